@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets everything up, builds the tool and starts it.
+set -euo pipefail
+project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bash "$project_dir/scripts/setup.sh" debug
+program="$project_dir/build/debug/shifter-calibration"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set)."
+  echo "Start the tool on a virtual display instead:"
+  echo "  xvfb-run -a -s '-screen 0 1920x1080x24' $program"
+  exit 1
+fi
+exec "$program"

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets everything up, builds the tool and its tests and runs the whole test suite.
+# An optional argument names the CMake preset (debug by default; asan, tsan).
+set -euo pipefail
+project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+preset=${1:-debug}
+bash "$project_dir/scripts/setup.sh" "$preset"
+ctest --preset "$preset"

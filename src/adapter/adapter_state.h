@@ -1,0 +1,37 @@
+#pragma once
+// What the adapter last reported, decoded from its input reports. Written by the reply intake,
+// read by the live view; both on the GUI thread.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+struct AdapterState {
+    std::uint16_t AXISX = 550;
+    std::uint16_t AXISY = 650;
+    std::uint8_t currentGear = 0;
+    std::uint8_t reportBuffer6 = 0;
+    std::uint8_t reportBuffer7 = 0;
+    // Slots: gear-up, gear-down, left vertical, right vertical, first and second sequential.
+    std::array<std::uint16_t, 6> plotValues{700, 300, 300, 370, 600, 400};
+    std::uint8_t plotChanged = 0;
+};
+
+// Bits of AdapterState::plotChanged: which slots of plotValues arrived and are not yet applied.
+enum PlotChangedFlag : std::uint8_t {
+    PLOT_GEAR_LINES = 1,  // slots 0 and 1
+    PLOT_X_LINE_1 = 2,    // slot 2
+    PLOT_X_LINE_2 = 4,    // slot 3
+    PLOT_SEQ_LINES = 8,   // slots 4 and 5
+};
+
+// What a report asks of the rest of the program beyond the state it fills.
+struct ReplyEvent {
+    enum class Kind { None, Identity, Model };
+    Kind kind = Kind::None;
+    std::uint8_t model = 0;  // 25, 27 or 29 when kind is Model
+};
+
+// Decodes one raw input report (report-id byte first) into `state`. A report shorter than the
+// protocol's 9 bytes changes nothing; bytes past byte 8 are ignored.
+ReplyEvent applyInputReport(std::span<const std::uint8_t> bytes, AdapterState& state);

@@ -1,0 +1,23 @@
+#pragma once
+// The status line as the adapter link and the calibration controls see it. The window provides
+// it; entries are looked up in the active language when they are shown.
+
+#include <QString>
+
+enum StatusEntry : int {
+    STATUS_NOT_CONNECTED = 0,
+    STATUS_CONNECTED = 1,
+    STATUS_FIRMWARE_VERSION = 2,
+    STATUS_VALUES_SENT = 3,
+    STATUS_SEND_FAILED = 4,
+};
+
+enum class StatusColour { Red, Green };
+
+class StatusDisplay {
+public:
+    virtual ~StatusDisplay() = default;
+    virtual void showStatusEntry(int entry) = 0;
+    virtual void showMessage(const QString& text) = 0;
+    virtual void setColour(StatusColour colour) = 0;
+};

@@ -1,0 +1,255 @@
+#include "my_widget.h"
+
+#include "adapter/connection.h"
+#include "adapter/hidapi_access.h"
+#include "adapter/reply_intake.h"
+#include "adapter/report_sender.h"
+#include "adapter/requests.h"
+#include "calibration/plot_area.h"
+#include "embedded_images.h"
+
+namespace {
+
+QPushButton* makeFixedButton(const QString& caption, int width, int height) {
+    auto* button = new QPushButton(caption);
+    button->setFixedSize(width, height);
+    return button;
+}
+
+QFont arrowFont(int pixelSize) {
+    QFont font;
+    font.setPixelSize(pixelSize);
+    font.setBold(true);
+    return font;
+}
+
+void startRepeatingTimer(QTimer*& timer, QObject* owner, int intervalMs, std::function<void()> handler) {
+    timer = new QTimer(owner);
+    timer->setInterval(intervalMs);
+    QObject::connect(timer, &QTimer::timeout, owner, std::move(handler));
+    timer->start();
+}
+
+}  // namespace
+
+MyWidget::MyWidget() : MyWidget(std::make_unique<HidapiAccess>()) {}
+
+MyWidget::MyWidget(std::unique_ptr<HidAccess> hid) : hid_(std::move(hid)) {
+    setWindowTitle(QString::fromUtf8(texts::WINDOW_TITLE));
+    buildGroups();
+    buildStatusLine();
+    buildAdapterLink();
+    buildLanguageButtons();
+    buildCalibrationButtons();
+    buildImages();
+    buildGearIndicators();
+    buildModelButtons();
+    buildHatIndicators();
+    buildTimers();
+    buildPlot();
+    buildLayouts();
+}
+
+// The reader thread posts into the reply intake, so it is stopped before anything it reaches
+// goes away.
+MyWidget::~MyWidget() { connection->closeDevice(); }
+
+void MyWidget::buildGroups() {
+    groupBoxStatus = new QGroupBox(QString::fromUtf8(texts::STATUS_GROUP_TITLE));
+    groupBoxGearLayout = new QGroupBox(texts.str_arrangement);
+    groupBoxCalibration = new QGroupBox(texts.str_calibration);
+    groupBoxGears = new QGroupBox(texts.str_h_pattern);
+    groupBoxSeqGears = new QGroupBox(texts.str_sequential_gears);
+    groupBoxLRSeq = new QGroupBox(texts.str_seq_LR);
+    groupLanguage = new QGroupBox(texts.str_language);
+}
+
+void MyWidget::buildStatusLine() {
+    labelStatus = new QLabel();
+    statusLine = std::make_unique<StatusLine>(*labelStatus, texts);
+    statusLine->showStatusEntry(STATUS_NOT_CONNECTED);
+}
+
+void MyWidget::buildAdapterLink() {
+    sender = std::make_unique<ReportSender>(
+        [this](const protocol::OutputReport& report) { return connection->sendReport(report); });
+    connection = std::make_unique<Connection>(*hid_, *sender, *statusLine);
+    replyIntake = std::make_unique<ReplyIntake>(adapterState, *connection, *sender, *statusLine);
+    connection->setReplyCallback(replyIntake->callback());
+}
+
+void MyWidget::buildLanguageButtons() {
+    buttonPOL = makeFixedButton(QString(), 80, 40);
+    buttonENG = makeFixedButton(QString(), 80, 40);
+    connect(buttonPOL, &QPushButton::clicked, this, &MyWidget::languagePOL);
+    connect(buttonENG, &QPushButton::clicked, this, &MyWidget::languageENG);
+}
+
+void MyWidget::buildCalibrationButtons() {
+    button1DVP = new QPushButton(texts.str_read_val);
+    button3DVP = new QPushButton(texts.str_clear_plot);
+    buttonCalibAuto = new QPushButton(texts.str_autoCalib);
+    buttonSeqG25 = new QPushButton(texts.str_seqG25);
+    connect(button1DVP, &QPushButton::clicked, this, &MyWidget::readButton);
+    connect(button3DVP, &QPushButton::clicked, this, &MyWidget::DVPclearDVPplot);
+    connect(buttonCalibAuto, &QPushButton::clicked, this, &MyWidget::buttonCalibAutoConnect);
+    connect(buttonSeqG25, &QPushButton::clicked, this, &MyWidget::buttonSeqG25Connect);
+}
+
+void MyWidget::buildImages() {
+    const EmbeddedImages& images = embeddedImages();
+    logo1 = new QLabel();
+    logo1->setPixmap(QPixmap::fromImage(images.qim_logo));
+    buttonPOL->setIcon(QPixmap::fromImage(images.qim_pol));
+    buttonPOL->setIconSize(QSize(75, 30));
+    buttonENG->setIcon(QPixmap::fromImage(images.qim_eng));
+    buttonENG->setIconSize(QSize(75, 30));
+    setWindowIcon(QPixmap::fromImage(images.qim_ico));
+}
+
+void MyWidget::buildGearIndicators() {
+    for (int gear = 1; gear <= 8; ++gear)
+        gearButtons.append(makeFixedButton(QString::number(gear), GEAR_SIZE, GEAR_SIZE));
+}
+
+void MyWidget::buildModelButtons() {
+    buttonG25 = new QPushButton(QStringLiteral("G25"));
+    buttonG27 = new QPushButton(QStringLiteral("G27"));
+    buttonG29 = new QPushButton(QStringLiteral("G29"));
+    connect(buttonG25, &QPushButton::clicked, this, &MyWidget::buttonG25Clicked);
+    connect(buttonG27, &QPushButton::clicked, this, &MyWidget::buttonG27Clicked);
+    connect(buttonG29, &QPushButton::clicked, this, &MyWidget::buttonG29Clicked);
+}
+
+void MyWidget::buildHatIndicators() {
+    const QFont fontArrowUD = arrowFont(32);
+    const QFont fontArrowLR = arrowFont(50);
+    const auto makeArrow = [](const char* caption, const QFont& font) {
+        QPushButton* arrow =
+            makeFixedButton(QString::fromUtf8(caption), hatSwitchButtonSize, hatSwitchButtonSize);
+        arrow->setFont(font);
+        return arrow;
+    };
+    buttonUp = makeArrow(texts::HAT_ARROWS[0], fontArrowUD);
+    buttonDown = makeArrow(texts::HAT_ARROWS[1], fontArrowUD);
+    buttonLeft = makeArrow(texts::HAT_ARROWS[2], fontArrowLR);
+    buttonRight = makeArrow(texts::HAT_ARROWS[3], fontArrowLR);
+}
+
+void MyWidget::buildTimers() {
+    startRepeatingTimer(timer, this, 50, [this] { DVPupdate_plot_data(); });
+    startRepeatingTimer(timer2, this, 500, [this] { commonCheckConnection(); });
+    startRepeatingTimer(timer3, this, 5000, [this] { sendMaintenanceMode(); });
+}
+
+void MyWidget::buildPlot() { graphWidget = new PlotArea(); }
+
+void MyWidget::buildLayouts() {
+    auto* layoutMain = new QHBoxLayout();
+    auto* layoutVRight = new QVBoxLayout();
+    auto* layoutStatus = new QHBoxLayout();
+    auto* layoutLayout = new QHBoxLayout();
+    auto* layoutV1DVP = new QVBoxLayout();
+    auto* layoutAllGears = new QVBoxLayout();
+    auto* layoutUpperGears = new QHBoxLayout();
+    auto* layoutLowerGears = new QHBoxLayout();
+    auto* layoutHatSwitch = new QVBoxLayout();
+    auto* layoutHatSwitch1 = new QHBoxLayout();
+    auto* layoutHatSwitch2 = new QHBoxLayout();
+    auto* layoutHatSwitch3 = new QHBoxLayout();
+    auto* layoutButtons = new QVBoxLayout();
+    auto* layoutButtons1 = new QHBoxLayout();
+    auto* layoutButtons2 = new QHBoxLayout();
+    auto* layoutPosition = new QHBoxLayout();
+
+    for (int button = 1; button <= 16; ++button) {
+        QPushButton* indicator = makeFixedButton(QString::number(button), GEAR_SIZE, GEAR_SIZE);
+        buttonsButtons.append(indicator);
+        (button <= 8 ? layoutButtons1 : layoutButtons2)->addWidget(indicator);
+    }
+
+    layoutStatus->addWidget(labelStatus);
+    for (QPushButton* model : {buttonG25, buttonG27, buttonG29}) layoutLayout->addWidget(model);
+    for (QPushButton* button : {button1DVP, button3DVP, buttonCalibAuto, buttonSeqG25})
+        layoutV1DVP->addWidget(button);
+    buttonSeqG25->setEnabled(false);
+    // Odd gears in the upper row, even gears below, as on the shifter's H pattern.
+    for (int index = 0; index < gearButtons.size(); ++index)
+        (index % 2 == 0 ? layoutUpperGears : layoutLowerGears)->addWidget(gearButtons[index]);
+    layoutAllGears->addLayout(layoutUpperGears);
+    layoutAllGears->addLayout(layoutLowerGears);
+    layoutHatSwitch1->addWidget(buttonUp);
+    layoutHatSwitch2->addWidget(buttonLeft);
+    layoutHatSwitch2->addWidget(buttonRight);
+    layoutHatSwitch3->addWidget(buttonDown);
+    for (QHBoxLayout* row : {layoutHatSwitch1, layoutHatSwitch2, layoutHatSwitch3})
+        layoutHatSwitch->addLayout(row);
+    layoutButtons->addLayout(layoutButtons1);
+    layoutButtons->addLayout(layoutButtons2);
+    layoutPosition->addWidget(buttonPOL);
+    layoutPosition->addWidget(buttonENG);
+
+    groupBoxStatus->setLayout(layoutStatus);
+    groupBoxGearLayout->setLayout(layoutLayout);
+    groupBoxCalibration->setLayout(layoutV1DVP);
+    groupBoxGears->setLayout(layoutAllGears);
+    groupBoxSeqGears->setLayout(layoutHatSwitch);
+    groupBoxLRSeq->setLayout(layoutButtons);
+    groupLanguage->setLayout(layoutPosition);
+    groupBoxSeqGears->setFixedHeight(200);
+
+    layoutVRight->addWidget(logo1);
+    for (QGroupBox* group : {groupBoxStatus, groupBoxGearLayout, groupBoxCalibration, groupBoxGears,
+                             groupBoxSeqGears, groupBoxLRSeq, groupLanguage})
+        layoutVRight->addWidget(group);
+    layoutMain->addWidget(graphWidget);
+    layoutMain->addLayout(layoutVRight);
+    setLayout(layoutMain);
+}
+
+// --- Adapter link ---------------------------------------------------------------------------
+
+void MyWidget::commonReadDevice() { sendIdentityRequest(*sender); }
+void MyWidget::commonReadValues() { sendReadBackSequence(*sender); }
+void MyWidget::commonConnectUSB() { connection->commonConnectUSB(); }
+void MyWidget::commonCheckConnection() { connection->commonCheckConnection(); }
+void MyWidget::sendMaintenanceMode() { connection->sendMaintenanceMode(); }
+
+// --- Live view --------------------------------------------------------------------------------
+
+void MyWidget::DVPupdate_plot_data() {}
+void MyWidget::DVPclearDVPplot() {}
+
+// --- Calibration controls ---------------------------------------------------------------------
+
+void MyWidget::readButton() {}
+void MyWidget::buttonCalibAutoConnect() {}
+void MyWidget::buttonSeqG25Connect() {}
+void MyWidget::buttonG25Clicked() {}
+void MyWidget::buttonG27Clicked() {}
+void MyWidget::buttonG29Clicked() {}
+
+// --- Language switch --------------------------------------------------------------------------
+
+void MyWidget::languagePOL() {
+    texts.switchTo(Language::Polish);
+    refreshStrings();
+}
+
+void MyWidget::languageENG() {
+    texts.switchTo(Language::English);
+    refreshStrings();
+}
+
+void MyWidget::refreshStrings() {
+    button1DVP->setText(texts.str_read_val);
+    button3DVP->setText(texts.str_clear_plot);
+    groupBoxCalibration->setTitle(texts.str_calibration);
+    groupBoxGears->setTitle(texts.str_h_pattern);
+    groupBoxSeqGears->setTitle(texts.str_sequential_gears);
+    groupBoxLRSeq->setTitle(texts.str_seq_LR);
+    groupLanguage->setTitle(texts.str_language);
+    groupBoxGearLayout->setTitle(texts.str_arrangement);
+    statusLine->showStatusEntry(connection->current_status);
+    buttonCalibAuto->setText(texts.str_autoCalib);
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The program's only window. It builds every widget in its place, owns the adapter link and the
+// calibration plot, and holds one thin slot per user action, timer and line notification; each
+// slot hands the work to the layer that owns the behaviour.
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QList>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <memory>
+
+#include "adapter/adapter_state.h"
+#include "adapter/hid_access.h"
+#include "status_line.h"
+#include "texts.h"
+
+class Connection;
+class PlotArea;
+class ReplyIntake;
+class ReportSender;
+
+class MyWidget : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int GEAR_SIZE = 30;
+    static constexpr int hatSwitchButtonSize = 40;
+
+    // Talks to the adapter through hidapi.
+    MyWidget();
+    // Talks to the adapter through the given HID access layer (the tests' simulated adapter).
+    explicit MyWidget(std::unique_ptr<HidAccess> hid);
+    ~MyWidget() override;
+
+    // The active text set and the adapter link's shared state.
+    TextSet texts = TextSet::polish();
+    AdapterState adapterState;
+
+    // Widgets, by the names the rest of the program uses.
+    QGroupBox* groupBoxStatus = nullptr;
+    QGroupBox* groupBoxGearLayout = nullptr;
+    QGroupBox* groupBoxCalibration = nullptr;
+    QGroupBox* groupBoxGears = nullptr;
+    QGroupBox* groupBoxSeqGears = nullptr;
+    QGroupBox* groupBoxLRSeq = nullptr;
+    QGroupBox* groupLanguage = nullptr;
+    QLabel* logo1 = nullptr;
+    QLabel* labelStatus = nullptr;
+    QPushButton* buttonPOL = nullptr;
+    QPushButton* buttonENG = nullptr;
+    QPushButton* button1DVP = nullptr;
+    QPushButton* button3DVP = nullptr;
+    QPushButton* buttonCalibAuto = nullptr;
+    QPushButton* buttonSeqG25 = nullptr;
+    QPushButton* buttonG25 = nullptr;
+    QPushButton* buttonG27 = nullptr;
+    QPushButton* buttonG29 = nullptr;
+    QPushButton* buttonUp = nullptr;
+    QPushButton* buttonDown = nullptr;
+    QPushButton* buttonLeft = nullptr;
+    QPushButton* buttonRight = nullptr;
+    QList<QPushButton*> gearButtons;
+    QList<QPushButton*> buttonsButtons;
+    QTimer* timer = nullptr;
+    QTimer* timer2 = nullptr;
+    QTimer* timer3 = nullptr;
+    PlotArea* graphWidget = nullptr;
+
+    std::unique_ptr<StatusLine> statusLine;
+    std::unique_ptr<ReportSender> sender;
+    std::unique_ptr<Connection> connection;
+    std::unique_ptr<ReplyIntake> replyIntake;
+
+public slots:
+    void commonReadDevice();
+    void commonReadValues();
+    void commonConnectUSB();
+    void commonCheckConnection();
+    void sendMaintenanceMode();
+
+    void DVPupdate_plot_data();
+    void DVPclearDVPplot();
+
+    void readButton();
+    void buttonCalibAutoConnect();
+    void buttonSeqG25Connect();
+    void buttonG25Clicked();
+    void buttonG27Clicked();
+    void buttonG29Clicked();
+
+    void languagePOL();
+    void languageENG();
+    void refreshStrings();
+
+private:
+    void buildAdapterLink();
+    void buildGroups();
+    void buildStatusLine();
+    void buildLanguageButtons();
+    void buildCalibrationButtons();
+    void buildImages();
+    void buildGearIndicators();
+    void buildModelButtons();
+    void buildHatIndicators();
+    void buildTimers();
+    void buildPlot();
+    void buildLayouts();
+
+    std::unique_ptr<HidAccess> hid_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// The status line: the window's label as the other layers see it. Status entries are looked up
+// in the active text set at the moment they are shown.
+
+#include <QLabel>
+
+#include "adapter/status_display.h"
+#include "texts.h"
+
+class StatusLine : public StatusDisplay {
+public:
+    StatusLine(QLabel& label, const TextSet& texts) : label_(label), texts_(texts) {}
+
+    void showStatusEntry(int entry) override;
+    void showMessage(const QString& text) override;
+    void setColour(StatusColour colour) override;
+
+private:
+    QLabel& label_;
+    const TextSet& texts_;
+};

@@ -1,0 +1,78 @@
+#pragma once
+// Every text of the program. Switchable texts have a key with a Polish (_pol) and an English
+// (_eng) constant; TextSet holds the current value of each key. Polish is active at start.
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace texts {
+
+inline constexpr const char* str_arrangement_pol = "Model Shiftera Logitech";
+inline constexpr const char* str_arrangement_eng = "Logitech shifter model";
+inline constexpr const char* str_calibration_pol = "Kalibrowanie";
+inline constexpr const char* str_calibration_eng = "Calibration";
+inline constexpr const char* str_read_val_pol = "Odczytaj wartości zapisane w urządzeniu";
+inline constexpr const char* str_read_val_eng = "Read values stored in device";
+inline constexpr const char* str_clear_plot_pol = "Wyczyść wykres";
+inline constexpr const char* str_clear_plot_eng = "Clear plot";
+inline constexpr const char* str_h_pattern_pol = "Układ H";
+inline constexpr const char* str_h_pattern_eng = "H Pattern Gears";
+inline constexpr const char* str_sequential_gears_pol = "Hat Switch";
+inline constexpr const char* str_sequential_gears_eng = "Hat Switch";
+inline constexpr const char* str_seq_LR_pol = "Przyciski";
+inline constexpr const char* str_seq_LR_eng = "Buttons";
+inline constexpr const char* str_language_pol = "Język";
+inline constexpr const char* str_language_eng = "Language";
+inline constexpr const char* str_autoCalib_pol =
+    "Włącz automatyczną kalibrację \n"
+    "(po podłączeniu do USB należy \n"
+    "wbić 1 i 6 w celu skalibrowania)";
+inline constexpr const char* str_autoCalib_eng =
+    "Turn on automatic calibration\n"
+    "(after connect device to USB you \n"
+    "must shift into 1 gear and then 6 gear)";
+// The sequential-lines button keeps its Polish caption in both languages; the English text is
+// kept with the others but no switch applies it.
+inline constexpr const char* str_seqG25_pol = "Ustaw linie dla sekwencji (tylko G25)";
+inline constexpr const char* str_seqG25_eng = "Set lines for sequential Shifter (only G25)";
+
+inline constexpr std::array<const char*, 5> str_dev_status_pol{
+    "Urządzenie nie jest podłączone!", "Urządzenie podłączone!",
+    "Wersja oprogramowania shiftera: ", "Dane wysłane do shiftera", "Nie udało się wysłać danych"};
+inline constexpr std::array<const char*, 5> str_dev_status_eng{
+    "Device not connected!", "Device connected!", "Firmware version: ", "Values sent to device",
+    "Could not sent values"};
+
+// Texts that never switch.
+inline constexpr const char* WINDOW_TITLE = "Drelvan, Logitech shifter calibration";
+inline constexpr const char* STATUS_GROUP_TITLE = "Status";
+inline constexpr const char* LINE_WRITE_FAILED = "something went wrong :(";
+inline constexpr const char* AUTO_CALIBRATION_FAILED = "Nie udało się zapisać wartości";
+inline constexpr std::array<const char*, 6> gears_plot_labels{"1", "2", "3", "4", "5", "6/R"};
+inline constexpr std::array<const char*, 4> HAT_ARROWS{"▲", "▼", "◀", "▶"};  // up, down, left, right
+
+}  // namespace texts
+
+enum class Language { Polish, English };
+
+// The active text set: the current value of every key.
+struct TextSet {
+    QString str_arrangement;
+    QString str_calibration;
+    QString str_read_val;
+    QString str_clear_plot;
+    QString str_h_pattern;
+    QString str_sequential_gears;
+    QString str_seq_LR;
+    QString str_language;
+    QString str_autoCalib;
+    QString str_seqG25;
+    QStringList str_dev_status;
+
+    // Every key in Polish, as at start.
+    static TextSet polish();
+    // Overwrites the ten switchable keys with the chosen language's constants; str_seqG25 is not
+    // among them.
+    void switchTo(Language language);
+};
