@@ -15,6 +15,8 @@ struct AdapterState {
     // Slots: gear-up, gear-down, left vertical, right vertical, first and second sequential.
     std::array<std::uint16_t, 6> plotValues{700, 300, 300, 370, 600, 400};
     std::uint8_t plotChanged = 0;
+
+    friend bool operator==(const AdapterState&, const AdapterState&) = default;
 };
 
 // Bits of AdapterState::plotChanged: which slots of plotValues arrived and are not yet applied.

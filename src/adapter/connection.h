@@ -24,7 +24,7 @@ public:
     void commonConnectUSB();
     void sendMaintenanceMode();
 
-    // The send path of every output report.
+    // The send path of every output report; fails when no adapter handle is open.
     bool sendReport(const protocol::OutputReport& report);
 
     // Closes the open handle, its reader thread first. Called when the window closes.
@@ -37,6 +37,8 @@ public:
     int firstRead = 0;
 
 private:
+    bool openDevice();
+
     HidAccess& hid_;
     ReportSender& sender_;
     StatusDisplay& status_;

@@ -18,11 +18,15 @@ class ReplyIntake : public QObject {
 public:
     ReplyIntake(AdapterState& state, Connection& connection, ReportSender& sender,
                 StatusDisplay& status, QObject* parent = nullptr);
+    // Closes the connection's device first, so that its reader thread stops posting here.
+    ~ReplyIntake() override;
 
     // The input-report callback to register with the HID layer; callable from any thread while
     // this object lives.
     InputReportCallback callback();
 
+    // Echoes the report to standard output, decodes it into the adapter state and acts on
+    // identity and model replies. A report shorter than 9 bytes is echoed and otherwise ignored.
     void commonSampleHandler(std::span<const std::uint8_t> report);
 
 signals:

@@ -1,0 +1,16 @@
+#include "requests.h"
+
+#include "protocol.h"
+#include "report_sender.h"
+
+using namespace protocol;
+
+void sendIdentityRequest(ReportSender& sender) { sender.sendOne(readRequest(SELECT_IDENTITY)); }
+
+void sendReadBackSequence(ReportSender& sender) {
+    Sequence sequence;
+    sequence.steps.push_back({false, [] { return maintenanceModeReport(); }, {}});
+    for (const ReadSelector selector : READ_BACK_SELECTORS)
+        sequence.steps.push_back({true, [selector] { return readRequest(selector); }, {}});
+    sender.run(std::move(sequence));
+}

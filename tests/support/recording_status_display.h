@@ -1,0 +1,20 @@
+#pragma once
+// A status line that records what it was told, one readable line per call, for comparing with
+// QCOMPARE against a QStringList such as {"entry 0", "red"}.
+
+#include <QStringList>
+
+#include "adapter/status_display.h"
+
+class RecordingStatusDisplay : public StatusDisplay {
+public:
+    void showStatusEntry(int entry) override;
+    void showMessage(const QString& text) override;
+    void setColour(StatusColour colour) override;
+
+    // The calls recorded since the last take.
+    QStringList take();
+
+private:
+    QStringList calls_;
+};

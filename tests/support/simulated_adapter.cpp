@@ -1,0 +1,363 @@
+#include "simulated_adapter.h"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+
+using namespace protocol;
+
+// The queue between an adapter and one handle's reader thread.
+struct ReaderChannel {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::vector<std::uint8_t>> pending;
+    bool closed = false;
+
+    void push(std::vector<std::uint8_t> report) {
+        {
+            std::lock_guard lock(mutex);
+            if (closed) return;
+            pending.push_back(std::move(report));
+        }
+        wake.notify_one();
+    }
+
+    // Reports still pending are dropped, as a device that has gone sends nothing more.
+    void close() {
+        {
+            std::lock_guard lock(mutex);
+            closed = true;
+            pending.clear();
+        }
+        wake.notify_all();
+    }
+
+    // Waits for the next report; nothing once the channel is closed.
+    std::optional<std::vector<std::uint8_t>> next() {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [this] { return closed || !pending.empty(); });
+        if (closed) return std::nullopt;
+        std::vector<std::uint8_t> report = std::move(pending.front());
+        pending.pop_front();
+        return report;
+    }
+};
+
+// One handle on a simulated adapter, listed under one plug-in of it.
+class SimulatedDevice : public HidDevice {
+public:
+    SimulatedDevice(std::shared_ptr<SimulatedAdapter> adapter, unsigned generation)
+        : adapter_(std::move(adapter)), generation_(generation) {}
+
+    ~SimulatedDevice() override {
+        close();
+        adapter_->handleDestroyed();
+    }
+
+    bool open() override {
+        if (!open_) open_ = adapter_->openHandle(generation_);
+        return open_;
+    }
+
+    bool setInputReportCallback(InputReportCallback callback) override {
+        if (!open_ || !callback || reader_.joinable()) return false;
+        channel_ = adapter_->addReader(generation_);
+        if (!channel_) return false;
+        reader_ = std::thread([channel = channel_, callback = std::move(callback)] {
+            while (std::optional<std::vector<std::uint8_t>> report = channel->next())
+                callback(*report);
+        });
+        return true;
+    }
+
+    bool isPluggedIn() const override { return adapter_->isCurrent(generation_); }
+
+    bool send(const OutputReport& report) override {
+        return open_ && adapter_->receive(generation_, report);
+    }
+
+    void close() override {
+        if (channel_) {
+            adapter_->removeReader(channel_);
+            channel_->close();
+            channel_.reset();
+        }
+        if (reader_.joinable()) reader_.join();
+        if (open_) {
+            open_ = false;
+            adapter_->handleClosed();
+        }
+    }
+
+private:
+    std::shared_ptr<SimulatedAdapter> adapter_;
+    unsigned generation_;
+    bool open_ = false;
+    std::shared_ptr<ReaderChannel> channel_;
+    std::thread reader_;
+};
+
+namespace {
+std::uint8_t highByte(std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); }
+std::uint8_t lowByte(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+std::uint16_t valueAt(const OutputReport& report, std::size_t first) {
+    return static_cast<std::uint16_t>(report[first] << 8 | report[first + 1]);
+}
+}  // namespace
+
+SimulatedAdapter::~SimulatedAdapter() { stopPositionStream(); }
+
+void SimulatedAdapter::plugIn() {
+    std::lock_guard lock(mutex_);
+    if (pluggedIn_) return;
+    pluggedIn_ = true;
+    ++generation_;
+}
+
+void SimulatedAdapter::unplug() {
+    std::lock_guard lock(mutex_);
+    pluggedIn_ = false;
+    closeReadersLocked();
+}
+
+bool SimulatedAdapter::isPluggedIn() const {
+    std::lock_guard lock(mutex_);
+    return pluggedIn_;
+}
+
+void SimulatedAdapter::setOpenFails(bool fails) {
+    std::lock_guard lock(mutex_);
+    openFails_ = fails;
+}
+
+void SimulatedAdapter::setCallbackRegistrationFails(bool fails) {
+    std::lock_guard lock(mutex_);
+    registrationFails_ = fails;
+}
+
+void SimulatedAdapter::setSendFails(std::function<bool(const OutputReport&)> fails) {
+    std::lock_guard lock(mutex_);
+    sendFails_ = std::move(fails);
+}
+
+StoredValues SimulatedAdapter::stored() const {
+    std::lock_guard lock(mutex_);
+    return stored_;
+}
+
+void SimulatedAdapter::setStored(const StoredValues& values) {
+    std::lock_guard lock(mutex_);
+    stored_ = values;
+}
+
+void SimulatedAdapter::setGearAndButtons(std::uint8_t gear, std::uint8_t buttonsA,
+                                         std::uint8_t buttonsB) {
+    std::lock_guard lock(mutex_);
+    gear_ = gear;
+    buttonsA_ = buttonsA;
+    buttonsB_ = buttonsB;
+}
+
+void SimulatedAdapter::setStick(std::uint16_t x, std::uint16_t y) {
+    std::lock_guard lock(mutex_);
+    stickX_ = x;
+    stickY_ = y;
+}
+
+bool SimulatedAdapter::deliver(std::vector<std::uint8_t> report) {
+    std::lock_guard lock(mutex_);
+    if (readers_.empty()) return false;
+    deliverLocked(report);
+    return true;
+}
+
+void SimulatedAdapter::startPositionStream(std::chrono::microseconds interval) {
+    stopPositionStream();
+    {
+        std::lock_guard lock(streamMutex_);
+        streamStop_ = false;
+    }
+    stream_ = std::thread(&SimulatedAdapter::streamPositions, this, interval);
+}
+
+void SimulatedAdapter::stopPositionStream() {
+    {
+        std::lock_guard lock(streamMutex_);
+        streamStop_ = true;
+    }
+    streamWake_.notify_all();
+    if (stream_.joinable()) stream_.join();
+}
+
+void SimulatedAdapter::streamPositions(std::chrono::microseconds interval) {
+    std::unique_lock streamLock(streamMutex_);
+    while (!streamWake_.wait_for(streamLock, interval, [this] { return streamStop_; })) {
+        std::lock_guard lock(mutex_);
+        deliverLocked(inputReport(REPLY_POSITION, highByte(stickY_), lowByte(stickY_),
+                                  highByte(stickX_), lowByte(stickX_)));
+    }
+}
+
+std::vector<ReceivedReport> SimulatedAdapter::received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+void SimulatedAdapter::clearReceived() {
+    std::lock_guard lock(mutex_);
+    received_.clear();
+}
+
+int SimulatedAdapter::openHandleCount() const {
+    std::lock_guard lock(mutex_);
+    return openHandles_;
+}
+
+int SimulatedAdapter::liveHandleCount() const {
+    std::lock_guard lock(mutex_);
+    return liveHandles_;
+}
+
+std::unique_ptr<HidDevice> SimulatedAdapter::listHandle() {
+    std::lock_guard lock(mutex_);
+    if (!pluggedIn_) return nullptr;
+    ++liveHandles_;
+    return std::make_unique<SimulatedDevice>(shared_from_this(), generation_);
+}
+
+bool SimulatedAdapter::isCurrent(unsigned generation) const {
+    std::lock_guard lock(mutex_);
+    return pluggedIn_ && generation == generation_;
+}
+
+bool SimulatedAdapter::openHandle(unsigned generation) {
+    std::lock_guard lock(mutex_);
+    if (!pluggedIn_ || generation != generation_ || openFails_) return false;
+    ++openHandles_;
+    return true;
+}
+
+void SimulatedAdapter::handleClosed() {
+    std::lock_guard lock(mutex_);
+    --openHandles_;
+}
+
+void SimulatedAdapter::handleDestroyed() {
+    std::lock_guard lock(mutex_);
+    --liveHandles_;
+}
+
+std::shared_ptr<ReaderChannel> SimulatedAdapter::addReader(unsigned generation) {
+    std::lock_guard lock(mutex_);
+    if (!pluggedIn_ || generation != generation_ || registrationFails_) return nullptr;
+    return readers_.emplace_back(std::make_shared<ReaderChannel>());
+}
+
+void SimulatedAdapter::removeReader(const std::shared_ptr<ReaderChannel>& channel) {
+    std::lock_guard lock(mutex_);
+    std::erase(readers_, channel);
+}
+
+bool SimulatedAdapter::receive(unsigned generation, const OutputReport& report) {
+    std::lock_guard lock(mutex_);
+    if (!pluggedIn_ || generation != generation_) return false;
+    if (sendFails_ && sendFails_(report)) return false;
+    received_.push_back({report, std::chrono::steady_clock::now()});
+    store(report);
+    const std::vector<std::uint8_t> reply = replyTo(report);
+    if (!reply.empty()) deliverLocked(reply);
+    return true;
+}
+
+std::vector<std::uint8_t> SimulatedAdapter::inputReport(std::uint8_t type, std::uint8_t b2,
+                                                        std::uint8_t b3, std::uint8_t b4,
+                                                        std::uint8_t b5) const {
+    return {0, type, b2, b3, b4, b5, gear_, buttonsA_, buttonsB_};
+}
+
+std::vector<std::uint8_t> SimulatedAdapter::replyTo(const OutputReport& report) const {
+    if (report[1] != CMD_READ) return {};
+    const auto twoValues = [this](std::uint8_t type, std::uint16_t first, std::uint16_t second) {
+        return inputReport(type, highByte(first), lowByte(first), highByte(second),
+                           lowByte(second));
+    };
+    const ReadSelector selector{report[2], report[3]};
+    if (selector == SELECT_IDENTITY)
+        return inputReport(REPLY_IDENTITY, 0, DEVICE_CODE, 0, FIRMWARE_VERSION);
+    if (selector == READ_BACK_SELECTORS[0])
+        return twoValues(REPLY_GEAR_LINES, stored_.gearUp, stored_.gearDown);
+    if (selector == READ_BACK_SELECTORS[1])
+        return twoValues(REPLY_SEQ_LINES, stored_.seqDown, stored_.seqUp);
+    if (selector == READ_BACK_SELECTORS[2]) return twoValues(REPLY_X_LINE_1, 0, stored_.xLine1);
+    if (selector == READ_BACK_SELECTORS[3]) return twoValues(REPLY_X_LINE_2, 0, stored_.xLine2);
+    if (selector == SELECT_MODEL) return inputReport(REPLY_MODEL, stored_.model, 0, 0, 0);
+    return {};
+}
+
+void SimulatedAdapter::store(const OutputReport& report) {
+    switch (report[1]) {
+        case CMD_GEAR_LINES:
+            stored_.gearUp = valueAt(report, 2);
+            stored_.gearDown = valueAt(report, 4);
+            break;
+        case CMD_SEQ_LINES:
+            stored_.seqDown = valueAt(report, 2);
+            stored_.seqUp = valueAt(report, 4);
+            break;
+        case CMD_X_LINE_1:
+            stored_.xLine1 = valueAt(report, 4);
+            break;
+        case CMD_X_LINE_2:
+            stored_.xLine2 = valueAt(report, 4);
+            break;
+        case CMD_WRITE_SETTING:
+            if (report[2] == SETTING_AUTO_CALIBRATION) stored_.autoCalibration = report[3] != 0;
+            if (report[2] == SETTING_SHIFTER_MODEL) stored_.model = report[3];
+            break;
+        default:
+            break;
+    }
+}
+
+void SimulatedAdapter::deliverLocked(const std::vector<std::uint8_t>& report) {
+    for (const std::shared_ptr<ReaderChannel>& reader : readers_) reader->push(report);
+}
+
+void SimulatedAdapter::closeReadersLocked() {
+    for (const std::shared_ptr<ReaderChannel>& reader : readers_) reader->close();
+    readers_.clear();
+}
+
+SimulatedHidAccess::SimulatedHidAccess(std::size_t adapterCount) {
+    for (std::size_t i = 0; i < adapterCount; ++i)
+        adapters_.push_back(std::make_shared<SimulatedAdapter>());
+}
+
+std::vector<std::unique_ptr<HidDevice>> SimulatedHidAccess::listDevices(std::uint16_t vendorId,
+                                                                        std::uint16_t productId) {
+    ++enumerations_;
+    std::vector<std::unique_ptr<HidDevice>> handles;
+    if (vendorId != VID || productId != PID) return handles;
+    for (const std::shared_ptr<SimulatedAdapter>& adapter : adapters_)
+        if (std::unique_ptr<HidDevice> handle = adapter->listHandle())
+            handles.push_back(std::move(handle));
+    return handles;
+}
+
+SimulatedAdapter& SimulatedHidAccess::adapter(std::size_t index) { return *adapters_.at(index); }
+
+int SimulatedHidAccess::enumerationCount() const { return enumerations_; }
+
+int SimulatedHidAccess::openHandleCount() const {
+    return sumOverAdapters(&SimulatedAdapter::openHandleCount);
+}
+
+int SimulatedHidAccess::liveHandleCount() const {
+    return sumOverAdapters(&SimulatedAdapter::liveHandleCount);
+}
+
+int SimulatedHidAccess::sumOverAdapters(int (SimulatedAdapter::*count)() const) const {
+    int sum = 0;
+    for (const std::shared_ptr<SimulatedAdapter>& adapter : adapters_) sum += (*adapter.*count)();
+    return sum;
+}

@@ -1,0 +1,166 @@
+#pragma once
+// An in-process shifter adapter behind the HidAccess interface, for tests that drive the adapter
+// link without hardware.
+//
+// Like the hidapi backend, every open handle with a registered callback has a reader thread of
+// its own, and every input report (replies, position reports, raw reports a test delivers)
+// reaches the callback on that thread, report-id byte first. Replies therefore cross threads
+// exactly as they do in the program.
+//
+// What the simulated adapter answers to CMD_READ, by selector (bytes 2 and 3):
+//   (1, 0)    REPLY_IDENTITY    byte 3 DEVICE_CODE, byte 5 FIRMWARE_VERSION
+//   (64, 0)   REPLY_GEAR_LINES  bytes 2-3 gear-up line, bytes 4-5 gear-down line
+//   (128, 0)  REPLY_SEQ_LINES   bytes 2-3 sequential-down line, bytes 4-5 sequential-up line
+//                               (the order in which CMD_SEQ_LINES writes them)
+//   (0, 1)    REPLY_X_LINE_1    bytes 4-5 left vertical line, bytes 2-3 zero
+//   (0, 2)    REPLY_X_LINE_2    bytes 4-5 right vertical line, bytes 2-3 zero
+//   (0, 4)    REPLY_MODEL       byte 2 the shifter model
+// Any other selector brings no reply. CMD_GEAR_LINES, CMD_SEQ_LINES, CMD_X_LINE_1, CMD_X_LINE_2
+// and CMD_WRITE_SETTING (auto-calibration, shifter model) store what they carry and bring no
+// reply; neither does CMD_MAINTENANCE_MODE. Every report the adapter sends carries its current
+// gear and button bytes in bytes 6 to 8.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "adapter/hid_access.h"
+#include "adapter/protocol.h"
+
+struct StoredValues {
+    std::uint16_t gearUp = 700;
+    std::uint16_t gearDown = 300;
+    std::uint16_t xLine1 = 300;
+    std::uint16_t xLine2 = 370;
+    std::uint16_t seqDown = 400;
+    std::uint16_t seqUp = 600;
+    std::uint8_t model = protocol::MODEL_G27;
+    bool autoCalibration = false;
+
+    friend bool operator==(const StoredValues&, const StoredValues&) = default;
+};
+
+// An output report that reached the adapter, stamped when it arrived.
+struct ReceivedReport {
+    protocol::OutputReport bytes;
+    std::chrono::steady_clock::time_point at;
+};
+
+struct ReaderChannel;
+class SimulatedDevice;
+
+// One adapter. Plugged in when created. Every method is safe to call from any thread.
+class SimulatedAdapter : public std::enable_shared_from_this<SimulatedAdapter> {
+public:
+    static constexpr std::uint8_t DEVICE_CODE = 7;
+    static constexpr std::uint8_t FIRMWARE_VERSION = 3;
+
+    SimulatedAdapter() = default;
+    ~SimulatedAdapter();
+    SimulatedAdapter(const SimulatedAdapter&) = delete;
+    SimulatedAdapter& operator=(const SimulatedAdapter&) = delete;
+
+    // Unplugging ends the readers of all handles, as a read error does in hidapi; those handles
+    // stay "not plugged in" for good and their sends fail. Plugging in again makes the adapter
+    // listed once more, under new handles.
+    void plugIn();
+    void unplug();
+    bool isPluggedIn() const;
+
+    void setOpenFails(bool fails);
+    void setCallbackRegistrationFails(bool fails);
+    // Sends of reports for which `fails` says true fail and are not recorded; empty: none fail.
+    // `fails` runs under the adapter's lock and must not call back into it.
+    void setSendFails(std::function<bool(const protocol::OutputReport&)> fails);
+
+    StoredValues stored() const;
+    void setStored(const StoredValues& values);
+    void setGearAndButtons(std::uint8_t gear, std::uint8_t buttonsA, std::uint8_t buttonsB);
+    void setStick(std::uint16_t x, std::uint16_t y);
+
+    // Queues any bytes as one input report to every reading handle; false if none is reading.
+    bool deliver(std::vector<std::uint8_t> report);
+    // Sends REPLY_POSITION with the stick position every `interval`, from a thread of its own.
+    // Started and stopped from one thread at a time.
+    void startPositionStream(std::chrono::microseconds interval);
+    void stopPositionStream();
+
+    std::vector<ReceivedReport> received() const;
+    void clearReceived();
+    // Handles that are open (opened and not yet closed), and handles that exist at all.
+    int openHandleCount() const;
+    int liveHandleCount() const;
+
+private:
+    friend class SimulatedDevice;
+    friend class SimulatedHidAccess;
+
+    // Called by the handles; `generation` tells which plug-in a handle was listed under.
+    std::unique_ptr<HidDevice> listHandle();
+    bool isCurrent(unsigned generation) const;
+    bool openHandle(unsigned generation);
+    void handleClosed();
+    void handleDestroyed();
+    std::shared_ptr<ReaderChannel> addReader(unsigned generation);
+    void removeReader(const std::shared_ptr<ReaderChannel>& channel);
+    bool receive(unsigned generation, const protocol::OutputReport& report);
+
+    // These run with mutex_ held.
+    std::vector<std::uint8_t> inputReport(std::uint8_t type, std::uint8_t b2, std::uint8_t b3,
+                                          std::uint8_t b4, std::uint8_t b5) const;
+    std::vector<std::uint8_t> replyTo(const protocol::OutputReport& report) const;
+    void store(const protocol::OutputReport& report);
+    void deliverLocked(const std::vector<std::uint8_t>& report);
+    void closeReadersLocked();
+    void streamPositions(std::chrono::microseconds interval);
+
+    mutable std::mutex mutex_;
+    bool pluggedIn_ = true;
+    unsigned generation_ = 0;
+    bool openFails_ = false;
+    bool registrationFails_ = false;
+    std::function<bool(const protocol::OutputReport&)> sendFails_;
+    StoredValues stored_;
+    std::uint8_t gear_ = 0;
+    std::uint8_t buttonsA_ = 0;
+    std::uint8_t buttonsB_ = 0;
+    std::uint16_t stickX_ = 550;
+    std::uint16_t stickY_ = 650;
+    std::vector<std::shared_ptr<ReaderChannel>> readers_;
+    std::vector<ReceivedReport> received_;
+    int openHandles_ = 0;
+    int liveHandles_ = 0;
+
+    std::mutex streamMutex_;
+    std::condition_variable streamWake_;
+    bool streamStop_ = false;
+    std::thread stream_;
+};
+
+// The HID access layer over simulated adapters, listed in the order they were made. Used on one
+// thread, like the HidAccess it stands in for.
+class SimulatedHidAccess : public HidAccess {
+public:
+    explicit SimulatedHidAccess(std::size_t adapterCount = 1);
+
+    // Lists every plugged-in adapter, each under a fresh unopened handle, when the ids are the
+    // adapter's own; otherwise nothing.
+    std::vector<std::unique_ptr<HidDevice>> listDevices(std::uint16_t vendorId,
+                                                        std::uint16_t productId) override;
+
+    SimulatedAdapter& adapter(std::size_t index = 0);
+    int enumerationCount() const;
+    int openHandleCount() const;
+    int liveHandleCount() const;
+
+private:
+    int sumOverAdapters(int (SimulatedAdapter::*count)() const) const;
+
+    std::vector<std::shared_ptr<SimulatedAdapter>> adapters_;
+    int enumerations_ = 0;
+};
