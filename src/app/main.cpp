@@ -1,7 +1,6 @@
 #include <QApplication>
-#include <QIcon>
 
-#include "dark_palette.h"
+#include "application.h"
 #include "embedded_images.h"
 #include "my_widget.h"
 
@@ -9,11 +8,9 @@
 // (-style, -platform, ...) must not change it either.
 int main(int, char**) {
     embeddedImages();
-    int argc = 0;
-    QApplication application(argc, nullptr);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral("DV2.ico")));
-    QApplication::setPalette(makeDarkPalette());
+    int noArguments = 0;
+    QApplication application(noArguments, nullptr);
+    setUpApplication(application);
     MyWidget window;
     window.showMaximized();
     return QApplication::exec();

@@ -47,8 +47,6 @@ inline constexpr std::array<const char*, 5> str_dev_status_eng{
 // Texts that never switch.
 inline constexpr const char* WINDOW_TITLE = "Drelvan, Logitech shifter calibration";
 inline constexpr const char* STATUS_GROUP_TITLE = "Status";
-inline constexpr const char* LINE_WRITE_FAILED = "something went wrong :(";
-inline constexpr const char* AUTO_CALIBRATION_FAILED = "Nie udało się zapisać wartości";
 inline constexpr std::array<const char*, 6> gears_plot_labels{"1", "2", "3", "4", "5", "6/R"};
 inline constexpr std::array<const char*, 4> HAT_ARROWS{"▲", "▼", "◀", "▶"};  // up, down, left, right
 

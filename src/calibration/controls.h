@@ -1,0 +1,43 @@
+#pragma once
+// The control panel: model selection, read values, automatic calibration, the sequential-lines
+// button, and what the adapter's model reply does to them.
+
+#include <QPushButton>
+#include <cstdint>
+
+#include "limit_lines.h"
+
+class ReportSender;
+class StatusDisplay;
+
+class Controls {
+public:
+    struct Buttons {
+        QPushButton* buttonG25;
+        QPushButton* buttonG27;
+        QPushButton* buttonG29;
+        QPushButton* buttonSeqG25;
+    };
+
+    Controls(const Buttons& buttons, const LimitLines& lines, ReportSender& sender,
+             StatusDisplay& status);
+
+    // Writes the model and asks for it back; the highlight waits for the adapter's answer.
+    void selectModel(std::uint8_t model);
+    void readButton();
+    void buttonCalibAutoConnect();
+    void buttonSeqG25Connect();
+    // The model notification: highlights the model the adapter reported.
+    void showReportedModel(int model);
+
+    // 1 while the sequential lines are shown.
+    int seq_or_H_lines_change = 0;
+
+private:
+    void showSequentialLines(bool shown);
+
+    Buttons buttons_;
+    const LimitLines& lines_;
+    ReportSender& sender_;
+    StatusDisplay& status_;
+};
