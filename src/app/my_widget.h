@@ -25,6 +25,9 @@ class ReportSender;
 
 class MyWidget : public QWidget {
     Q_OBJECT
+    // First, so that it outlives every handle and object that uses it.
+    std::unique_ptr<HidAccess> hid_;
+
 public:
     static constexpr int GEAR_SIZE = 30;
     static constexpr int hatSwitchButtonSize = 40;
@@ -108,6 +111,4 @@ private:
     void buildTimers();
     void buildPlot();
     void buildLayouts();
-
-    std::unique_ptr<HidAccess> hid_;
 };
