@@ -1,5 +1,9 @@
 #include "plot_area.h"
 
+#include <utility>
+
+#include "limit_line.h"
+
 PlotArea::PlotArea(QWidget* parent) : QCustomPlot(parent) {
     xAxis->setVisible(false);
     yAxis->setVisible(false);
@@ -9,6 +13,63 @@ PlotArea::PlotArea(QWidget* parent) : QCustomPlot(parent) {
         connect(axis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
                 [this, axis](const QCPRange& range) { keepInsideViewLimits(axis, range); });
     }
+    setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    setMouseTracking(true);  // for the hover cursor
+    addLayersForMovingParts();
+}
+
+void PlotArea::replotLayerSoon(QCPLayer* layer) {
+    if (dirtyLayers_.contains(layer)) return;
+    if (dirtyLayers_.isEmpty())
+        QMetaObject::invokeMethod(this, &PlotArea::replotDirtyLayers, Qt::QueuedConnection);
+    dirtyLayers_.append(layer);
+}
+
+void PlotArea::mousePressEvent(QMouseEvent* event) {
+    if (!grabLineAt(event)) QCustomPlot::mousePressEvent(event);
+}
+
+// The second press of a double click comes only as this event; it grabs a line like any press.
+void PlotArea::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!grabLineAt(event)) QCustomPlot::mouseDoubleClickEvent(event);
+}
+
+void PlotArea::mouseMoveEvent(QMouseEvent* event) {
+    if (grabbed_) {
+        grabbed_->setPosition(grabbed_->valueAt(event->position()) + grabOffset_);
+        event->accept();
+        return;
+    }
+    if (event->buttons() == Qt::NoButton) showCursorFor(event->position());
+    QCustomPlot::mouseMoveEvent(event);
+}
+
+void PlotArea::mouseReleaseEvent(QMouseEvent* event) {
+    if (grabbed_ && event->button() == Qt::LeftButton) {
+        // Cleared first: a drag-end handler may move lines, and those moves are the program's.
+        std::exchange(grabbed_, nullptr)->finishDrag();
+        showCursorFor(event->position());
+        event->accept();
+        return;
+    }
+    QCustomPlot::mouseReleaseEvent(event);
+}
+
+void PlotArea::wheelEvent(QWheelEvent* event) {
+    if (grabbed_) {
+        event->accept();
+        return;
+    }
+    QCustomPlot::wheelEvent(event);
+}
+
+void PlotArea::addLayersForMovingParts() {
+    QCPLayer* items = layer(ITEM_LAYER);
+    addLayer(TRACE_LAYER, items, limBelow);
+    addLayer(LINE_LAYER, items, limAbove);
+    for (const char* name : {TRACE_LAYER, ITEM_LAYER, LINE_LAYER})
+        layer(name)->setMode(QCPLayer::lmBuffered);
+    setCurrentLayer(ITEM_LAYER);
 }
 
 // Clamps a pan or zoom into the view limits, keeping the view's size where it fits.
@@ -18,4 +79,50 @@ void PlotArea::keepInsideViewLimits(QCPAxis* axis, const QCPRange& range) {
     if (bounded.lower < VIEW_MIN) bounded = QCPRange(VIEW_MIN, VIEW_MIN + bounded.size());
     if (bounded.upper > VIEW_MAX) bounded = QCPRange(VIEW_MAX - bounded.size(), VIEW_MAX);
     if (bounded != range) axis->setRange(bounded);
+}
+
+bool PlotArea::grabLineAt(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return false;
+    LimitLine* line = nearestVisibleLineAt(event->position());
+    if (!line) return false;
+    grabbed_ = line;
+    grabOffset_ = line->position() - line->valueAt(event->position());
+    event->accept();
+    return true;
+}
+
+LimitLine* PlotArea::nearestVisibleLineAt(const QPointF& pixel) const {
+    LimitLine* nearest = nullptr;
+    double nearestDistance = GRAB_TOLERANCE_PX;
+    for (int i = 0; i < itemCount(); ++i) {
+        auto* line = qobject_cast<LimitLine*>(item(i));
+        if (!line || !line->visible()) continue;
+        const double distance = line->pixelDistance(pixel);
+        if (distance <= nearestDistance) {
+            nearest = line;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
+void PlotArea::showCursorFor(const QPointF& pixel) {
+    const LimitLine* line = nearestVisibleLineAt(pixel);
+    if (!line) {
+        unsetCursor();
+        return;
+    }
+    setCursor(line->orientation() == LimitLine::Orientation::Vertical ? Qt::SizeHorCursor
+                                                                      : Qt::SizeVerCursor);
+}
+
+// Before the first full replot, and after a resize, the layers have no valid buffers yet and a
+// layer replot falls back to a full one; one full replot then covers them all.
+void PlotArea::replotDirtyLayers() {
+    const QList<QCPLayer*> layers = std::exchange(dirtyLayers_, {});
+    if (hasInvalidatedPaintBuffers()) {
+        replot();
+        return;
+    }
+    for (QCPLayer* layer : layers) layer->replot();
 }

@@ -1,0 +1,70 @@
+#pragma once
+// A draggable infinite line of the calibration plot: a vertical line stands at an X value, a
+// horizontal one at a Y value. The line always lies within its bounds. The program moves it with
+// setPosition; the user drags it through PlotArea, which goes through the same path. Every change
+// of position is told at once through positionChanged (handlers run before the move returns);
+// dragFinished comes once at the end of a user's drag and never for a move by program.
+
+#include <qcustomplot.h>
+
+class PlotArea;
+
+class LimitLine : public QCPAbstractItem {
+    Q_OBJECT
+public:
+    enum class Orientation { Vertical, Horizontal };
+
+    LimitLine(PlotArea* plot, Orientation orientation, double position, const QPen& pen);
+
+    Orientation orientation() const { return orientation_; }
+    double position() const { return position_; }
+    double minimum() const { return minimum_; }
+    double maximum() const { return maximum_; }
+    double spanFrom() const { return spanFrom_; }
+    double spanTo() const { return spanTo_; }
+    QPen pen() const { return pen_; }
+
+    // The positioning operation: clamps into the bounds, then takes the value and notifies only
+    // if it differs from the current position. That a move to the same place notifies nothing is
+    // what ends every cascade of pushes between neighbouring lines.
+    void setPosition(double position);
+    // From now on every position is clamped into [minimum, maximum], the current one included.
+    void setBounds(double minimum, double maximum);
+    // Draws a horizontal line only between these fractions of the view's width, from its left.
+    void setSpan(double fromFraction, double toFraction);
+    // Shadows QCPLayerable::setVisible so that the change gets drawn. A hidden line cannot be
+    // grabbed but still moves and notifies.
+    void setVisible(bool visible);
+
+    // Distance in pixels from a widget point to the drawn line.
+    double pixelDistance(const QPointF& pixel) const;
+    // The plot value along this line's axis under a widget point.
+    double valueAt(const QPointF& pixel) const;
+
+    double selectTest(const QPointF& pos, bool onlySelectable,
+                      QVariant* details = nullptr) const override;
+
+signals:
+    void positionChanged(LimitLine* line);
+    void dragFinished(LimitLine* line);
+
+protected:
+    void draw(QCPPainter* painter) override;
+
+private:
+    friend class PlotArea;  // the only one that ends a drag
+    void finishDrag();
+
+    QCPAxis* valueAxis() const;
+    QLineF pixelSegment() const;
+    void redrawSoon();
+
+    PlotArea* plot_;
+    Orientation orientation_;
+    double position_;
+    double minimum_;
+    double maximum_;
+    double spanFrom_ = 0.0;
+    double spanTo_ = 1.0;
+    QPen pen_;
+};
