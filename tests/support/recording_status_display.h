@@ -13,6 +13,7 @@ public:
     void setColour(StatusColour colour) override;
 
     // The calls recorded since the last take.
+    const QStringList& calls() const { return calls_; }
     QStringList take();
 
 private:

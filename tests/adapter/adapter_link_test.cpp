@@ -1,0 +1,417 @@
+// The adapter link as a whole: connection supervision, reply intake and report sender against
+// the simulated adapter, with replies crossing threads as they do in the program.
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "adapter/adapter_state.h"
+#include "adapter/connection.h"
+#include "adapter/diagnostics.h"
+#include "adapter/reply_intake.h"
+#include "adapter/report_sender.h"
+#include "adapter/requests.h"
+#include "recording_status_display.h"
+#include "report_text.h"
+#include "simulated_adapter.h"
+
+using namespace protocol;
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+const QString IDENTITY = QStringLiteral("0 1 1 0 0 0");
+const QString MAINTENANCE = QStringLiteral("0 16 0 0 0 0");
+const QStringList READ_BACK{MAINTENANCE,          QStringLiteral("0 1 64 0 0 0"),
+                            QStringLiteral("0 1 128 0 0 0"), QStringLiteral("0 1 0 1 0 0"),
+                            QStringLiteral("0 1 0 2 0 0"),   QStringLiteral("0 1 0 4 0 0")};
+const Bytes IDENTITY_REPLY{0, 1, 0, SimulatedAdapter::DEVICE_CODE, 0,
+                           SimulatedAdapter::FIRMWARE_VERSION, 0, 0, 0};
+const char* const CANNOT_SEND = "cannot send maintenance mode";
+// A read-back with its replies, and the identity reply's second read-back, take about 2.2 s.
+constexpr int SETTLE_TIMEOUT_MS = 10'000;
+
+// The link as the window wires it.
+struct Link {
+    explicit Link(std::size_t adapters = 1) : hid(adapters) {
+        connection.setReplyCallback(intake.callback());
+    }
+
+    SimulatedAdapter& adapter() { return hid.adapter(); }
+    void tick() { connection.commonCheckConnection(); }
+    // Done when the identity reply has been handled and no report is waiting to go out.
+    bool settled() const { return connection.firstRead == 1 && !sender.isBusy(); }
+
+    SimulatedHidAccess hid;
+    RecordingStatusDisplay status;
+    AdapterState state;
+    ReportSender sender{[this](const OutputReport& report) { return connection.sendReport(report); }};
+    Connection connection{hid, sender, status};
+    ReplyIntake intake{state, connection, sender, status};
+};
+
+std::size_t entriesIn(const char* directory) {
+    const std::filesystem::directory_iterator entries(directory);
+    return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+}
+
+bool isReadBackRead(const QString& report) {
+    return READ_BACK.contains(report) && report != MAINTENANCE;
+}
+}  // namespace
+
+Q_DECLARE_METATYPE(Bytes)
+Q_DECLARE_METATYPE(std::function<void(Link&)>)
+
+class AdapterLinkTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void connectingSendsIdentityAndReadBackThenOneMore_data();
+    void connectingSendsIdentityAndReadBackThenOneMore();
+    void statusFollowsTheAdapter();
+    void failedAttemptClosesHandleAndNextTickRetries_data();
+    void failedAttemptClosesHandleAndNextTickRetries();
+    void firstListedAdapterIsUsed();
+    void keepAlive_data();
+    void keepAlive();
+    void readBackStopsAtFirstFailedSend_data();
+    void readBackStopsAtFirstFailedSend();
+    void echoesEveryReportAndIgnoresShortOnes_data();
+    void echoesEveryReportAndIgnoresShortOnes();
+    void closingTheDeviceStopsItsReader();
+    void reportsFromOtherThreadsAreHandledOnGuiThreadInOrder();
+    void plugUnplugSoakLeavesNothingBehind();
+
+private:
+    QStringList lines_;
+    bool linesOffGuiThread_ = false;
+};
+
+void AdapterLinkTest::init() {
+    lines_.clear();
+    linesOffGuiThread_ = false;
+    setDiagnosticSink([this](std::string_view line) {
+        if (QThread::currentThread() != thread()) linesOffGuiThread_ = true;
+        lines_.append(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+    });
+}
+
+void AdapterLinkTest::cleanup() {
+    setDiagnosticSink({});
+    QVERIFY(!linesOffGuiThread_);
+}
+
+void AdapterLinkTest::connectingSendsIdentityAndReadBackThenOneMore_data() {
+    QTest::addColumn<bool>("keepAliveDuringSequence");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("alone") << false << QStringList{IDENTITY} + READ_BACK + READ_BACK;
+    // Asked for before the identity reply is handled: after the first read-back, before the
+    // second.
+    QTest::newRow("keep-alive asked meanwhile")
+        << true << QStringList{IDENTITY} + READ_BACK + QStringList{MAINTENANCE} + READ_BACK;
+}
+
+void AdapterLinkTest::connectingSendsIdentityAndReadBackThenOneMore() {
+    QFETCH(bool, keepAliveDuringSequence);
+    QFETCH(QStringList, expected);
+    Link link;
+    link.adapter().setStored({710, 290, 310, 380, 410, 590, MODEL_G29, false});
+    QSignalSpy models(&link.intake, &ReplyIntake::modelReported);
+
+    link.tick();
+    // The identity request and the read-back's first report go out back to back, at once.
+    QCOMPARE(reportTexts(link.adapter().received()), QStringList({IDENTITY, MAINTENANCE}));
+    if (keepAliveDuringSequence) link.connection.sendMaintenanceMode();
+    QTRY_VERIFY_WITH_TIMEOUT(link.settled(), SETTLE_TIMEOUT_MS);
+
+    const std::vector<ReceivedReport> received = link.adapter().received();
+    QCOMPARE(reportTexts(received), expected);
+    for (std::size_t i = 1; i < received.size(); ++i)
+        if (isReadBackRead(reportText(received[i].bytes)))
+            QVERIFY2(received[i].at - received[i - 1].at >= 200ms,
+                     qPrintable(QStringLiteral("report %1 came early").arg(i)));
+
+    // Both read-backs' replies reach the adapter state and the model notification.
+    QTRY_COMPARE(models.size(), 2);
+    QCOMPARE(models.at(1).at(0).toInt(), MODEL_G29);
+    const std::array<std::uint16_t, 6> lines{710, 290, 310, 380, 410, 590};
+    QCOMPARE(link.state.plotValues, lines);
+    QCOMPARE(link.state.plotChanged, PLOT_GEAR_LINES | PLOT_X_LINE_1 | PLOT_X_LINE_2 | PLOT_SEQ_LINES);
+
+    // A later identity reply shows the connected entry, colour untouched, and reads nothing.
+    link.status.take();
+    QVERIFY(link.adapter().deliver(IDENTITY_REPLY));
+    QTRY_COMPARE(link.status.calls(), QStringList{"entry 1"});
+    QVERIFY(!link.sender.isBusy());
+    QCOMPARE(link.adapter().received().size(), received.size());
+}
+
+void AdapterLinkTest::statusFollowsTheAdapter() {
+    struct Step {
+        const char* what;
+        std::function<void(Link&)> before;
+        QStringList status;
+        bool connected;
+    };
+    const auto unplug = [](Link& link) { link.adapter().unplug(); };
+    const auto plugIn = [](Link& link) { link.adapter().plugIn(); };
+    const auto nothing = [](Link&) {};
+    const QStringList notFound{"entry 0", "red"};
+    const QStringList found{"entry 1", "green"};
+    const std::vector<Step> steps{
+        {"no adapter", unplug, notFound, false},
+        {"still none: repainted", nothing, notFound, false},
+        {"plugged in", plugIn, found, true},
+        {"connected: nothing changes", nothing, {}, true},
+        {"unplugged", unplug, notFound, false},
+        {"plugged in again", plugIn, found, true},
+        {"unplugged, back but cannot be opened",
+         [](Link& link) {
+             link.adapter().unplug();
+             link.adapter().setOpenFails(true);
+             link.adapter().plugIn();
+         },
+         {"entry 0"},
+         false},
+        {"open fails again", nothing, {"entry 0"}, false},
+        {"opens", [](Link& link) { link.adapter().setOpenFails(false); }, found, true},
+    };
+
+    Link link;
+    QCOMPARE(link.status.take(), QStringList{});
+    QCOMPARE(link.connection.current_status, 0);
+    for (const Step& step : steps) {
+        step.before(link);
+        const int enumerations = link.hid.enumerationCount();
+        link.tick();
+        QVERIFY2(link.status.take() == step.status, step.what);
+        QVERIFY2(link.connection.connected == step.connected, step.what);
+        QVERIFY2(link.connection.current_status == (step.connected ? 1 : 0), step.what);
+        // Only the connected handle is open: every other one was closed when it was given up.
+        QVERIFY2(link.hid.openHandleCount() == (step.connected ? 1 : 0), step.what);
+        QVERIFY2(link.hid.enumerationCount() - enumerations == (step.status.isEmpty() ? 0 : 1),
+                 step.what);
+        if (step.connected) QVERIFY2(link.connection.firstRead == 0, step.what);
+    }
+}
+
+void AdapterLinkTest::failedAttemptClosesHandleAndNextTickRetries_data() {
+    QTest::addColumn<bool>("openFails");
+    QTest::addColumn<QStringList>("status");
+    // Right after start no colour has been set, and a failed open sets none.
+    QTest::newRow("open fails") << true << QStringList{"entry 0"};
+    QTest::newRow("callback registration fails")
+        << false << QStringList{"entry 1", "green", "entry 0"};
+}
+
+void AdapterLinkTest::failedAttemptClosesHandleAndNextTickRetries() {
+    QFETCH(bool, openFails);
+    QFETCH(QStringList, status);
+    Link link;
+    link.adapter().setOpenFails(openFails);
+    link.adapter().setCallbackRegistrationFails(!openFails);
+
+    link.tick();
+    QCOMPARE(link.status.take(), status);
+    QVERIFY(!link.connection.connected);
+    QCOMPARE(link.connection.current_status, 0);
+    QCOMPARE(link.hid.openHandleCount(), 0);
+    QCOMPARE(link.adapter().received().size(), 0u);
+
+    link.adapter().setOpenFails(false);
+    link.adapter().setCallbackRegistrationFails(false);
+    link.tick();
+    QCOMPARE(link.status.take(), QStringList({"entry 1", "green"}));
+    QVERIFY(link.connection.connected);
+    QCOMPARE(reportTexts(link.adapter().received()), QStringList({IDENTITY, MAINTENANCE}));
+}
+
+void AdapterLinkTest::firstListedAdapterIsUsed() {
+    Link link(2);
+    link.tick();
+    QVERIFY(link.connection.connected);
+    QCOMPARE(reportTexts(link.adapter().received()), QStringList({IDENTITY, MAINTENANCE}));
+    QCOMPARE(link.hid.adapter(1).received().size(), 0u);
+    QCOMPARE(link.hid.adapter(1).liveHandleCount(), 0);
+}
+
+void AdapterLinkTest::keepAlive_data() {
+    QTest::addColumn<std::function<void(Link&)>>("setUp");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<bool>("complains");
+    QTest::newRow("connected") << std::function<void(Link&)>([](Link& link) {
+        link.tick();
+        QTRY_VERIFY_WITH_TIMEOUT(link.settled(), SETTLE_TIMEOUT_MS);
+        link.adapter().clearReceived();
+    }) << QStringList{MAINTENANCE} << false;
+    QTest::newRow("never found") << std::function<void(Link&)>([](Link& link) {
+        link.adapter().unplug();
+        link.tick();
+    }) << QStringList{} << true;
+    QTest::newRow("unplugged") << std::function<void(Link&)>([](Link& link) {
+        link.tick();
+        link.adapter().unplug();
+        link.tick();
+        link.adapter().clearReceived();
+    }) << QStringList{} << true;
+}
+
+void AdapterLinkTest::keepAlive() {
+    QFETCH(std::function<void(Link&)>, setUp);
+    QFETCH(QStringList, sent);
+    QFETCH(bool, complains);
+    Link link;
+    setUp(link);
+    QTRY_VERIFY(!link.sender.isBusy());
+    link.connection.sendMaintenanceMode();
+    // With nothing running, the keep-alive goes out (or fails) at once.
+    QVERIFY(!link.sender.isBusy());
+    QCOMPARE(reportTexts(link.adapter().received()), sent);
+    QCOMPARE(lines_.count(CANNOT_SEND), complains ? 1 : 0);
+}
+
+void AdapterLinkTest::readBackStopsAtFirstFailedSend_data() {
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("every send fails") << MAINTENANCE << QStringList{};
+    QTest::newRow("third read fails") << READ_BACK[3] << READ_BACK.mid(0, 3);
+    QTest::newRow("last read fails") << READ_BACK[5] << READ_BACK.mid(0, 5);
+    QTest::newRow("none fails") << QString() << READ_BACK;
+}
+
+void AdapterLinkTest::readBackStopsAtFirstFailedSend() {
+    QFETCH(QString, failing);
+    QFETCH(QStringList, sent);
+    SimulatedHidAccess hid;
+    std::unique_ptr<HidDevice> device = std::move(hid.listDevices(VID, PID).front());
+    QVERIFY(device->open());
+    hid.adapter().setSendFails([failing](const OutputReport& report) {
+        return failing == MAINTENANCE || reportText(report) == failing;
+    });
+    ReportSender sender([&](const OutputReport& report) { return device->send(report); });
+
+    sendReadBackSequence(sender);
+    // A sequence whose first send fails ends at once, without waiting.
+    QCOMPARE(!sender.isBusy(), sent.isEmpty());
+    QTRY_VERIFY(!sender.isBusy());
+    QCOMPARE(reportTexts(hid.adapter().received()), sent);
+}
+
+void AdapterLinkTest::echoesEveryReportAndIgnoresShortOnes_data() {
+    QTest::addColumn<Bytes>("report");
+    QTest::addColumn<QString>("echo");
+    QTest::addColumn<int>("stickY");
+    QTest::newRow("position") << Bytes{0, 15, 1, 44, 2, 38, 4, 128, 0}
+                              << QStringLiteral("0 15 1 44 2 38 4 128 0") << 300;
+    QTest::newRow("longer: handled on its first 9 bytes")
+        << Bytes{0, 15, 1, 44, 2, 38, 4, 128, 0, 7, 255} << QStringLiteral("0 15 1 44 2 38 4 128 0 7 255")
+        << 300;
+    QTest::newRow("short: echoed only") << Bytes{0, 15, 1, 44, 2, 38, 4, 128}
+                                        << QStringLiteral("0 15 1 44 2 38 4 128") << 650;
+    QTest::newRow("empty: echoed only") << Bytes{} << QString() << 650;
+}
+
+void AdapterLinkTest::echoesEveryReportAndIgnoresShortOnes() {
+    QFETCH(Bytes, report);
+    QFETCH(QString, echo);
+    QFETCH(int, stickY);
+    Link link;
+    link.intake.commonSampleHandler(report);
+    QCOMPARE(lines_, QStringList{echo});
+    QCOMPARE(link.state.AXISY, stickY);
+}
+
+void AdapterLinkTest::closingTheDeviceStopsItsReader() {
+    Link link;
+    link.tick();
+    link.connection.closeDevice();
+    QCOMPARE(link.hid.openHandleCount(), 0);
+    QVERIFY(!link.adapter().deliver(IDENTITY_REPLY));
+    QVERIFY(!link.connection.sendReport(maintenanceModeReport()));
+}
+
+// One foreign thread delivers numbered reports as fast as it can and the adapter streams
+// positions from another, while the GUI thread keeps sending. Every report is handled on the GUI
+// thread (the diagnostic sink checks that), and the numbered ones in the order they were sent.
+void AdapterLinkTest::reportsFromOtherThreadsAreHandledOnGuiThreadInOrder() {
+    constexpr std::uint32_t count = 20'000;
+    constexpr std::uint8_t numberedType = 99;
+    Link link;
+    link.connection.device = std::move(link.hid.listDevices(VID, PID).front());
+    QVERIFY(link.connection.device->open());
+    QVERIFY(link.connection.device->setInputReportCallback(link.intake.callback()));
+
+    QTimer sending;
+    sending.callOnTimeout([&] { link.sender.sendOne(maintenanceModeReport()); });
+    sending.start(1);
+    link.adapter().startPositionStream(200us);
+    std::atomic<bool> allQueued = false;
+    std::thread producer([&] {
+        for (std::uint32_t n = 0; n < count; ++n) {
+            const auto byte = [n](int shift) { return static_cast<std::uint8_t>(n >> shift); };
+            link.adapter().deliver({0, numberedType, byte(24), byte(16), byte(8), byte(0), 0, 0, 0});
+        }
+        allQueued = true;
+    });
+    const auto numbered = [&] {
+        return lines_.filter(QRegularExpression(QStringLiteral("^0 %1 ").arg(numberedType)));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allQueued && numbered().size() == count, 30'000);
+    producer.join();
+    link.adapter().stopPositionStream();
+    sending.stop();
+
+    const QStringList handled = numbered();
+    for (std::uint32_t n = 0; n < count; ++n) {
+        const QStringList bytes = handled.at(n).split(u' ');
+        const std::uint32_t number = bytes.at(2).toUInt() << 24 | bytes.at(3).toUInt() << 16 |
+                                     bytes.at(4).toUInt() << 8 | bytes.at(5).toUInt();
+        QCOMPARE(number, n);
+    }
+    QVERIFY(lines_.size() > handled.size());  // the positions came through as well
+    QVERIFY(!link.adapter().received().empty());
+}
+
+// Drives the watchdog directly instead of waiting for its timer. Each cycle opens a handle with
+// a reader thread, delivers a report through it and unplugs the adapter again.
+void AdapterLinkTest::plugUnplugSoakLeavesNothingBehind() {
+#ifndef Q_OS_LINUX
+    QSKIP("counts threads and descriptors through /proc");
+#endif
+    constexpr int cycles = 1000;
+    Link link;
+    const auto cycle = [&] {
+        link.adapter().plugIn();
+        link.tick();
+        link.adapter().deliver({0, 15, 1, 44, 2, 38, 4, 128, 0});
+        QCoreApplication::processEvents();
+        link.adapter().unplug();
+        link.tick();
+        QCoreApplication::processEvents();
+    };
+    cycle();
+    const std::size_t threads = entriesIn("/proc/self/task");
+    const std::size_t descriptors = entriesIn("/proc/self/fd");
+
+    for (int i = 0; i < cycles; ++i) {
+        cycle();
+        QVERIFY(!link.connection.connected);
+    }
+    QTRY_VERIFY(!link.sender.isBusy());
+    QTRY_COMPARE(entriesIn("/proc/self/task"), threads);
+    QCOMPARE(entriesIn("/proc/self/fd"), descriptors);
+    QCOMPARE(link.hid.openHandleCount(), 0);
+    QCOMPARE(link.hid.liveHandleCount(), 1);  // the unplugged adapter's closed handle
+}
+
+QTEST_GUILESS_MAIN(AdapterLinkTest)
+#include "adapter_link_test.moc"

@@ -1,0 +1,169 @@
+// Decoding of input reports into the adapter state.
+
+#include <QTest>
+#include <functional>
+#include <vector>
+
+#include "adapter/adapter_state.h"
+
+using Bytes = std::vector<std::uint8_t>;
+Q_DECLARE_METATYPE(Bytes)
+Q_DECLARE_METATYPE(AdapterState)
+Q_DECLARE_METATYPE(ReplyEvent::Kind)
+
+// Found by QCOMPARE through argument-dependent lookup, so it lives beside AdapterState.
+static char* toString(const AdapterState& s) {
+    return QTest::toString(
+        QStringLiteral("X %1 Y %2 gear %3 A %4 B %5 lines %6 %7 %8 %9 %10 %11 flags %12")
+            .arg(s.AXISX)
+            .arg(s.AXISY)
+            .arg(s.currentGear)
+            .arg(s.reportBuffer6)
+            .arg(s.reportBuffer7)
+            .arg(s.plotValues[0])
+            .arg(s.plotValues[1])
+            .arg(s.plotValues[2])
+            .arg(s.plotValues[3])
+            .arg(s.plotValues[4])
+            .arg(s.plotValues[5])
+            .arg(s.plotChanged));
+}
+
+namespace {
+// The start state with the changes a report is expected to make.
+AdapterState startWith(const std::function<void(AdapterState&)>& change) {
+    AdapterState state;
+    change(state);
+    return state;
+}
+
+void gearAndButtons(AdapterState& s, std::uint8_t gear, std::uint8_t a, std::uint8_t b) {
+    s.currentGear = gear;
+    s.reportBuffer6 = a;
+    s.reportBuffer7 = b;
+}
+}  // namespace
+
+class AdapterStateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startValues();
+    void appliesReport_data();
+    void appliesReport();
+    void newerLineValuesReplaceOlderAndFlagStays();
+};
+
+void AdapterStateTest::startValues() {
+    const AdapterState state;
+    QCOMPARE(state.AXISX, 550);
+    QCOMPARE(state.AXISY, 650);
+    QCOMPARE(state.currentGear, 0);
+    QCOMPARE(state.reportBuffer6, 0);
+    QCOMPARE(state.reportBuffer7, 0);
+    QCOMPARE(state.plotChanged, 0);
+}
+
+void AdapterStateTest::appliesReport_data() {
+    QTest::addColumn<Bytes>("report");
+    QTest::addColumn<AdapterState>("expected");
+    QTest::addColumn<ReplyEvent::Kind>("event");
+    QTest::addColumn<int>("model");
+    using Kind = ReplyEvent::Kind;
+
+    QTest::newRow("position: Y first")
+        << Bytes{0, 15, 1, 44, 2, 38, 4, 128, 0} << startWith([](AdapterState& s) {
+               s.AXISY = 300;
+               s.AXISX = 550;
+               gearAndButtons(s, 4, 128, 0);
+           })
+        << Kind::None << 0;
+    QTest::newRow("gear lines")
+        << Bytes{0, 10, 2, 188, 1, 44, 0, 0, 0} << startWith([](AdapterState& s) {
+               s.plotValues[0] = 700;
+               s.plotValues[1] = 300;
+               s.plotChanged = PLOT_GEAR_LINES;
+           })
+        << Kind::None << 0;
+    QTest::newRow("sequential lines")
+        << Bytes{0, 11, 1, 144, 2, 88, 1, 2, 3} << startWith([](AdapterState& s) {
+               s.plotValues[4] = 400;
+               s.plotValues[5] = 600;
+               s.plotChanged = PLOT_SEQ_LINES;
+               gearAndButtons(s, 1, 2, 3);
+           })
+        << Kind::None << 0;
+    QTest::newRow("left line: bytes 2-3 do not count")
+        << Bytes{0, 12, 9, 9, 1, 44, 0, 0, 0} << startWith([](AdapterState& s) {
+               s.plotValues[2] = 300;
+               s.plotChanged = PLOT_X_LINE_1;
+           })
+        << Kind::None << 0;
+    QTest::newRow("right line")
+        << Bytes{0, 13, 0, 0, 2, 188, 0, 0, 0} << startWith([](AdapterState& s) {
+               s.plotValues[3] = 700;
+               s.plotChanged = PLOT_X_LINE_2;
+           })
+        << Kind::None << 0;
+    QTest::newRow("two-byte values are unsigned")
+        << Bytes{0, 15, 255, 255, 128, 0, 0, 0, 0} << startWith([](AdapterState& s) {
+               s.AXISY = 65535;
+               s.AXISX = 32768;
+           })
+        << Kind::None << 0;
+    QTest::newRow("identity") << Bytes{0, 1, 0, 7, 0, 3, 8, 0, 0}
+                              << startWith([](AdapterState& s) { gearAndButtons(s, 8, 0, 0); })
+                              << Kind::Identity << 0;
+    for (const int model : {25, 27, 29})
+        QTest::addRow("model %d", model)
+            << Bytes{0, 16, std::uint8_t(model), 0, 0, 0, 0, 5, 0}
+            << startWith([](AdapterState& s) { gearAndButtons(s, 0, 5, 0); }) << Kind::Model
+            << model;
+    QTest::newRow("model 26 is no model")
+        << Bytes{0, 16, 26, 0, 0, 0, 2, 0, 0}
+        << startWith([](AdapterState& s) { gearAndButtons(s, 2, 0, 0); }) << Kind::None << 0;
+    QTest::newRow("type 17 is not a sequential-lines reply")
+        << Bytes{0, 17, 1, 144, 2, 88, 3, 64, 1}
+        << startWith([](AdapterState& s) { gearAndButtons(s, 3, 64, 1); }) << Kind::None << 0;
+    QTest::newRow("unknown type")
+        << Bytes{0, 200, 1, 2, 3, 4, 6, 7, 9}
+        << startWith([](AdapterState& s) { gearAndButtons(s, 6, 7, 9); }) << Kind::None << 0;
+    QTest::newRow("longer report: first 9 bytes")
+        << Bytes{0, 12, 0, 0, 1, 44, 5, 6, 7, 99, 99, 99} << startWith([](AdapterState& s) {
+               s.plotValues[2] = 300;
+               s.plotChanged = PLOT_X_LINE_1;
+               gearAndButtons(s, 5, 6, 7);
+           })
+        << Kind::None << 0;
+    // Short reports: an identity or gear-lines reply cut anywhere before byte 8 changes nothing.
+    const Bytes full{0, 10, 2, 188, 1, 44, 4, 128, 1};
+    for (std::size_t size = 0; size < full.size(); ++size)
+        QTest::addRow("short report of %zu bytes", size)
+            << Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size))
+            << AdapterState{} << Kind::None << 0;
+    QTest::newRow("short identity") << Bytes{0, 1, 0, 7, 0, 3, 0, 0} << AdapterState{}
+                                    << Kind::None << 0;
+}
+
+void AdapterStateTest::appliesReport() {
+    QFETCH(Bytes, report);
+    QFETCH(AdapterState, expected);
+    QFETCH(ReplyEvent::Kind, event);
+    QFETCH(int, model);
+    AdapterState state;
+    const ReplyEvent result = applyInputReport(report, state);
+    QCOMPARE(state, expected);
+    QCOMPARE(result.kind, event);
+    QCOMPARE(result.model, model);
+}
+
+void AdapterStateTest::newerLineValuesReplaceOlderAndFlagStays() {
+    AdapterState state;
+    applyInputReport(Bytes{0, 10, 2, 188, 1, 44, 0, 0, 0}, state);
+    applyInputReport(Bytes{0, 10, 2, 100, 1, 50, 0, 0, 0}, state);
+    QCOMPARE(state.plotValues[0], 612);
+    QCOMPARE(state.plotValues[1], 306);
+    QCOMPARE(state.plotChanged, PLOT_GEAR_LINES);
+}
+
+QTEST_GUILESS_MAIN(AdapterStateTest)
+#include "adapter_state_test.moc"
