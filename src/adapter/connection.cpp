@@ -5,11 +5,12 @@
 #include "requests.h"
 #include "status_display.h"
 
-Connection::Connection(HidAccess& hid, ReportSender& sender, StatusDisplay& status,
-                       QObject* parent)
+Connection::Connection(HidAccess& hid, ReportSender& sender, StatusDisplay& status, QObject* parent)
     : QObject(parent), hid_(hid), sender_(sender), status_(status) {}
 
-Connection::~Connection() { closeDevice(); }
+Connection::~Connection() {
+    closeDevice();
+}
 
 void Connection::setReplyCallback(InputReportCallback callback) {
     replyCallback_ = std::move(callback);

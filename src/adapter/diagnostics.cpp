@@ -20,4 +20,6 @@ void writeDiagnosticLine(std::string_view line) {
     std::fflush(stdout);
 }
 
-void setDiagnosticSink(std::function<void(std::string_view)> sink_) { sink() = std::move(sink_); }
+void setDiagnosticSink(std::function<void(std::string_view)> sink_) {
+    sink() = std::move(sink_);
+}

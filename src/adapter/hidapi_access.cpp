@@ -31,7 +31,9 @@ void forEachListedPath(std::uint16_t vendorId, std::uint16_t productId, Visit vi
 HidapiDevice::HidapiDevice(std::string path, std::uint16_t vendorId, std::uint16_t productId)
     : path_(std::move(path)), vendorId_(vendorId), productId_(productId) {}
 
-HidapiDevice::~HidapiDevice() { close(); }
+HidapiDevice::~HidapiDevice() {
+    close();
+}
 
 bool HidapiDevice::open() {
     if (handle_ != nullptr) return true;
@@ -53,15 +55,16 @@ bool HidapiDevice::setInputReportCallback(InputReportCallback callback) {
 void HidapiDevice::readUntilStopped(InputReportCallback callback) {
     std::array<unsigned char, READ_BUFFER_SIZE> buffer{};
     while (!stopReading_) {
-        const int length = hid_read_timeout(handle_, buffer.data() + 1, buffer.size() - 1,
-                                            READ_TIMEOUT_MS);
+        const int length =
+            hid_read_timeout(handle_, buffer.data() + 1, buffer.size() - 1, READ_TIMEOUT_MS);
         if (length < 0) {
             readFailed_ = true;
             return;
         }
         if (length > 0) {
             buffer[0] = 0;
-            callback(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(length) + 1));
+            callback(
+                std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(length) + 1));
         }
     }
 }
@@ -76,7 +79,8 @@ bool HidapiDevice::isPluggedIn() const {
 
 bool HidapiDevice::pathIsListed() const {
     bool listed = false;
-    forEachListedPath(vendorId_, productId_, [&](const std::string& path) { listed = listed || path == path_; });
+    forEachListedPath(vendorId_, productId_,
+                      [&](const std::string& path) { listed = listed || path == path_; });
     return listed;
 }
 
@@ -93,7 +97,9 @@ void HidapiDevice::close() {
     handle_ = nullptr;
 }
 
-HidapiAccess::HidapiAccess() { hidapiReady(); }
+HidapiAccess::HidapiAccess() {
+    hidapiReady();
+}
 
 std::vector<std::unique_ptr<HidDevice>> HidapiAccess::listDevices(std::uint16_t vendorId,
                                                                   std::uint16_t productId) {

@@ -28,7 +28,9 @@ OutputReport writeSetting(Setting setting, std::uint8_t value) {
     return makeReport(CMD_WRITE_SETTING, setting, value);
 }
 
-OutputReport maintenanceModeReport() { return makeReport(CMD_MAINTENANCE_MODE); }
+OutputReport maintenanceModeReport() {
+    return makeReport(CMD_MAINTENANCE_MODE);
+}
 
 namespace {
 // Two line values in one report, in report order.
@@ -53,9 +55,13 @@ OutputReport seqLinesReport(double seqDown, double seqUp) {
     return twoLineReport(CMD_SEQ_LINES, seqDown, seqUp);
 }
 
-OutputReport xLine1Report(double left) { return oneLineReport(CMD_X_LINE_1, left); }
+OutputReport xLine1Report(double left) {
+    return oneLineReport(CMD_X_LINE_1, left);
+}
 
-OutputReport xLine2Report(double right) { return oneLineReport(CMD_X_LINE_2, right); }
+OutputReport xLine2Report(double right) {
+    return oneLineReport(CMD_X_LINE_2, right);
+}
 
 std::optional<InputReport> InputReport::fromBytes(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < INPUT_REPORT_SIZE) return std::nullopt;

@@ -52,9 +52,9 @@ struct ReadSelector {
 
 constexpr ReadSelector SELECT_IDENTITY{1, 0};
 // The five reads of the read-back sequence, in the order they are sent.
-constexpr std::array<ReadSelector, 5> READ_BACK_SELECTORS{
-    ReadSelector{64, 0}, ReadSelector{128, 0}, ReadSelector{0, 1}, ReadSelector{0, 2},
-    ReadSelector{0, 4}};
+constexpr std::array<ReadSelector, 5> READ_BACK_SELECTORS{ReadSelector{64, 0}, ReadSelector{128, 0},
+                                                          ReadSelector{0, 1}, ReadSelector{0, 2},
+                                                          ReadSelector{0, 4}};
 constexpr ReadSelector SELECT_MODEL{0, 4};
 
 constexpr std::uint8_t MODEL_G25 = 25;

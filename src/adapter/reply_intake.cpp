@@ -25,7 +25,9 @@ ReplyIntake::ReplyIntake(AdapterState& state, Connection& connection, ReportSend
     : QObject(parent), state_(state), connection_(connection), sender_(sender), status_(status) {}
 
 // The reader thread that posts here must be gone before this object is.
-ReplyIntake::~ReplyIntake() { connection_.closeDevice(); }
+ReplyIntake::~ReplyIntake() {
+    connection_.closeDevice();
+}
 
 InputReportCallback ReplyIntake::callback() {
     return [this](std::span<const std::uint8_t> report) {

@@ -24,7 +24,9 @@ void ReportSender::sendOne(const protocol::OutputReport& report,
     run(Sequence{{std::move(step)}, {}});
 }
 
-bool ReportSender::isBusy() const { return running_ || !queue_.empty(); }
+bool ReportSender::isBusy() const {
+    return running_ || !queue_.empty();
+}
 
 // Runs steps of the queued sequences until one has to wait for its gap or the queue is empty.
 // Guarded against re-entry: a step's callback may queue another sequence, which then waits its

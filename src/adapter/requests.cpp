@@ -5,7 +5,9 @@
 
 using namespace protocol;
 
-void sendIdentityRequest(ReportSender& sender) { sender.sendOne(readRequest(SELECT_IDENTITY)); }
+void sendIdentityRequest(ReportSender& sender) {
+    sender.sendOne(readRequest(SELECT_IDENTITY));
+}
 
 void sendReadBackSequence(ReportSender& sender) {
     Sequence sequence;

@@ -28,11 +28,14 @@ using Bytes = std::vector<std::uint8_t>;
 namespace {
 const QString IDENTITY = QStringLiteral("0 1 1 0 0 0");
 const QString MAINTENANCE = QStringLiteral("0 16 0 0 0 0");
-const QStringList READ_BACK{MAINTENANCE,          QStringLiteral("0 1 64 0 0 0"),
-                            QStringLiteral("0 1 128 0 0 0"), QStringLiteral("0 1 0 1 0 0"),
-                            QStringLiteral("0 1 0 2 0 0"),   QStringLiteral("0 1 0 4 0 0")};
-const Bytes IDENTITY_REPLY{0, 1, 0, SimulatedAdapter::DEVICE_CODE, 0,
-                           SimulatedAdapter::FIRMWARE_VERSION, 0, 0, 0};
+const QStringList READ_BACK{MAINTENANCE,
+                            QStringLiteral("0 1 64 0 0 0"),
+                            QStringLiteral("0 1 128 0 0 0"),
+                            QStringLiteral("0 1 0 1 0 0"),
+                            QStringLiteral("0 1 0 2 0 0"),
+                            QStringLiteral("0 1 0 4 0 0")};
+const Bytes IDENTITY_REPLY{
+    0, 1, 0, SimulatedAdapter::DEVICE_CODE, 0, SimulatedAdapter::FIRMWARE_VERSION, 0, 0, 0};
 const char* const CANNOT_SEND = "cannot send maintenance mode";
 // A read-back with its replies, and the identity reply's second read-back, take about 2.2 s.
 constexpr int SETTLE_TIMEOUT_MS = 10'000;
@@ -51,7 +54,8 @@ struct Link {
     SimulatedHidAccess hid;
     RecordingStatusDisplay status;
     AdapterState state;
-    ReportSender sender{[this](const OutputReport& report) { return connection.sendReport(report); }};
+    ReportSender sender{
+        [this](const OutputReport& report) { return connection.sendReport(report); }};
     Connection connection{hid, sender, status};
     ReplyIntake intake{state, connection, sender, status};
 };
@@ -145,7 +149,8 @@ void AdapterLinkTest::connectingSendsIdentityAndReadBackThenOneMore() {
     QCOMPARE(models.at(1).at(0).toInt(), MODEL_G29);
     const std::array<std::uint16_t, 6> lines{710, 290, 310, 380, 410, 590};
     QCOMPARE(link.state.plotValues, lines);
-    QCOMPARE(link.state.plotChanged, PLOT_GEAR_LINES | PLOT_X_LINE_1 | PLOT_X_LINE_2 | PLOT_SEQ_LINES);
+    QCOMPARE(link.state.plotChanged,
+             PLOT_GEAR_LINES | PLOT_X_LINE_1 | PLOT_X_LINE_2 | PLOT_SEQ_LINES);
 
     // A later identity reply shows the connected entry, colour untouched, and reads nothing.
     link.status.take();
@@ -252,7 +257,8 @@ void AdapterLinkTest::keepAlive_data() {
         link.tick();
         QTRY_VERIFY_WITH_TIMEOUT(link.settled(), SETTLE_TIMEOUT_MS);
         link.adapter().clearReceived();
-    }) << QStringList{MAINTENANCE} << false;
+    }) << QStringList{MAINTENANCE}
+                               << false;
     QTest::newRow("never found") << std::function<void(Link&)>([](Link& link) {
         link.adapter().unplug();
         link.tick();
@@ -313,10 +319,10 @@ void AdapterLinkTest::echoesEveryReportAndIgnoresShortOnes_data() {
     QTest::newRow("position") << Bytes{0, 15, 1, 44, 2, 38, 4, 128, 0}
                               << QStringLiteral("0 15 1 44 2 38 4 128 0") << 300;
     QTest::newRow("longer: handled on its first 9 bytes")
-        << Bytes{0, 15, 1, 44, 2, 38, 4, 128, 0, 7, 255} << QStringLiteral("0 15 1 44 2 38 4 128 0 7 255")
-        << 300;
-    QTest::newRow("short: echoed only") << Bytes{0, 15, 1, 44, 2, 38, 4, 128}
-                                        << QStringLiteral("0 15 1 44 2 38 4 128") << 650;
+        << Bytes{0, 15, 1, 44, 2, 38, 4, 128, 0, 7, 255}
+        << QStringLiteral("0 15 1 44 2 38 4 128 0 7 255") << 300;
+    QTest::newRow("short: echoed only")
+        << Bytes{0, 15, 1, 44, 2, 38, 4, 128} << QStringLiteral("0 15 1 44 2 38 4 128") << 650;
     QTest::newRow("empty: echoed only") << Bytes{} << QString() << 650;
 }
 
@@ -358,7 +364,8 @@ void AdapterLinkTest::reportsFromOtherThreadsAreHandledOnGuiThreadInOrder() {
     std::thread producer([&] {
         for (std::uint32_t n = 0; n < count; ++n) {
             const auto byte = [n](int shift) { return static_cast<std::uint8_t>(n >> shift); };
-            link.adapter().deliver({0, numberedType, byte(24), byte(16), byte(8), byte(0), 0, 0, 0});
+            link.adapter().deliver(
+                {0, numberedType, byte(24), byte(16), byte(8), byte(0), 0, 0, 0});
         }
         allQueued = true;
     });

@@ -1,10 +1,10 @@
 // Decoding of input reports into the adapter state.
 
+#include "adapter/adapter_state.h"
+
 #include <QTest>
 #include <functional>
 #include <vector>
-
-#include "adapter/adapter_state.h"
 
 using Bytes = std::vector<std::uint8_t>;
 Q_DECLARE_METATYPE(Bytes)
@@ -77,13 +77,13 @@ void AdapterStateTest::appliesReport_data() {
                gearAndButtons(s, 4, 128, 0);
            })
         << Kind::None << 0;
-    QTest::newRow("gear lines")
-        << Bytes{0, 10, 2, 188, 1, 44, 0, 0, 0} << startWith([](AdapterState& s) {
-               s.plotValues[0] = 700;
-               s.plotValues[1] = 300;
-               s.plotChanged = PLOT_GEAR_LINES;
-           })
-        << Kind::None << 0;
+    QTest::newRow("gear lines") << Bytes{0, 10, 2, 188, 1, 44, 0, 0, 0}
+                                << startWith([](AdapterState& s) {
+                                       s.plotValues[0] = 700;
+                                       s.plotValues[1] = 300;
+                                       s.plotChanged = PLOT_GEAR_LINES;
+                                   })
+                                << Kind::None << 0;
     QTest::newRow("sequential lines")
         << Bytes{0, 11, 1, 144, 2, 88, 1, 2, 3} << startWith([](AdapterState& s) {
                s.plotValues[4] = 400;
@@ -98,12 +98,12 @@ void AdapterStateTest::appliesReport_data() {
                s.plotChanged = PLOT_X_LINE_1;
            })
         << Kind::None << 0;
-    QTest::newRow("right line")
-        << Bytes{0, 13, 0, 0, 2, 188, 0, 0, 0} << startWith([](AdapterState& s) {
-               s.plotValues[3] = 700;
-               s.plotChanged = PLOT_X_LINE_2;
-           })
-        << Kind::None << 0;
+    QTest::newRow("right line") << Bytes{0, 13, 0, 0, 2, 188, 0, 0, 0}
+                                << startWith([](AdapterState& s) {
+                                       s.plotValues[3] = 700;
+                                       s.plotChanged = PLOT_X_LINE_2;
+                                   })
+                                << Kind::None << 0;
     QTest::newRow("two-byte values are unsigned")
         << Bytes{0, 15, 255, 255, 128, 0, 0, 0, 0} << startWith([](AdapterState& s) {
                s.AXISY = 65535;
@@ -124,9 +124,9 @@ void AdapterStateTest::appliesReport_data() {
     QTest::newRow("type 17 is not a sequential-lines reply")
         << Bytes{0, 17, 1, 144, 2, 88, 3, 64, 1}
         << startWith([](AdapterState& s) { gearAndButtons(s, 3, 64, 1); }) << Kind::None << 0;
-    QTest::newRow("unknown type")
-        << Bytes{0, 200, 1, 2, 3, 4, 6, 7, 9}
-        << startWith([](AdapterState& s) { gearAndButtons(s, 6, 7, 9); }) << Kind::None << 0;
+    QTest::newRow("unknown type") << Bytes{0, 200, 1, 2, 3, 4, 6, 7, 9}
+                                  << startWith([](AdapterState& s) { gearAndButtons(s, 6, 7, 9); })
+                                  << Kind::None << 0;
     QTest::newRow("longer report: first 9 bytes")
         << Bytes{0, 12, 0, 0, 1, 44, 5, 6, 7, 99, 99, 99} << startWith([](AdapterState& s) {
                s.plotValues[2] = 300;
@@ -140,8 +140,8 @@ void AdapterStateTest::appliesReport_data() {
         QTest::addRow("short report of %zu bytes", size)
             << Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size))
             << AdapterState{} << Kind::None << 0;
-    QTest::newRow("short identity") << Bytes{0, 1, 0, 7, 0, 3, 0, 0} << AdapterState{}
-                                    << Kind::None << 0;
+    QTest::newRow("short identity")
+        << Bytes{0, 1, 0, 7, 0, 3, 0, 0} << AdapterState{} << Kind::None << 0;
 }
 
 void AdapterStateTest::appliesReport() {

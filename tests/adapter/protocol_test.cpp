@@ -1,8 +1,9 @@
 // Output report bytes, as the adapter must receive them.
 
+#include "adapter/protocol.h"
+
 #include <QTest>
 
-#include "adapter/protocol.h"
 #include "report_text.h"
 
 using namespace protocol;

@@ -1,16 +1,18 @@
 // Sequencing of output reports: gaps, order, failures.
 
+#include "adapter/report_sender.h"
+
 #include <QElapsedTimer>
 #include <QTest>
 #include <vector>
-
-#include "adapter/report_sender.h"
 
 using namespace protocol;
 
 namespace {
 // Each report carries a tag in byte 2, so that a test can tell its reports apart.
-OutputReport tagged(int tag) { return makeReport(CMD_READ, static_cast<std::uint8_t>(tag)); }
+OutputReport tagged(int tag) {
+    return makeReport(CMD_READ, static_cast<std::uint8_t>(tag));
+}
 
 SequenceStep step(int tag, bool gapBefore) {
     return {gapBefore, [tag] { return tagged(tag); }, {}};

@@ -14,4 +14,6 @@ void RecordingStatusDisplay::setColour(StatusColour colour) {
     calls_.append(colour == StatusColour::Red ? QStringLiteral("red") : QStringLiteral("green"));
 }
 
-QStringList RecordingStatusDisplay::take() { return std::exchange(calls_, {}); }
+QStringList RecordingStatusDisplay::take() {
+    return std::exchange(calls_, {});
+}

@@ -98,14 +98,20 @@ private:
 };
 
 namespace {
-std::uint8_t highByte(std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); }
-std::uint8_t lowByte(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+std::uint8_t highByte(std::uint16_t value) {
+    return static_cast<std::uint8_t>(value >> 8);
+}
+std::uint8_t lowByte(std::uint16_t value) {
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
 std::uint16_t valueAt(const OutputReport& report, std::size_t first) {
     return static_cast<std::uint16_t>(report[first] << 8 | report[first + 1]);
 }
 }  // namespace
 
-SimulatedAdapter::~SimulatedAdapter() { stopPositionStream(); }
+SimulatedAdapter::~SimulatedAdapter() {
+    stopPositionStream();
+}
 
 void SimulatedAdapter::plugIn() {
     std::lock_guard lock(mutex_);
@@ -344,9 +350,13 @@ std::vector<std::unique_ptr<HidDevice>> SimulatedHidAccess::listDevices(std::uin
     return handles;
 }
 
-SimulatedAdapter& SimulatedHidAccess::adapter(std::size_t index) { return *adapters_.at(index); }
+SimulatedAdapter& SimulatedHidAccess::adapter(std::size_t index) {
+    return *adapters_.at(index);
+}
 
-int SimulatedHidAccess::enumerationCount() const { return enumerations_; }
+int SimulatedHidAccess::enumerationCount() const {
+    return enumerations_;
+}
 
 int SimulatedHidAccess::openHandleCount() const {
     return sumOverAdapters(&SimulatedAdapter::openHandleCount);
