@@ -1,0 +1,345 @@
+// Drags of the limit lines by real mouse events on an offscreen plot: which line a press grabs,
+// what a drag notifies and in which order, the hover cursor, and the view's limits.
+
+#include <QtTest>
+
+#include "adapter/report_sender.h"
+#include "calibration/write_back.h"
+#include "calibration_plot.h"
+#include "recording_status_display.h"
+#include "report_text.h"
+#include "simulated_adapter.h"
+
+namespace {
+
+using L = LimitLines;
+
+constexpr std::array<std::pair<LineOf, const char*>, 6> LINE_NAMES{{
+    {&L::xLimit1, "xLimit1"},
+    {&L::xLimit2, "xLimit2"},
+    {&L::yLimitGearUp, "yLimitGearUp"},
+    {&L::yLimitGearDown, "yLimitGearDown"},
+    {&L::yLimitSeqUp, "yLimitSeqUp"},
+    {&L::yLimitSeqDown, "yLimitSeqDown"},
+}};
+
+LineOf lineNamed(const QString& name) {
+    for (const auto& [line, lineName] : LINE_NAMES)
+        if (name == QLatin1String(lineName)) return line;
+    return nullptr;
+}
+
+void press(QWidget* widget, QPoint at) {
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// QTest::mouseMove carries no buttons; a drag needs the left button held.
+void moveMouse(QWidget* widget, QPoint to, Qt::MouseButtons held) {
+    QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton, held,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+}
+
+void release(QWidget* widget, QPoint at) {
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void turnWheel(QWidget* widget, QPoint at, int notches) {
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(widget, &wheel);
+}
+
+}  // namespace
+
+class PlotDragTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void dragNotifiesThenEndsOnce_data();
+    void dragNotifiesThenEndsOnce();
+    void pressGrabsNearestVisibleLine_data();
+    void pressGrabsNearestVisibleLine();
+    void hoverShowsSizeCursor_data();
+    void hoverShowsSizeCursor();
+    void programMovesEndNoDrag();
+    void viewStaysInsideLimits();
+    void wheelDuringDragDoesNotZoom();
+    void dragEndWritesOnlyAtRelease();
+
+private:
+    PlotArea& plot() { return calibration_->plot; }
+    const LimitLines& lines() const { return calibration_->lines; }
+    QPoint pixelAt(double x, double y);
+    // A pixel on the line, at `along` plot units along it.
+    QPoint pixelOn(const LimitLine* line, double along);
+    double unitsPerPixel();
+    void showSequentialLines();
+    QStringList dragEnds() const;
+    // The lines that notified a move, each once, sorted by name. (Pushed lines are logged
+    // before their pusher: the coupling's handler is connected first.)
+    QStringList movedLines() const;
+
+    std::unique_ptr<CalibrationPlot> calibration_;
+    QStringList log_;
+};
+
+void PlotDragTest::init() {
+    calibration_ = std::make_unique<CalibrationPlot>();
+    log_.clear();
+    // Logged after the coupling's handler has run, with the flags as the drag end finds them.
+    for (const auto& [line, name] : LINE_NAMES) {
+        LimitLine* limitLine = lines().*line;
+        connect(limitLine, &LimitLine::positionChanged, this,
+                [this, name] { log_ << QStringLiteral("%1 moved").arg(name); });
+        connect(limitLine, &LimitLine::dragFinished, this, [this, name] {
+            log_ << QStringLiteral("%1 drag end, flags %2")
+                        .arg(name)
+                        .arg(calibration_->coupling.lines_changed);
+        });
+    }
+    plot().resize(600, 600);
+    plot().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot()));
+    plot().replot();
+}
+
+void PlotDragTest::cleanup() {
+    calibration_.reset();
+}
+
+QPoint PlotDragTest::pixelAt(double x, double y) {
+    return QPointF(plot().xAxis->coordToPixel(x), plot().yAxis->coordToPixel(y)).toPoint();
+}
+
+QPoint PlotDragTest::pixelOn(const LimitLine* line, double along) {
+    return line->orientation() == LimitLine::Orientation::Vertical
+               ? pixelAt(line->position(), along)
+               : pixelAt(along, line->position());
+}
+
+double PlotDragTest::unitsPerPixel() {
+    return plot().xAxis->range().size() / plot().axisRect()->width();
+}
+
+void PlotDragTest::showSequentialLines() {
+    lines().yLimitSeqUp->setVisible(true);
+    lines().yLimitSeqDown->setVisible(true);
+}
+
+QStringList PlotDragTest::dragEnds() const {
+    return log_.filter(QStringLiteral("drag end"));
+}
+
+QStringList PlotDragTest::movedLines() const {
+    QStringList moved;
+    for (const QString& entry : log_) {
+        const QString name = entry.section(u' ', 0, 0);
+        if (entry.endsWith(QLatin1String(" moved")) && !moved.contains(name)) moved << name;
+    }
+    moved.sort();
+    return moved;
+}
+
+void PlotDragTest::dragNotifiesThenEndsOnce_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("showSequential");
+    QTest::addColumn<QList<double>>("path");  // pointer positions along the line's axis
+    QTest::addColumn<QStringList>("moved");
+    QTest::addColumn<QString>("dragEnd");
+
+    QTest::newRow("left vertical line") << "xLimit1" << false << QList<double>{350, 420, 500}
+                                        << QStringList{"xLimit1"} << "xLimit1 drag end, flags 0";
+    QTest::newRow("right vertical line pushing the left one")
+        << "xLimit2" << false << QList<double>{500, 305} << QStringList{"xLimit1", "xLimit2"}
+        << "xLimit2 drag end, flags 192";
+    QTest::newRow("gear-up line") << "yLimitGearUp" << false << QList<double>{750, 800}
+                                  << QStringList{"yLimitGearUp"}
+                                  << "yLimitGearUp drag end, flags 0";
+    QTest::newRow("gear-down line pushing the hidden sequential lines")
+        << "yLimitGearDown" << false << QList<double>{350, 590}
+        << QStringList{"yLimitGearDown", "yLimitSeqDown", "yLimitSeqUp"}
+        << "yLimitGearDown drag end, flags 7";
+    QTest::newRow("shown sequential-up line")
+        << "yLimitSeqUp" << true << QList<double>{650} << QStringList{"yLimitSeqUp"}
+        << "yLimitSeqUp drag end, flags 0";
+    QTest::newRow("shown sequential-down line")
+        << "yLimitSeqDown" << true << QList<double>{350} << QStringList{"yLimitSeqDown"}
+        << "yLimitSeqDown drag end, flags 0";
+}
+
+void PlotDragTest::dragNotifiesThenEndsOnce() {
+    QFETCH(QString, line);
+    QFETCH(bool, showSequential);
+    QFETCH(QList<double>, path);
+    QFETCH(QStringList, moved);
+    QFETCH(QString, dragEnd);
+
+    if (showSequential) showSequentialLines();
+    LimitLine* dragged = lines().*lineNamed(line);
+    const double along = 500;  // clear of every crossing line, inside the sequential span
+    press(&plot(), pixelOn(dragged, along));
+    QVERIFY(log_.isEmpty());
+
+    QPoint pointer;
+    for (double to : path) {
+        pointer = dragged->orientation() == LimitLine::Orientation::Vertical ? pixelAt(to, along)
+                                                                             : pixelAt(along, to);
+        moveMouse(&plot(), pointer, Qt::LeftButton);
+    }
+    QVERIFY(dragEnds().isEmpty());
+    release(&plot(), pointer);
+
+    QCOMPARE(movedLines(), moved);
+    QCOMPARE(dragEnds(), QStringList{dragEnd});
+    QCOMPARE(log_.last(), dragEnd);
+    QVERIFY(qAbs(dragged->position() - path.last()) <= unitsPerPixel());
+}
+
+void PlotDragTest::pressGrabsNearestVisibleLine_data() {
+    QTest::addColumn<QPointF>("pressAt");  // plot units
+    QTest::addColumn<int>("offsetPx");     // then shifted right by this many pixels
+    QTest::addColumn<bool>("showSequential");
+    QTest::addColumn<QString>("grabbed");  // empty: none, the press pans instead
+
+    // The vertical lines stand at 500 and 510, about 6 pixels apart.
+    QTest::newRow("nearer the left line") << QPointF(500, 150) << -2 << false << "xLimit1";
+    QTest::newRow("nearer the right line") << QPointF(500, 150) << 5 << false << "xLimit2";
+    QTest::newRow("too far from any line") << QPointF(500, 150) << -9 << false << "";
+    QTest::newRow("gear-down line") << QPointF(400, 300) << 0 << false << "yLimitGearDown";
+    QTest::newRow("hidden sequential-up line") << QPointF(400, 600) << 0 << false << "";
+    QTest::newRow("shown sequential-up line") << QPointF(400, 600) << 0 << true << "yLimitSeqUp";
+    QTest::newRow("beside the span of a shown sequential line")
+        << QPointF(200, 600) << 0 << true << "";
+}
+
+void PlotDragTest::pressGrabsNearestVisibleLine() {
+    QFETCH(QPointF, pressAt);
+    QFETCH(int, offsetPx);
+    QFETCH(bool, showSequential);
+    QFETCH(QString, grabbed);
+
+    lines().xLimit1->setPosition(500);
+    lines().xLimit2->setPosition(510);
+    if (showSequential) showSequentialLines();
+    log_.clear();
+
+    const QPoint at = pixelAt(pressAt.x(), pressAt.y()) + QPoint(offsetPx, 0);
+    press(&plot(), at);
+    moveMouse(&plot(), at + QPoint(15, -15), Qt::LeftButton);
+    release(&plot(), at + QPoint(15, -15));
+
+    if (grabbed.isEmpty()) {
+        QCOMPARE(log_, QStringList{});
+    } else {
+        QCOMPARE(dragEnds().size(), 1);
+        QVERIFY(dragEnds().first().startsWith(grabbed + " drag end"));
+    }
+}
+
+void PlotDragTest::hoverShowsSizeCursor_data() {
+    QTest::addColumn<QPointF>("hoverAt");
+    QTest::addColumn<bool>("showSequential");
+    QTest::addColumn<Qt::CursorShape>("cursor");
+
+    QTest::newRow("vertical line") << QPointF(300, 150) << false << Qt::SizeHorCursor;
+    QTest::newRow("horizontal line") << QPointF(150, 700) << false << Qt::SizeVerCursor;
+    QTest::newRow("no line") << QPointF(150, 150) << false << Qt::ArrowCursor;
+    QTest::newRow("hidden line") << QPointF(500, 600) << false << Qt::ArrowCursor;
+    QTest::newRow("shown sequential line") << QPointF(500, 600) << true << Qt::SizeVerCursor;
+}
+
+void PlotDragTest::hoverShowsSizeCursor() {
+    QFETCH(QPointF, hoverAt);
+    QFETCH(bool, showSequential);
+    QFETCH(Qt::CursorShape, cursor);
+
+    if (showSequential) showSequentialLines();
+    moveMouse(&plot(), pixelAt(hoverAt.x(), hoverAt.y()), Qt::NoButton);
+    QCOMPARE(plot().cursor().shape(), cursor);
+}
+
+void PlotDragTest::programMovesEndNoDrag() {
+    const QPoint onLeft = pixelOn(lines().xLimit1, 150);
+    press(&plot(), onLeft);
+    moveMouse(&plot(), onLeft + QPoint(10, 0), Qt::LeftButton);
+    release(&plot(), onLeft + QPoint(10, 0));
+    QCOMPARE(dragEnds().size(), 1);
+
+    lines().xLimit1->setPosition(695);
+    lines().yLimitGearDown->setPosition(590);
+    QCOMPARE(movedLines(),
+             (QStringList{"xLimit1", "xLimit2", "yLimitGearDown", "yLimitSeqDown", "yLimitSeqUp"}));
+    QCOMPARE(dragEnds().size(), 1);
+}
+
+void PlotDragTest::viewStaysInsideLimits() {
+    const QCPRange full(PlotArea::VIEW_MIN, PlotArea::VIEW_MAX);
+    turnWheel(&plot(), pixelAt(500, 500), -3);
+    QCOMPARE(plot().xAxis->range(), full);
+    QCOMPARE(plot().yAxis->range(), full);
+
+    // Zoomed in around an empty spot, the view pans only as far as the limits.
+    turnWheel(&plot(), pixelAt(150, 150), 3);
+    const double size = plot().xAxis->range().size();
+    QVERIFY(size < full.size() * 0.75);
+
+    QPoint grip = pixelAt(150, 150);
+    press(&plot(), grip);
+    moveMouse(&plot(), grip + QPoint(2000, 2000), Qt::LeftButton);
+    release(&plot(), grip + QPoint(2000, 2000));
+    QCOMPARE(plot().xAxis->range().lower, PlotArea::VIEW_MIN);
+    QCOMPARE(plot().xAxis->range().size(), size);
+    QCOMPARE(plot().yAxis->range().upper, PlotArea::VIEW_MAX);
+    QCOMPARE(plot().yAxis->range().size(), size);
+
+    grip = pixelAt(150, 900);
+    press(&plot(), grip);
+    moveMouse(&plot(), grip - QPoint(4000, 4000), Qt::LeftButton);
+    release(&plot(), grip - QPoint(4000, 4000));
+    QCOMPARE(plot().xAxis->range().upper, PlotArea::VIEW_MAX);
+    QCOMPARE(plot().xAxis->range().size(), size);
+    QCOMPARE(plot().yAxis->range().lower, PlotArea::VIEW_MIN);
+    QCOMPARE(plot().yAxis->range().size(), size);
+    QVERIFY(log_.isEmpty());
+}
+
+void PlotDragTest::wheelDuringDragDoesNotZoom() {
+    const QPoint onGearUp = pixelOn(lines().yLimitGearUp, 150);
+    press(&plot(), onGearUp);
+    turnWheel(&plot(), onGearUp, 3);
+    release(&plot(), onGearUp);
+    QCOMPARE(plot().xAxis->range(), QCPRange(PlotArea::VIEW_MIN, PlotArea::VIEW_MAX));
+    QCOMPARE(dragEnds(), QStringList{"yLimitGearUp drag end, flags 0"});
+}
+
+// The drag end is the only moment a line is written: nothing goes out while the line moves.
+void PlotDragTest::dragEndWritesOnlyAtRelease() {
+    SimulatedHidAccess hid;
+    std::vector<std::unique_ptr<HidDevice>> devices = hid.listDevices(protocol::VID, protocol::PID);
+    QCOMPARE(devices.size(), 1U);
+    QVERIFY(devices.front()->open());
+    ReportSender sender(
+        [&devices](const protocol::OutputReport& report) { return devices.front()->send(report); });
+    RecordingStatusDisplay status;
+    WriteBack writeBack(lines(), calibration_->coupling, sender, status);
+    connectReleaseHandlers(lines(), &writeBack);
+
+    const QPoint onGearDown = pixelOn(lines().yLimitGearDown, 150);
+    press(&plot(), onGearDown);
+    for (int step = 1; step <= 3; ++step) {
+        moveMouse(&plot(), onGearDown - QPoint(0, 10 * step), Qt::LeftButton);
+        QVERIFY(hid.adapter().received().empty());
+    }
+    release(&plot(), onGearDown - QPoint(0, 30));
+
+    QVERIFY(lines().yLimitGearDown->position() > 310);
+    QCOMPARE(reportTexts(hid.adapter().received()),
+             QStringList{reportText(protocol::gearLinesReport(
+                 lines().yLimitGearUp->position(), lines().yLimitGearDown->position()))});
+}
+
+QTEST_MAIN(PlotDragTest)
+#include "plot_drag_test.moc"
