@@ -20,10 +20,12 @@ void Connection::commonCheckConnection() {
     if (!device) {
         connected = false;
         current_status = STATUS_NOT_CONNECTED;
-    } else if (!device->isPluggedIn()) {
+    } else if (connected && !device->isPluggedIn()) {
+        // Only the connected handle is asked: every other one was closed when it was given up,
+        // and asking it would cost a second enumeration per tick. Its reader has already stopped
+        // on the read error; joining it and releasing the handle now keeps repeated unplugs from
+        // piling up handles.
         connected = false;
-        // The reader has already stopped on the read error; joining it and releasing the handle
-        // here keeps a thousand unplugs from leaving a thousand handles behind.
         device->close();
     }
     commonConnectUSB();
