@@ -52,7 +52,7 @@ bool HidapiDevice::setInputReportCallback(InputReportCallback callback) {
 
 // Runs on the reader thread. hidapi hands reports over without the report-id byte when the
 // device uses no report ids; the 0 in front puts every byte where the protocol expects it.
-void HidapiDevice::readUntilStopped(InputReportCallback callback) {
+void HidapiDevice::readUntilStopped(const InputReportCallback& callback) {
     std::array<unsigned char, READ_BUFFER_SIZE> buffer{};
     while (!stopReading_) {
         const int length =

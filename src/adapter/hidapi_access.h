@@ -26,7 +26,7 @@ public:
     void close() override;
 
 private:
-    void readUntilStopped(InputReportCallback callback);
+    void readUntilStopped(const InputReportCallback& callback);
     bool pathIsListed() const;
 
     std::string path_;

@@ -170,7 +170,7 @@ void SimulatedAdapter::setStick(std::uint16_t x, std::uint16_t y) {
     stickY_ = y;
 }
 
-bool SimulatedAdapter::deliver(std::vector<std::uint8_t> report) {
+bool SimulatedAdapter::deliver(const std::vector<std::uint8_t>& report) {
     std::lock_guard lock(mutex_);
     if (readers_.empty()) return false;
     deliverLocked(report);

@@ -84,7 +84,7 @@ public:
     void setStick(std::uint16_t x, std::uint16_t y);
 
     // Queues any bytes as one input report to every reading handle; false if none is reading.
-    bool deliver(std::vector<std::uint8_t> report);
+    bool deliver(const std::vector<std::uint8_t>& report);
     // Sends REPLY_POSITION with the stick position every `interval`, from a thread of its own.
     // Started and stopped from one thread at a time.
     void startPositionStream(std::chrono::microseconds interval);
