@@ -58,6 +58,7 @@ private slots:
     void init();
     void cleanup();
 
+    void layersStackTraceLabelsLines();
     void dragNotifiesThenEndsOnce_data();
     void dragNotifiesThenEndsOnce();
     void pressGrabsNearestVisibleLine_data();
@@ -141,6 +142,19 @@ QStringList PlotDragTest::movedLines() const {
     }
     moved.sort();
     return moved;
+}
+
+void PlotDragTest::layersStackTraceLabelsLines() {
+    QCPLayer* trace = plot().layer(PlotArea::TRACE_LAYER);
+    QCPLayer* items = plot().layer(PlotArea::ITEM_LAYER);
+    QCPLayer* limitLines = plot().layer(PlotArea::LINE_LAYER);
+    QVERIFY(trace && items && limitLines);
+    QVERIFY(trace->index() < items->index());
+    QVERIFY(items->index() < limitLines->index());
+    for (const QCPLayer* layer : {trace, items, limitLines})
+        QCOMPARE(layer->mode(), QCPLayer::lmBuffered);
+    QCOMPARE(calibration_->labels.text(TEXT1)->layer(), items);
+    QCOMPARE(lines().xLimit1->layer(), limitLines);
 }
 
 void PlotDragTest::dragNotifiesThenEndsOnce_data() {

@@ -1,0 +1,273 @@
+// The write-back at the end of a drag, through the report sender to the simulated adapter: the
+// reports and their spacing, the pending flags afterwards, the diagnostic lines and the status
+// text, with the adapter plugged in and unplugged. Each case starts from the start state.
+
+#include "calibration/write_back.h"
+
+#include <QtTest>
+
+#include "adapter/diagnostics.h"
+#include "adapter/report_sender.h"
+#include "calibration_plot.h"
+#include "recording_status_display.h"
+#include "report_text.h"
+#include "simulated_adapter.h"
+
+namespace {
+
+using L = LimitLines;
+
+enum class StepKind { Move, DragEnd, ShowSequentialLines };
+
+struct Step {
+    StepKind kind;
+    LineOf line = nullptr;
+    double to = 0;
+};
+
+// A move by program (or a drag step); the drag end as PlotArea sends it; the sequential-lines
+// button.
+Step move(LineOf line, double to) {
+    return {StepKind::Move, line, to};
+}
+Step dragEnd(LineOf line) {
+    return {StepKind::DragEnd, line};
+}
+const Step SHOW_SEQUENTIAL{StepKind::ShowSequentialLines};
+
+enum class Timing { AtOnce, AfterGap };
+
+struct Expected {
+    QString bytes;
+    Timing timing;
+};
+
+// Sent before the drag-end handler returns, with no gap.
+Expected atOnce(const char* bytes) {
+    return {QString::fromLatin1(bytes), Timing::AtOnce};
+}
+// Sent at least one report gap after the report before it.
+Expected afterGap(const char* bytes) {
+    return {QString::fromLatin1(bytes), Timing::AfterGap};
+}
+
+QString out(const char* line) {
+    return QStringLiteral("out \"%1\"").arg(QLatin1String(line));
+}
+const QString STATUS_FAILED = QStringLiteral("message something went wrong :(");
+const QString BLANK = out(" ");
+
+constexpr qint64 REPORT_GAP_NS = ReportSender::REPORT_GAP_MS * 1'000'000LL;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(Expected)
+
+// The plot, the simulated adapter and the write-back, wired as the window wires them. Every
+// report the sender tries is recorded with its time, whether the adapter takes it or not.
+struct WriteBackRig {
+    struct Attempt {
+        QString bytes;
+        qint64 atNs;
+        bool duringDragEnd;
+    };
+
+    CalibrationPlot calibration;
+    SimulatedHidAccess hid;
+    std::unique_ptr<HidDevice> device;
+    RecordingStatusDisplay status;
+    QElapsedTimer clock;
+    bool inDragEnd = false;
+    QList<Attempt> attempts;
+    QStringList events;  // diagnostic lines and status calls, in the order they came
+    ReportSender sender{[this](const protocol::OutputReport& report) {
+        attempts.append({reportText(report), clock.nsecsElapsed(), inDragEnd});
+        return device->send(report);
+    }};
+    WriteBack writeBack{calibration.lines, calibration.coupling, sender, status};
+
+    WriteBackRig() {
+        device = std::move(hid.listDevices(protocol::VID, protocol::PID).front());
+        device->open();
+        connectReleaseHandlers(calibration.lines, &writeBack);
+        setDiagnosticSink([this](std::string_view line) {
+            takeStatusCalls();
+            events << out(QByteArray(line.data(), qsizetype(line.size())).constData());
+        });
+        clock.start();
+    }
+    ~WriteBackRig() { setDiagnosticSink({}); }
+
+    void takeStatusCalls() { events << status.take(); }
+
+    void endDragOf(LimitLine* line) {
+        inDragEnd = true;
+        emit line->dragFinished(line);
+        inDragEnd = false;
+    }
+};
+
+class WriteBackTest : public QObject {
+    Q_OBJECT
+private slots:
+    void writeBack_data();
+    void writeBack();
+};
+
+void WriteBackTest::writeBack_data() {
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::addColumn<int>("flagsBefore");  // added to what the steps' pushes set
+    QTest::addColumn<bool>("adapter");     // plugged in, or unplugged so that every send fails
+    QTest::addColumn<QList<Expected>>("reports");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<int>("flagsAfter");
+
+    using S = QList<Step>;
+    using R = QList<Expected>;
+    using E = QStringList;
+
+    // Vertical lines: the partner report one report gap later, then the blank line.
+    QTest::newRow("left alone") << S{move(&L::xLimit1, 500), dragEnd(&L::xLimit1)} << 0 << true
+                                << R{atOnce("0 12 0 0 1 244")} << E{BLANK} << 0;
+    QTest::newRow("left pushing right")
+        << S{move(&L::xLimit1, 695), dragEnd(&L::xLimit1)} << 0 << true
+        << R{atOnce("0 12 0 0 2 183"), afterGap("0 13 0 0 2 193")} << E{BLANK} << 0;
+    QTest::newRow("right pushing left")
+        << S{move(&L::xLimit2, 305), dragEnd(&L::xLimit2)} << 0 << true
+        << R{atOnce("0 13 0 0 1 49"), afterGap("0 12 0 0 1 39")} << E{BLANK} << 0;
+    QTest::newRow("right ending where it started")
+        << S{dragEnd(&L::xLimit2)} << 0 << true << R{atOnce("0 13 0 0 2 188")} << E{BLANK} << 0;
+    QTest::newRow("partner built after the gap, with the position of then")
+        << S{move(&L::xLimit1, 695), dragEnd(&L::xLimit1), move(&L::xLimit2, 800)} << 0 << true
+        << R{atOnce("0 12 0 0 2 183"), afterGap("0 13 0 0 3 32")} << E{BLANK} << 0;
+    QTest::newRow("read-back correction, then right")
+        << S{move(&L::xLimit1, 400), move(&L::xLimit2, 405), dragEnd(&L::xLimit2)} << 0 << true
+        << R{atOnce("0 13 0 0 1 149"), afterGap("0 12 0 0 1 139")} << E{BLANK} << 0;
+    QTest::newRow("read-back correction, then left")
+        << S{move(&L::xLimit1, 400), move(&L::xLimit2, 405), dragEnd(&L::xLimit1)} << 0 << true
+        << R{atOnce("0 12 0 0 1 139"), afterGap("0 13 0 0 1 149")} << E{BLANK} << 0;
+    QTest::newRow("horizontal flags untouched")
+        << S{dragEnd(&L::xLimit2)} << (15 | 128) << true
+        << R{atOnce("0 13 0 0 2 188"), afterGap("0 12 0 0 1 44")} << E{BLANK} << 15;
+    QTest::newRow("unplugged: left pushing right")
+        << S{move(&L::xLimit1, 695), dragEnd(&L::xLimit1)} << 0 << false
+        << R{atOnce("0 12 0 0 2 183"), afterGap("0 13 0 0 2 193")}
+        << E{out("cannot send data x1"), out("cannot send data x2"), BLANK} << 0;
+    QTest::newRow("unplugged: left alone, its own flag set")
+        << S{dragEnd(&L::xLimit1)} << 128 << false << R{atOnce("0 12 0 0 1 44")}
+        << E{out("cannot send data x1"), BLANK} << 0;
+    QTest::newRow("unplugged: right with left pending")
+        << S{dragEnd(&L::xLimit2)} << 128 << false
+        << R{atOnce("0 13 0 0 2 188"), afterGap("0 12 0 0 1 44")}
+        << E{out("cannot send data x2"), out("cannot send data x1"), BLANK} << 0;
+
+    // Horizontal lines: both reports back to back; only the partner report's flags clear.
+    QTest::newRow("gear-down pushing the hidden sequential lines")
+        << S{move(&L::yLimitGearDown, 590), dragEnd(&L::yLimitGearDown)} << 0 << true
+        << R{atOnce("0 10 2 188 2 78"), atOnce("0 17 2 88 2 98")} << E{} << 1;
+    QTest::newRow("then sequential-up shown and dragged sends gear lines again")
+        << S{move(&L::yLimitGearDown, 590), dragEnd(&L::yLimitGearDown), SHOW_SEQUENTIAL,
+             move(&L::yLimitSeqUp, 650), dragEnd(&L::yLimitSeqUp)}
+        << 0 << true
+        << R{atOnce("0 10 2 188 2 78"), atOnce("0 17 2 88 2 98"), atOnce("0 17 2 88 2 138"),
+             atOnce("0 10 2 188 2 78")}
+        << E{} << 0;
+    QTest::newRow("gear-up pushing sequential-up")
+        << S{move(&L::yLimitGearUp, 595), dragEnd(&L::yLimitGearUp)} << 0 << true
+        << R{atOnce("0 10 2 83 1 44"), atOnce("0 17 1 144 2 73")} << E{} << 8;
+    QTest::newRow("then gear-down without a push leaves flag 8")
+        << S{move(&L::yLimitGearUp, 595), dragEnd(&L::yLimitGearUp), dragEnd(&L::yLimitGearDown)}
+        << 0 << true
+        << R{atOnce("0 10 2 83 1 44"), atOnce("0 17 1 144 2 73"), atOnce("0 10 2 83 1 44")} << E{}
+        << 8;
+    QTest::newRow("gear-down after pushes by read-back values")
+        << S{move(&L::yLimitGearUp, 350), move(&L::yLimitGearDown, 100),
+             dragEnd(&L::yLimitGearDown)}
+        << 0 << true << R{atOnce("0 10 1 94 0 100"), atOnce("0 17 1 74 1 84")} << E{} << 8;
+    QTest::newRow("gear-up ending where it started")
+        << S{dragEnd(&L::yLimitGearUp)} << 0 << true << R{atOnce("0 10 2 188 1 44")} << E{} << 0;
+    QTest::newRow("sequential-down with gear-up pending")
+        << S{dragEnd(&L::yLimitSeqDown)} << 8 << true
+        << R{atOnce("0 17 1 144 2 88"), atOnce("0 10 2 188 1 44")} << E{} << 0;
+    QTest::newRow("sequential-up keeps its own flags")
+        << S{dragEnd(&L::yLimitSeqUp)} << 6 << true << R{atOnce("0 17 1 144 2 88")} << E{} << 6;
+    QTest::newRow("unplugged: gear-down pushing")
+        << S{move(&L::yLimitGearDown, 590), dragEnd(&L::yLimitGearDown)} << 0 << false
+        << R{atOnce("0 10 2 188 2 78"), atOnce("0 17 2 88 2 98")}
+        << E{STATUS_FAILED, out("cannot send data seq"), STATUS_FAILED} << 1;
+    QTest::newRow("unplugged: gear-up with sequential lines pending")
+        << S{dragEnd(&L::yLimitGearUp)} << 12 << false
+        << R{atOnce("0 10 2 188 1 44"), atOnce("0 17 1 144 2 88")}
+        << E{STATUS_FAILED, out("cannot send seq"), STATUS_FAILED} << 8;
+    QTest::newRow("unplugged: gear-up alone")
+        << S{dragEnd(&L::yLimitGearUp)} << 9 << false << R{atOnce("0 10 2 188 1 44")}
+        << E{STATUS_FAILED} << 9;
+    QTest::newRow("unplugged: sequential-down with gear-up pending")
+        << S{dragEnd(&L::yLimitSeqDown)} << 8 << false
+        << R{atOnce("0 17 1 144 2 88"), atOnce("0 10 2 188 1 44")}
+        << E{out("cannot send seq up data"), STATUS_FAILED, out("cannot send gears"), STATUS_FAILED}
+        << 0;
+    QTest::newRow("unplugged: sequential-up with every horizontal flag")
+        << S{dragEnd(&L::yLimitSeqUp)} << 15 << false
+        << R{atOnce("0 17 1 144 2 88"), atOnce("0 10 2 188 1 44")}
+        << E{out("cannot send seq up data"), STATUS_FAILED, out("cannot send gears"), STATUS_FAILED}
+        << 6;
+    QTest::newRow("unplugged: sequential-up alone")
+        << S{dragEnd(&L::yLimitSeqUp)} << 6 << false << R{atOnce("0 17 1 144 2 88")}
+        << E{out("cannot send seq up data"), STATUS_FAILED} << 6;
+}
+
+void WriteBackTest::writeBack() {
+    QFETCH(QList<Step>, steps);
+    QFETCH(int, flagsBefore);
+    QFETCH(bool, adapter);
+    QFETCH(QList<Expected>, reports);
+    QFETCH(QStringList, events);
+    QFETCH(int, flagsAfter);
+
+    WriteBackRig rig;
+    const LimitLines& lines = rig.calibration.lines;
+    if (!adapter) rig.hid.adapter().unplug();
+    rig.calibration.coupling.lines_changed |= std::uint8_t(flagsBefore);
+
+    // A step after a drag end runs while the partner report may still be waiting its gap.
+    for (const Step& step : steps) {
+        switch (step.kind) {
+            case StepKind::Move:
+                (lines.*step.line)->setPosition(step.to);
+                break;
+            case StepKind::DragEnd:
+                QTRY_VERIFY(!rig.sender.isBusy());
+                rig.endDragOf(lines.*step.line);
+                break;
+            case StepKind::ShowSequentialLines:
+                lines.yLimitSeqUp->setVisible(true);
+                lines.yLimitSeqDown->setVisible(true);
+                break;
+        }
+    }
+    QTRY_VERIFY(!rig.sender.isBusy());
+    rig.takeStatusCalls();
+
+    QStringList tried;
+    for (const auto& attempt : rig.attempts) tried << attempt.bytes;
+    QStringList expected;
+    for (const Expected& report : reports) expected << report.bytes;
+    QCOMPARE(tried, expected);
+    for (qsizetype i = 0; i < reports.size(); ++i) {
+        const auto& attempt = rig.attempts[i];
+        if (reports[i].timing == Timing::AtOnce) {
+            QVERIFY2(attempt.duringDragEnd, qPrintable(attempt.bytes));
+        } else {
+            QVERIFY2(!attempt.duringDragEnd, qPrintable(attempt.bytes));
+            QVERIFY(attempt.atNs - rig.attempts[i - 1].atNs >= REPORT_GAP_NS);
+        }
+    }
+    QCOMPARE(reportTexts(rig.hid.adapter().received()), adapter ? tried : QStringList{});
+    QCOMPARE(rig.events, events);
+    QCOMPARE(int(rig.calibration.coupling.lines_changed), flagsAfter);
+}
+
+QTEST_MAIN(WriteBackTest)
+#include "write_back_test.moc"
