@@ -2,6 +2,7 @@
 
 #include <hidapi.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -62,9 +63,10 @@ void HidapiDevice::readUntilStopped(const InputReportCallback& callback) {
             return;
         }
         if (length > 0) {
+            // hidapi never returns more than it was given room for; the bound says so here too.
+            const std::size_t data = std::min(static_cast<std::size_t>(length), buffer.size() - 1);
             buffer[0] = 0;
-            callback(
-                std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(length) + 1));
+            callback(std::span<const std::uint8_t>(buffer.data(), data + 1));
         }
     }
 }
