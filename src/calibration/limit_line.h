@@ -18,11 +18,8 @@ public:
 
     Orientation orientation() const { return orientation_; }
     double position() const { return position_; }
-    double minimum() const { return minimum_; }
-    double maximum() const { return maximum_; }
     double spanFrom() const { return spanFrom_; }
     double spanTo() const { return spanTo_; }
-    QPen pen() const { return pen_; }
 
     // The positioning operation: clamps into the bounds, then takes the value and notifies only
     // if it differs from the current position. That a move to the same place notifies nothing is

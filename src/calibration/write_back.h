@@ -28,6 +28,7 @@ public:
     void yLimitSeqUpRelease(LimitLine*);
     void yLimitSeqDownRelease(LimitLine*);
 
+    // One row per handler, in write_back.cpp.
     struct VerticalRow;
     struct HorizontalRow;
 

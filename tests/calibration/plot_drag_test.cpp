@@ -59,6 +59,9 @@ private slots:
     void cleanup();
 
     void layersStackTraceLabelsLines();
+    void positioningOperation_data();
+    void positioningOperation();
+    void boundsClampThePosition();
     void dragNotifiesThenEndsOnce_data();
     void dragNotifiesThenEndsOnce();
     void pressGrabsNearestVisibleLine_data();
@@ -155,6 +158,49 @@ void PlotDragTest::layersStackTraceLabelsLines() {
         QCOMPARE(layer->mode(), QCPLayer::lmBuffered);
     QCOMPARE(calibration_->labels.text(TEXT1)->layer(), items);
     QCOMPARE(lines().xLimit1->layer(), limitLines);
+}
+
+// On a line of its own (owned by the plot), with no coupling: bounds 1..1004, start 300.
+void PlotDragTest::positioningOperation_data() {
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<QList<double>>("moves");
+    QTest::addColumn<QList<double>>("notified");  // the position at every notification
+
+    QTest::newRow("a new position") << false << QList<double>{450.25} << QList<double>{450.25};
+    QTest::newRow("the same position") << false << QList<double>{300} << QList<double>{};
+    QTest::newRow("beyond the top bound")
+        << false << QList<double>{2000, 1500} << QList<double>{1004};
+    QTest::newRow("below the bottom bound") << false << QList<double>{-5, 0} << QList<double>{1};
+    QTest::newRow("hidden line still moves and notifies")
+        << true << QList<double>{500, 500} << QList<double>{500};
+}
+
+void PlotDragTest::positioningOperation() {
+    QFETCH(bool, hidden);
+    QFETCH(QList<double>, moves);
+    QFETCH(QList<double>, notified);
+
+    auto* line = new LimitLine(&plot(), LimitLine::Orientation::Vertical, 300, QPen(Qt::black, 5));
+    line->setBounds(1, 1004);
+    line->setVisible(!hidden);
+    QList<double> seen;
+    connect(line, &LimitLine::positionChanged, this,
+            [&seen](LimitLine* moved) { seen << moved->position(); });
+    for (double to : moves) line->setPosition(to);
+    QCOMPARE(seen, notified);
+    QCOMPARE(line->position(), notified.isEmpty() ? 300 : notified.last());
+}
+
+void PlotDragTest::boundsClampThePosition() {
+    auto* line =
+        new LimitLine(&plot(), LimitLine::Orientation::Horizontal, 300, QPen(Qt::black, 5));
+    int notifications = 0;
+    connect(line, &LimitLine::positionChanged, this, [&notifications] { ++notifications; });
+    line->setBounds(1, 984);
+    QCOMPARE(notifications, 0);
+    line->setBounds(1, 200);
+    QCOMPARE(line->position(), 200.0);
+    QCOMPARE(notifications, 1);
 }
 
 void PlotDragTest::dragNotifiesThenEndsOnce_data() {
