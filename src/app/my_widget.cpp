@@ -5,7 +5,16 @@
 #include "adapter/reply_intake.h"
 #include "adapter/report_sender.h"
 #include "adapter/requests.h"
+#include "calibration/controls.h"
+#include "calibration/coupling.h"
+#include "calibration/gear_labels.h"
+#include "calibration/limit_line.h"
+#include "calibration/line_wiring.h"
+#include "calibration/live_view.h"
+#include "calibration/marker.h"
 #include "calibration/plot_area.h"
+#include "calibration/trace.h"
+#include "calibration/write_back.h"
 #include "embedded_images.h"
 
 namespace {
@@ -48,6 +57,7 @@ MyWidget::MyWidget(std::unique_ptr<HidAccess> hid) : hid_(std::move(hid)) {
     buildTimers();
     buildPlot();
     buildLayouts();
+    buildCalibration();
 }
 
 // The reader thread posts into the reply intake, so it is stopped before anything it reaches
@@ -142,7 +152,15 @@ void MyWidget::buildTimers() {
     startRepeatingTimer(timer3, this, 5000, [this] { sendMaintenanceMode(); });
 }
 
-void MyWidget::buildPlot() { graphWidget = new PlotArea(); }
+void MyWidget::buildPlot() {
+    graphWidget = new PlotArea();
+    data_line = new Trace(graphWidget, positionHistory);
+    lines = createLimitLines(graphWidget);
+    connectReleaseHandlers(lines, this);
+    connectPositionHandlers(lines, this);
+    gearLabels = std::make_unique<GearLabels>(graphWidget, lines, texts::gears_plot_labels);
+    scatter = std::make_unique<Marker>(graphWidget);
+}
 
 void MyWidget::buildLayouts() {
     auto* layoutMain = new QHBoxLayout();
@@ -207,6 +225,19 @@ void MyWidget::buildLayouts() {
     setLayout(layoutMain);
 }
 
+// The behaviour behind the plot and the control panel, once every widget it drives exists.
+void MyWidget::buildCalibration() {
+    coupling = std::make_unique<Coupling>(lines, *gearLabels);
+    writeBack = std::make_unique<WriteBack>(lines, *coupling, *sender, *statusLine);
+    indicators = {gearButtons, buttonsButtons, buttonUp, buttonDown, buttonLeft, buttonRight};
+    liveView = std::make_unique<LiveView>(adapterState, positionHistory, *data_line, *scatter,
+                                          indicators, lines);
+    controls = std::make_unique<Controls>(
+        Controls::Buttons{buttonG25, buttonG27, buttonG29, buttonSeqG25}, lines, *sender,
+        *statusLine);
+    connect(replyIntake.get(), &ReplyIntake::modelReported, this, &MyWidget::modelNotification);
+}
+
 // --- Adapter link ---------------------------------------------------------------------------
 
 void MyWidget::commonReadDevice() { sendIdentityRequest(*sender); }
@@ -217,17 +248,36 @@ void MyWidget::sendMaintenanceMode() { connection->sendMaintenanceMode(); }
 
 // --- Live view --------------------------------------------------------------------------------
 
-void MyWidget::DVPupdate_plot_data() {}
-void MyWidget::DVPclearDVPplot() {}
+void MyWidget::DVPupdate_plot_data() { liveView->DVPupdate_plot_data(); }
+void MyWidget::DVPclearDVPplot() { liveView->DVPclearDVPplot(); }
 
 // --- Calibration controls ---------------------------------------------------------------------
 
-void MyWidget::readButton() {}
-void MyWidget::buttonCalibAutoConnect() {}
-void MyWidget::buttonSeqG25Connect() {}
-void MyWidget::buttonG25Clicked() {}
-void MyWidget::buttonG27Clicked() {}
-void MyWidget::buttonG29Clicked() {}
+void MyWidget::readButton() { controls->readButton(); }
+void MyWidget::buttonCalibAutoConnect() { controls->buttonCalibAutoConnect(); }
+void MyWidget::buttonSeqG25Connect() { controls->buttonSeqG25Connect(); }
+void MyWidget::buttonG25Clicked() { controls->selectModel(protocol::MODEL_G25); }
+void MyWidget::buttonG27Clicked() { controls->selectModel(protocol::MODEL_G27); }
+void MyWidget::buttonG29Clicked() { controls->selectModel(protocol::MODEL_G29); }
+void MyWidget::modelNotification(int model) { controls->showReportedModel(model); }
+
+// --- Limit lines ------------------------------------------------------------------------------
+
+void MyWidget::xLimit1PosChanged(LimitLine* line) { coupling->xLimit1PosChanged(line); }
+void MyWidget::xLimit2PosChanged(LimitLine* line) { coupling->xLimit2PosChanged(line); }
+void MyWidget::yLimitGearUpPosChanged(LimitLine* line) { coupling->yLimitGearUpPosChanged(line); }
+void MyWidget::yLimitSeqUpPosChanged(LimitLine* line) { coupling->yLimitSeqUpPosChanged(line); }
+void MyWidget::yLimitSeqDownPosChanged(LimitLine* line) { coupling->yLimitSeqDownPosChanged(line); }
+void MyWidget::yLimitGearDownPosChanged(LimitLine* line) {
+    coupling->yLimitGearDownPosChanged(line);
+}
+
+void MyWidget::xLimit1Release(LimitLine* line) { writeBack->xLimit1Release(line); }
+void MyWidget::xLimit2Release(LimitLine* line) { writeBack->xLimit2Release(line); }
+void MyWidget::yLimitGearUpRelease(LimitLine* line) { writeBack->yLimitGearUpRelease(line); }
+void MyWidget::yLimitGearDownRelease(LimitLine* line) { writeBack->yLimitGearDownRelease(line); }
+void MyWidget::yLimitSeqUpRelease(LimitLine* line) { writeBack->yLimitSeqUpRelease(line); }
+void MyWidget::yLimitSeqDownRelease(LimitLine* line) { writeBack->yLimitSeqDownRelease(line); }
 
 // --- Language switch --------------------------------------------------------------------------
 

@@ -15,13 +15,24 @@
 
 #include "adapter/adapter_state.h"
 #include "adapter/hid_access.h"
+#include "calibration/indicators.h"
+#include "calibration/limit_lines.h"
+#include "calibration/position_history.h"
 #include "status_line.h"
 #include "texts.h"
 
 class Connection;
+class Controls;
+class Coupling;
+class GearLabels;
+class LimitLine;
+class LiveView;
+class Marker;
 class PlotArea;
 class ReplyIntake;
 class ReportSender;
+class Trace;
+class WriteBack;
 
 class MyWidget : public QWidget {
     Q_OBJECT
@@ -38,9 +49,10 @@ public:
     explicit MyWidget(std::unique_ptr<HidAccess> hid);
     ~MyWidget() override;
 
-    // The active text set and the adapter link's shared state.
+    // The active text set, the adapter link's shared state and where the stick has been.
     TextSet texts = TextSet::polish();
     AdapterState adapterState;
+    PositionHistory positionHistory;
 
     // Widgets, by the names the rest of the program uses.
     QGroupBox* groupBoxStatus = nullptr;
@@ -71,11 +83,20 @@ public:
     QTimer* timer2 = nullptr;
     QTimer* timer3 = nullptr;
     PlotArea* graphWidget = nullptr;
+    Trace* data_line = nullptr;
+    LimitLines lines;
+    Indicators indicators;
 
     std::unique_ptr<StatusLine> statusLine;
     std::unique_ptr<ReportSender> sender;
     std::unique_ptr<Connection> connection;
     std::unique_ptr<ReplyIntake> replyIntake;
+    std::unique_ptr<GearLabels> gearLabels;
+    std::unique_ptr<Marker> scatter;
+    std::unique_ptr<Coupling> coupling;
+    std::unique_ptr<WriteBack> writeBack;
+    std::unique_ptr<LiveView> liveView;
+    std::unique_ptr<Controls> controls;
 
 public slots:
     void commonReadDevice();
@@ -94,6 +115,22 @@ public slots:
     void buttonG27Clicked();
     void buttonG29Clicked();
 
+    void modelNotification(int model);
+
+    void xLimit1PosChanged(LimitLine* line);
+    void xLimit2PosChanged(LimitLine* line);
+    void yLimitGearUpPosChanged(LimitLine* line);
+    void yLimitSeqUpPosChanged(LimitLine* line);
+    void yLimitSeqDownPosChanged(LimitLine* line);
+    void yLimitGearDownPosChanged(LimitLine* line);
+
+    void xLimit1Release(LimitLine* line);
+    void xLimit2Release(LimitLine* line);
+    void yLimitGearUpRelease(LimitLine* line);
+    void yLimitGearDownRelease(LimitLine* line);
+    void yLimitSeqUpRelease(LimitLine* line);
+    void yLimitSeqDownRelease(LimitLine* line);
+
     void languagePOL();
     void languageENG();
     void refreshStrings();
@@ -111,4 +148,5 @@ private:
     void buildTimers();
     void buildPlot();
     void buildLayouts();
+    void buildCalibration();
 };

@@ -205,4 +205,4 @@ void TestMainWindow::indicatorClickSendsNothing() {
 }
 
 QTEST_MAIN(TestMainWindow)
-#include "test_main_window.moc"
+#include "main_window_test.moc"

@@ -137,4 +137,4 @@ void TestStartup::closingTheWindowEndsTheLoopWithZero() {
 }
 
 QTEST_MAIN(TestStartup)
-#include "test_startup.moc"
+#include "startup_test.moc"
