@@ -1,0 +1,38 @@
+#pragma once
+// The real main window over simulated adapters, with its timers stopped so that a test runs the
+// live-view tick, the watchdog and the keep-alive itself, when it wants them.
+
+#include <QTest>
+#include <memory>
+
+#include "adapter/connection.h"
+#include "adapter/report_sender.h"
+#include "app/my_widget.h"
+#include "simulated_adapter.h"
+
+struct WindowUnderTest {
+    SimulatedHidAccess* hid;
+    std::unique_ptr<MyWidget> window;
+
+    explicit WindowUnderTest(std::size_t adapterCount = 1) {
+        auto access = std::make_unique<SimulatedHidAccess>(adapterCount);
+        hid = access.get();
+        window = std::make_unique<MyWidget>(std::move(access));
+        for (QTimer* timer : {window->timer, window->timer2, window->timer3}) timer->stop();
+    }
+
+    SimulatedAdapter& adapter() { return hid->adapter(); }
+
+    // Connects the first adapter and waits until the read-back sequences of the connection have
+    // gone out and every reply has been handled; then forgets what the adapter received.
+    bool connectAndSettle() {
+        window->commonCheckConnection();
+        if (!window->connection->connected) return false;
+        const bool settled = QTest::qWaitFor(
+            [this] { return window->connection->firstRead == 1 && !window->sender->isBusy(); },
+            5000);
+        QTest::qWait(50);  // the last replies cross from the reader thread
+        adapter().clearReceived();
+        return settled;
+    }
+};
