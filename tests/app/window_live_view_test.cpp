@@ -1,0 +1,260 @@
+// The live view on the real window: marker, history and trace, the indicators, and the line
+// values the adapter reports back.
+
+#include <QtTest>
+
+#include "calibration/coupling.h"
+#include "calibration/limit_line.h"
+#include "calibration/marker.h"
+#include "calibration/plot_area.h"
+#include "report_text.h"
+#include "window_under_test.h"
+
+namespace {
+
+constexpr const char* IDLE = "background-color:rgb(53,53,53)";
+constexpr const char* BRIGHT = "background-color:rgb(255,0,0)";
+constexpr const char* DARK = "background-color:rgb(150,0,0)";
+
+QList<int> litIndicators(const QList<QPushButton*>& indicators, const char* lit) {
+    QList<int> numbers;
+    for (int index = 0; index < indicators.size(); ++index) {
+        const QString sheet = indicators[index]->styleSheet();
+        if (sheet == QLatin1String(lit)) numbers << index + 1;
+        else if (sheet != QLatin1String(IDLE)) numbers << -(index + 1);  // neither colour
+    }
+    return numbers;
+}
+
+QString litArrow(const MyWidget& window) {
+    QString lit;
+    const std::pair<QPushButton*, const char*> arrows[] = {{window.buttonUp, "up"},
+                                                           {window.buttonDown, "down"},
+                                                           {window.buttonLeft, "left"},
+                                                           {window.buttonRight, "right"}};
+    for (const auto& [arrow, name] : arrows) {
+        if (arrow->styleSheet() == QLatin1String(DARK)) lit += QLatin1String(name);
+        else if (arrow->styleSheet() != QLatin1String(IDLE)) lit += QStringLiteral("?");
+    }
+    return lit;
+}
+
+struct Positions {
+    double left, right, gearUp, seqUp, seqDown, gearDown;
+    static Positions of(const LimitLines& lines) {
+        return {lines.xLimit1->position(),      lines.xLimit2->position(),
+                lines.yLimitGearUp->position(), lines.yLimitSeqUp->position(),
+                lines.yLimitSeqDown->position(), lines.yLimitGearDown->position()};
+    }
+    bool operator==(const Positions&) const = default;
+};
+
+constexpr Positions START{300, 700, 700, 600, 400, 300};
+
+int redPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == QColor(210, 0, 0)) ++count;
+    return count;
+}
+
+}  // namespace
+
+class TestWindowLiveView : public QObject {
+    Q_OBJECT
+private slots:
+    void firstTicksWithoutAdapter();
+    void gearIndicator_data();
+    void gearIndicator();
+    void buttonAndHatIndicators_data();
+    void buttonAndHatIndicators();
+    void readBackValuesMoveLinesAndSendNothing();
+    void appliesOnlyTheFlaggedValues_data();
+    void appliesOnlyTheFlaggedValues();
+    void clearPlotThenOneTick();
+    void incrementalTraceMatchesAFullRedraw();
+};
+
+void TestWindowLiveView::firstTicksWithoutAdapter() {
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    QCOMPARE(window.scatter->position(), QPointF(800, 800));
+    for (int tick = 1; tick <= 3; ++tick) {
+        window.DVPupdate_plot_data();
+        QCOMPARE(window.positionHistory.size(), std::size_t(tick));
+    }
+    QCOMPARE(window.scatter->position(), QPointF(550, 650));
+    QCOMPARE(window.positionHistory.xAxis, std::vector<std::uint16_t>(3, 550));
+    QCOMPARE(window.positionHistory.yAxis, std::vector<std::uint16_t>(3, 650));
+    QCOMPARE(litIndicators(window.gearButtons, BRIGHT), QList<int>{});
+    QCOMPARE(litIndicators(window.buttonsButtons, DARK), QList<int>{});
+    QCOMPARE(litArrow(window), QStringLiteral("up"));  // button byte B is 0
+}
+
+void TestWindowLiveView::gearIndicator_data() {
+    QTest::addColumn<int>("gearByte");
+    QTest::addColumn<QList<int>>("lit");
+    const std::pair<int, QList<int>> rows[] = {{0, {}},  {1, {1}},  {2, {2}},   {3, {}},
+                                               {4, {3}}, {8, {4}},  {16, {5}},  {32, {6}},
+                                               {64, {7}}, {128, {8}}, {255, {}}};
+    for (const auto& [gearByte, lit] : rows)
+        QTest::addRow("gear byte %d", gearByte) << gearByte << lit;
+}
+
+void TestWindowLiveView::gearIndicator() {
+    QFETCH(int, gearByte);
+    QFETCH(QList<int>, lit);
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    window.adapterState.currentGear = 4;
+    window.DVPupdate_plot_data();  // a gear lit before must go out again
+    window.adapterState.currentGear = static_cast<std::uint8_t>(gearByte);
+    window.DVPupdate_plot_data();
+    QCOMPARE(litIndicators(window.gearButtons, BRIGHT), lit);
+}
+
+void TestWindowLiveView::buttonAndHatIndicators_data() {
+    QTest::addColumn<int>("byteA");
+    QTest::addColumn<int>("byteB");
+    QTest::addColumn<QList<int>>("litButtons");
+    QTest::addColumn<QString>("arrow");
+    QTest::newRow("A 255") << 255 << 0 << QList<int>{1, 2, 3, 4, 5, 6, 7, 8} << "up";
+    QTest::newRow("A bits one by one") << (128 | 2) << 0 << QList<int>{1, 5} << "up";
+    QTest::newRow("A 64 and 1") << (64 | 1) << 0 << QList<int>{4, 8} << "up";
+    QTest::newRow("B 0") << 0 << 0 << QList<int>{} << "up";
+    QTest::newRow("B 16") << 0 << 16 << QList<int>{} << "right";
+    QTest::newRow("B 17") << 0 << 17 << QList<int>{9} << "";
+    QTest::newRow("B 32") << 0 << 32 << QList<int>{} << "down";
+    QTest::newRow("B 48") << 0 << 48 << QList<int>{} << "left";
+    QTest::newRow("B 15") << 0 << 15 << QList<int>{9, 10, 11, 12} << "";
+    QTest::newRow("B 6") << 0 << 6 << QList<int>{10, 11} << "";
+    QTest::newRow("B 64") << 0 << 64 << QList<int>{} << "";
+    QTest::newRow("B 240") << 0 << 240 << QList<int>{} << "";
+}
+
+void TestWindowLiveView::buttonAndHatIndicators() {
+    QFETCH(int, byteA);
+    QFETCH(int, byteB);
+    QFETCH(QList<int>, litButtons);
+    QFETCH(QString, arrow);
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    window.adapterState.reportBuffer6 = 255;
+    window.adapterState.reportBuffer7 = 15;
+    window.DVPupdate_plot_data();  // lit before, so the tick must put the idle grey back
+    window.adapterState.reportBuffer6 = static_cast<std::uint8_t>(byteA);
+    window.adapterState.reportBuffer7 = static_cast<std::uint8_t>(byteB);
+    window.DVPupdate_plot_data();
+    QCOMPARE(litIndicators(window.buttonsButtons, DARK), litButtons);
+    QCOMPARE(litArrow(window), arrow);
+}
+
+// Stored values come back through the read-back of the connection; the next tick moves the lines
+// through the coupling, in the order gear-up, gear-down, left, right, then the sequential pair,
+// and writes nothing.
+void TestWindowLiveView::readBackValuesMoveLinesAndSendNothing() {
+    WindowUnderTest test;
+    StoredValues stored;
+    stored.gearUp = 350;
+    stored.gearDown = 100;
+    stored.xLine1 = 400;
+    stored.xLine2 = 405;
+    stored.seqDown = 200;
+    stored.seqUp = 250;
+    test.adapter().setStored(stored);
+    QVERIFY(test.connectAndSettle());
+    MyWidget& window = *test.window;
+    QCOMPARE(Positions::of(window.lines), START);
+
+    window.DVPupdate_plot_data();
+    QCOMPARE(Positions::of(window.lines), (Positions{395, 405, 350, 250, 200, 100}));
+    // A push to exactly 10 marks the pusher too: the gear-up line pushed the sequential-up line.
+    QCOMPARE(window.coupling->lines_changed, PENDING_SEQ_DOWN | PENDING_SEQ_UP | PENDING_GEAR_UP |
+                                                 PENDING_X_LINE_2 | PENDING_X_LINE_1);
+    QCOMPARE(window.adapterState.plotChanged, std::uint8_t(0));
+
+    QTest::qWait(300);
+    QCOMPARE(reportTexts(test.adapter().received()), QStringList{});
+}
+
+void TestWindowLiveView::appliesOnlyTheFlaggedValues_data() {
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<Positions>("expected");
+    // Slots: gear-up 650, gear-down 250, left 200, right 800, sequential 450 and 550.
+    QTest::newRow("gear lines and right line") << 5 << Positions{300, 800, 650, 600, 400, 250};
+    QTest::newRow("left line") << 2 << Positions{200, 700, 700, 600, 400, 300};
+    QTest::newRow("sequential lines by size") << 8 << Positions{300, 700, 700, 550, 450, 300};
+    QTest::newRow("none") << 0 << START;
+}
+
+void TestWindowLiveView::appliesOnlyTheFlaggedValues() {
+    QFETCH(int, flags);
+    QFETCH(Positions, expected);
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    window.adapterState.plotValues = {650, 250, 200, 800, 550, 450};
+    window.adapterState.plotChanged = static_cast<std::uint8_t>(flags);
+    window.DVPupdate_plot_data();
+    QCOMPARE(Positions::of(window.lines), expected);
+    QCOMPARE(window.adapterState.plotChanged, std::uint8_t(0));
+    QCOMPARE(window.coupling->lines_changed, std::uint8_t(0));  // nothing came within 10
+
+    // The same values again: the lines stand there already, so nothing moves or is marked.
+    window.adapterState.plotChanged = static_cast<std::uint8_t>(flags);
+    window.DVPupdate_plot_data();
+    QCOMPARE(Positions::of(window.lines), expected);
+    QCOMPARE(window.adapterState.plotChanged, std::uint8_t(0));
+}
+
+void TestWindowLiveView::clearPlotThenOneTick() {
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    window.DVPclearDVPplot();  // on an empty history
+    QCOMPARE(window.positionHistory.size(), std::size_t(0));
+    for (int tick = 0; tick < 3; ++tick) window.DVPupdate_plot_data();
+    window.adapterState.AXISX = 100;
+    window.adapterState.AXISY = 900;
+    window.DVPupdate_plot_data();
+    window.DVPclearDVPplot();
+    QCOMPARE(window.positionHistory.size(), std::size_t(0));
+    QCOMPARE(window.scatter->position(), QPointF(100, 900));
+    window.DVPupdate_plot_data();
+    QCOMPARE(window.positionHistory.xAxis, std::vector<std::uint16_t>{100});
+    QCOMPARE(window.positionHistory.yAxis, std::vector<std::uint16_t>{900});
+}
+
+// The trace is drawn a segment per tick onto a kept image; what the plot shows must be what a
+// drawing of the whole history shows.
+void TestWindowLiveView::incrementalTraceMatchesAFullRedraw() {
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    window.graphWidget->setFixedSize(500, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto tickAt = [&window](int x, int y) {
+        window.adapterState.AXISX = static_cast<std::uint16_t>(x);
+        window.adapterState.AXISY = static_cast<std::uint16_t>(y);
+        window.DVPupdate_plot_data();
+    };
+    for (int step = 0; step < 40; ++step) tickAt(100 + 20 * step, 150 + (step % 7) * 90);
+    tickAt(900, 500);
+    tickAt(900, 500);  // a resting stick adds nothing to draw
+    window.graphWidget->replot();
+    const QImage incremental = window.graphWidget->toPixmap().toImage();
+    QVERIFY(redPixels(incremental) > 500);
+
+    // A zoom out and back makes the trace draw the whole history anew.
+    window.graphWidget->xAxis->setRange(1, 900);
+    window.graphWidget->replot();
+    window.graphWidget->xAxis->setRange(1, 1023);
+    window.graphWidget->replot();
+    QCOMPARE(window.graphWidget->toPixmap().toImage(), incremental);
+
+    window.DVPclearDVPplot();
+    window.graphWidget->replot();
+    QCOMPARE(redPixels(window.graphWidget->toPixmap().toImage()), 0);
+}
+
+QTEST_MAIN(TestWindowLiveView)
+#include "window_live_view_test.moc"
