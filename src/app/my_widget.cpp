@@ -32,7 +32,8 @@ QFont arrowFont(int pixelSize) {
     return font;
 }
 
-void startRepeatingTimer(QTimer*& timer, QObject* owner, int intervalMs, std::function<void()> handler) {
+void startRepeatingTimer(QTimer*& timer, QObject* owner, int intervalMs,
+                         std::function<void()> handler) {
     timer = new QTimer(owner);
     timer->setInterval(intervalMs);
     QObject::connect(timer, &QTimer::timeout, owner, std::move(handler));
@@ -62,7 +63,9 @@ MyWidget::MyWidget(std::unique_ptr<HidAccess> hid) : hid_(std::move(hid)) {
 
 // The reader thread posts into the reply intake, so it is stopped before anything it reaches
 // goes away.
-MyWidget::~MyWidget() { connection->closeDevice(); }
+MyWidget::~MyWidget() {
+    connection->closeDevice();
+}
 
 void MyWidget::buildGroups() {
     groupBoxStatus = new QGroupBox(QString::fromUtf8(texts::STATUS_GROUP_TITLE));
@@ -232,52 +235,102 @@ void MyWidget::buildCalibration() {
     indicators = {gearButtons, buttonsButtons, buttonUp, buttonDown, buttonLeft, buttonRight};
     liveView = std::make_unique<LiveView>(adapterState, positionHistory, *data_line, *scatter,
                                           indicators, lines);
-    controls = std::make_unique<Controls>(
-        Controls::Buttons{buttonG25, buttonG27, buttonG29, buttonSeqG25}, lines, *sender,
-        *statusLine);
+    controls =
+        std::make_unique<Controls>(Controls::Buttons{buttonG25, buttonG27, buttonG29, buttonSeqG25},
+                                   lines, *sender, *statusLine);
     connect(replyIntake.get(), &ReplyIntake::modelReported, this, &MyWidget::modelNotification);
 }
 
 // --- Adapter link ---------------------------------------------------------------------------
 
-void MyWidget::commonReadDevice() { sendIdentityRequest(*sender); }
-void MyWidget::commonReadValues() { sendReadBackSequence(*sender); }
-void MyWidget::commonConnectUSB() { connection->commonConnectUSB(); }
-void MyWidget::commonCheckConnection() { connection->commonCheckConnection(); }
-void MyWidget::sendMaintenanceMode() { connection->sendMaintenanceMode(); }
+void MyWidget::commonReadDevice() {
+    sendIdentityRequest(*sender);
+}
+void MyWidget::commonReadValues() {
+    sendReadBackSequence(*sender);
+}
+void MyWidget::commonConnectUSB() {
+    connection->commonConnectUSB();
+}
+void MyWidget::commonCheckConnection() {
+    connection->commonCheckConnection();
+}
+void MyWidget::sendMaintenanceMode() {
+    connection->sendMaintenanceMode();
+}
 
 // --- Live view --------------------------------------------------------------------------------
 
-void MyWidget::DVPupdate_plot_data() { liveView->DVPupdate_plot_data(); }
-void MyWidget::DVPclearDVPplot() { liveView->DVPclearDVPplot(); }
+void MyWidget::DVPupdate_plot_data() {
+    liveView->DVPupdate_plot_data();
+}
+void MyWidget::DVPclearDVPplot() {
+    liveView->DVPclearDVPplot();
+}
 
 // --- Calibration controls ---------------------------------------------------------------------
 
-void MyWidget::readButton() { controls->readButton(); }
-void MyWidget::buttonCalibAutoConnect() { controls->buttonCalibAutoConnect(); }
-void MyWidget::buttonSeqG25Connect() { controls->buttonSeqG25Connect(); }
-void MyWidget::buttonG25Clicked() { controls->selectModel(protocol::MODEL_G25); }
-void MyWidget::buttonG27Clicked() { controls->selectModel(protocol::MODEL_G27); }
-void MyWidget::buttonG29Clicked() { controls->selectModel(protocol::MODEL_G29); }
-void MyWidget::modelNotification(int model) { controls->showReportedModel(model); }
+void MyWidget::readButton() {
+    controls->readButton();
+}
+void MyWidget::buttonCalibAutoConnect() {
+    controls->buttonCalibAutoConnect();
+}
+void MyWidget::buttonSeqG25Connect() {
+    controls->buttonSeqG25Connect();
+}
+void MyWidget::buttonG25Clicked() {
+    controls->selectModel(protocol::MODEL_G25);
+}
+void MyWidget::buttonG27Clicked() {
+    controls->selectModel(protocol::MODEL_G27);
+}
+void MyWidget::buttonG29Clicked() {
+    controls->selectModel(protocol::MODEL_G29);
+}
+void MyWidget::modelNotification(int model) {
+    controls->showReportedModel(model);
+}
 
 // --- Limit lines ------------------------------------------------------------------------------
 
-void MyWidget::xLimit1PosChanged(LimitLine* line) { coupling->xLimit1PosChanged(line); }
-void MyWidget::xLimit2PosChanged(LimitLine* line) { coupling->xLimit2PosChanged(line); }
-void MyWidget::yLimitGearUpPosChanged(LimitLine* line) { coupling->yLimitGearUpPosChanged(line); }
-void MyWidget::yLimitSeqUpPosChanged(LimitLine* line) { coupling->yLimitSeqUpPosChanged(line); }
-void MyWidget::yLimitSeqDownPosChanged(LimitLine* line) { coupling->yLimitSeqDownPosChanged(line); }
+void MyWidget::xLimit1PosChanged(LimitLine* line) {
+    coupling->xLimit1PosChanged(line);
+}
+void MyWidget::xLimit2PosChanged(LimitLine* line) {
+    coupling->xLimit2PosChanged(line);
+}
+void MyWidget::yLimitGearUpPosChanged(LimitLine* line) {
+    coupling->yLimitGearUpPosChanged(line);
+}
+void MyWidget::yLimitSeqUpPosChanged(LimitLine* line) {
+    coupling->yLimitSeqUpPosChanged(line);
+}
+void MyWidget::yLimitSeqDownPosChanged(LimitLine* line) {
+    coupling->yLimitSeqDownPosChanged(line);
+}
 void MyWidget::yLimitGearDownPosChanged(LimitLine* line) {
     coupling->yLimitGearDownPosChanged(line);
 }
 
-void MyWidget::xLimit1Release(LimitLine* line) { writeBack->xLimit1Release(line); }
-void MyWidget::xLimit2Release(LimitLine* line) { writeBack->xLimit2Release(line); }
-void MyWidget::yLimitGearUpRelease(LimitLine* line) { writeBack->yLimitGearUpRelease(line); }
-void MyWidget::yLimitGearDownRelease(LimitLine* line) { writeBack->yLimitGearDownRelease(line); }
-void MyWidget::yLimitSeqUpRelease(LimitLine* line) { writeBack->yLimitSeqUpRelease(line); }
-void MyWidget::yLimitSeqDownRelease(LimitLine* line) { writeBack->yLimitSeqDownRelease(line); }
+void MyWidget::xLimit1Release(LimitLine* line) {
+    writeBack->xLimit1Release(line);
+}
+void MyWidget::xLimit2Release(LimitLine* line) {
+    writeBack->xLimit2Release(line);
+}
+void MyWidget::yLimitGearUpRelease(LimitLine* line) {
+    writeBack->yLimitGearUpRelease(line);
+}
+void MyWidget::yLimitGearDownRelease(LimitLine* line) {
+    writeBack->yLimitGearDownRelease(line);
+}
+void MyWidget::yLimitSeqUpRelease(LimitLine* line) {
+    writeBack->yLimitSeqUpRelease(line);
+}
+void MyWidget::yLimitSeqDownRelease(LimitLine* line) {
+    writeBack->yLimitSeqDownRelease(line);
+}
 
 // --- Language switch --------------------------------------------------------------------------
 

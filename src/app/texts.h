@@ -48,7 +48,8 @@ inline constexpr std::array<const char*, 5> str_dev_status_eng{
 inline constexpr const char* WINDOW_TITLE = "Drelvan, Logitech shifter calibration";
 inline constexpr const char* STATUS_GROUP_TITLE = "Status";
 inline constexpr std::array<const char*, 6> gears_plot_labels{"1", "2", "3", "4", "5", "6/R"};
-inline constexpr std::array<const char*, 4> HAT_ARROWS{"▲", "▼", "◀", "▶"};  // up, down, left, right
+inline constexpr std::array<const char*, 4> HAT_ARROWS{"▲", "▼", "◀",
+                                                       "▶"};  // up, down, left, right
 
 }  // namespace texts
 

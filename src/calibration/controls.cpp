@@ -43,15 +43,16 @@ void Controls::selectModel(std::uint8_t model) {
     };
     Sequence sequence;
     sequence.steps.push_back(
-        {false,
-         [model] { return protocol::writeSetting(protocol::SETTING_SHIFTER_MODEL, model); },
+        {false, [model] { return protocol::writeSetting(protocol::SETTING_SHIFTER_MODEL, model); },
          reportOutcome});
     sequence.steps.push_back(
         {true, [] { return protocol::readRequest(protocol::SELECT_MODEL); }, reportOutcome});
     sender_.run(std::move(sequence));
 }
 
-void Controls::readButton() { sendReadBackSequence(sender_); }
+void Controls::readButton() {
+    sendReadBackSequence(sender_);
+}
 
 void Controls::buttonCalibAutoConnect() {
     sender_.sendOne(protocol::writeSetting(protocol::SETTING_AUTO_CALIBRATION, 1),

@@ -11,8 +11,18 @@ struct ButtonBit {
 
 // Button indicator n (from 1) is lit by entry n-1. Indicators 13 to 16 have no bit.
 constexpr std::array<ButtonBit, 12> BUTTON_BITS{{
-    {false, 128}, {false, 32}, {false, 16}, {false, 64}, {false, 2}, {false, 8},
-    {false, 4}, {false, 1}, {true, 1}, {true, 4}, {true, 2}, {true, 8},
+    {false, 128},
+    {false, 32},
+    {false, 16},
+    {false, 64},
+    {false, 2},
+    {false, 8},
+    {false, 4},
+    {false, 1},
+    {true, 1},
+    {true, 4},
+    {true, 2},
+    {true, 8},
 }};
 
 // Hat arrows by the whole value of button byte B: up, down, left, right.

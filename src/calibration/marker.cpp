@@ -6,9 +6,8 @@ Marker::Marker(QCustomPlot* plot) : graph_(plot->addGraph()) {
     graph_->setLayer(bufferedLayer(*plot, QStringLiteral("marker"), QCustomPlot::limAbove));
     graph_->setLineStyle(QCPGraph::lsNone);
     graph_->setPen(QPen(QColor(60, 60, 60), 1));
-    graph_->setScatterStyle(
-        QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(QColor(60, 60, 60), 1),
-                        QBrush(QColor(30, 255, 35, 255)), 10));
+    graph_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(QColor(60, 60, 60), 1),
+                                            QBrush(QColor(30, 255, 35, 255)), 10));
     graph_->setData({START_X}, {START_Y});
 }
 

@@ -23,7 +23,9 @@ bool Trace::needsRepaint() {
     return drawnPoints_ < recorded;
 }
 
-double Trace::selectTest(const QPointF&, bool, QVariant*) const { return -1.0; }
+double Trace::selectTest(const QPointF&, bool, QVariant*) const {
+    return -1.0;
+}
 
 Trace::View Trace::currentView() const {
     const QCPAxisRect* axisRect = mParentPlot->axisRect();

@@ -9,18 +9,20 @@
 
 namespace {
 
-QString utf8(const char* text) { return QString::fromUtf8(text); }
+QString utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // The window's switchable texts as the widgets show them.
 struct ShownTexts {
     QString readValues, clearPlot, calibration, hPattern, hat, buttons, language, model, status,
         autoCalibration;
     static ShownTexts of(const MyWidget& window) {
-        return {window.button1DVP->text(),         window.button3DVP->text(),
+        return {window.button1DVP->text(),           window.button3DVP->text(),
                 window.groupBoxCalibration->title(), window.groupBoxGears->title(),
-                window.groupBoxSeqGears->title(),  window.groupBoxLRSeq->title(),
-                window.groupLanguage->title(),     window.groupBoxGearLayout->title(),
-                window.labelStatus->text(),        window.buttonCalibAuto->text()};
+                window.groupBoxSeqGears->title(),    window.groupBoxLRSeq->title(),
+                window.groupLanguage->title(),       window.groupBoxGearLayout->title(),
+                window.labelStatus->text(),          window.buttonCalibAuto->text()};
     }
     bool operator==(const ShownTexts&) const = default;
 };

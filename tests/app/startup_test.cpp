@@ -53,17 +53,24 @@ void TestStartup::fusionStyleAndDarkPalette() {
         QPalette::ColorRole role;
         QColor colour;
     } expected[] = {
-        {QPalette::Window, QColor(53, 53, 53)},      {QPalette::WindowText, Qt::white},
-        {QPalette::Base, QColor(25, 25, 25)},        {QPalette::AlternateBase, QColor(53, 53, 53)},
-        {QPalette::ToolTipBase, Qt::black},          {QPalette::ToolTipText, Qt::white},
-        {QPalette::Text, Qt::white},                 {QPalette::Button, QColor(53, 53, 53)},
-        {QPalette::ButtonText, Qt::white},           {QPalette::BrightText, QColor(255, 0, 0)},
-        {QPalette::Link, QColor(42, 130, 218)},      {QPalette::Highlight, QColor(42, 130, 218)},
+        {QPalette::Window, QColor(53, 53, 53)},
+        {QPalette::WindowText, Qt::white},
+        {QPalette::Base, QColor(25, 25, 25)},
+        {QPalette::AlternateBase, QColor(53, 53, 53)},
+        {QPalette::ToolTipBase, Qt::black},
+        {QPalette::ToolTipText, Qt::white},
+        {QPalette::Text, Qt::white},
+        {QPalette::Button, QColor(53, 53, 53)},
+        {QPalette::ButtonText, Qt::white},
+        {QPalette::BrightText, QColor(255, 0, 0)},
+        {QPalette::Link, QColor(42, 130, 218)},
+        {QPalette::Highlight, QColor(42, 130, 218)},
         {QPalette::HighlightedText, Qt::black},
     };
     const QPalette palette = QApplication::palette();
     for (const auto& [role, colour] : expected) {
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             QCOMPARE(palette.color(group, role), colour);
     }
 }

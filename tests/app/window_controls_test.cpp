@@ -13,14 +13,16 @@ namespace {
 constexpr const char* IDLE = "background-color:rgb(53,53,53)";
 constexpr const char* DARK = "background-color:rgb(150,0,0)";
 
-QString utf8(const char* text) { return QString::fromUtf8(text); }
+QString utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // The model highlight and the sequential-lines button as one readable line, e.g.
 // "G25 G27 G29: - R - | seq: enabled grey 0 hidden".
 QString panelState(const MyWidget& window) {
     const auto colour = [](const QPushButton* button) {
         const QString sheet = button->styleSheet();
-        return sheet.isEmpty() ? QStringLiteral("-")
+        return sheet.isEmpty()                ? QStringLiteral("-")
                : sheet == QLatin1String(DARK) ? QStringLiteral("R")
                : sheet == QLatin1String(IDLE) ? QStringLiteral("g")
                                               : QStringLiteral("?");
@@ -137,9 +139,8 @@ void TestWindowControls::modelButtonWithAdapter() {
     QVERIFY(received[1].at - received[0].at >= std::chrono::milliseconds(200));
 
     // An adapter that keeps its model shows it, whatever was clicked.
-    test.adapter().setSendFails([](const protocol::OutputReport& report) {
-        return report[1] == protocol::CMD_READ;
-    });
+    test.adapter().setSendFails(
+        [](const protocol::OutputReport& report) { return report[1] == protocol::CMD_READ; });
     window.languagePOL();
     QTest::mouseClick(window.buttonG25, Qt::LeftButton);
     QCOMPARE(window.labelStatus->text(), utf8("Dane wysłane do shiftera"));
@@ -152,7 +153,8 @@ void TestWindowControls::automaticCalibration() {
     for (bool english : {false, true}) {
         if (english) withoutAdapter.window->languageENG();
         QTest::mouseClick(withoutAdapter.window->buttonCalibAuto, Qt::LeftButton);
-        QCOMPARE(withoutAdapter.window->labelStatus->text(), utf8("Nie udało się zapisać wartości"));
+        QCOMPARE(withoutAdapter.window->labelStatus->text(),
+                 utf8("Nie udało się zapisać wartości"));
     }
 
     WindowUnderTest test;

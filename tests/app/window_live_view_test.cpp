@@ -20,8 +20,10 @@ QList<int> litIndicators(const QList<QPushButton*>& indicators, const char* lit)
     QList<int> numbers;
     for (int index = 0; index < indicators.size(); ++index) {
         const QString sheet = indicators[index]->styleSheet();
-        if (sheet == QLatin1String(lit)) numbers << index + 1;
-        else if (sheet != QLatin1String(IDLE)) numbers << -(index + 1);  // neither colour
+        if (sheet == QLatin1String(lit))
+            numbers << index + 1;
+        else if (sheet != QLatin1String(IDLE))
+            numbers << -(index + 1);  // neither colour
     }
     return numbers;
 }
@@ -33,8 +35,10 @@ QString litArrow(const MyWidget& window) {
                                                            {window.buttonLeft, "left"},
                                                            {window.buttonRight, "right"}};
     for (const auto& [arrow, name] : arrows) {
-        if (arrow->styleSheet() == QLatin1String(DARK)) lit += QLatin1String(name);
-        else if (arrow->styleSheet() != QLatin1String(IDLE)) lit += QStringLiteral("?");
+        if (arrow->styleSheet() == QLatin1String(DARK))
+            lit += QLatin1String(name);
+        else if (arrow->styleSheet() != QLatin1String(IDLE))
+            lit += QStringLiteral("?");
     }
     return lit;
 }
@@ -42,8 +46,8 @@ QString litArrow(const MyWidget& window) {
 struct Positions {
     double left, right, gearUp, seqUp, seqDown, gearDown;
     static Positions of(const LimitLines& lines) {
-        return {lines.xLimit1->position(),      lines.xLimit2->position(),
-                lines.yLimitGearUp->position(), lines.yLimitSeqUp->position(),
+        return {lines.xLimit1->position(),       lines.xLimit2->position(),
+                lines.yLimitGearUp->position(),  lines.yLimitSeqUp->position(),
                 lines.yLimitSeqDown->position(), lines.yLimitGearDown->position()};
     }
     bool operator==(const Positions&) const = default;
@@ -95,8 +99,8 @@ void TestWindowLiveView::firstTicksWithoutAdapter() {
 void TestWindowLiveView::gearIndicator_data() {
     QTest::addColumn<int>("gearByte");
     QTest::addColumn<QList<int>>("lit");
-    const std::pair<int, QList<int>> rows[] = {{0, {}},  {1, {1}},  {2, {2}},   {3, {}},
-                                               {4, {3}}, {8, {4}},  {16, {5}},  {32, {6}},
+    const std::pair<int, QList<int>> rows[] = {{0, {}},   {1, {1}},   {2, {2}},  {3, {}},
+                                               {4, {3}},  {8, {4}},   {16, {5}}, {32, {6}},
                                                {64, {7}}, {128, {8}}, {255, {}}};
     for (const auto& [gearByte, lit] : rows)
         QTest::addRow("gear byte %d", gearByte) << gearByte << lit;
