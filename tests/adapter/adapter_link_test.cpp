@@ -4,19 +4,19 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "adapter/adapter_state.h"
 #include "adapter/connection.h"
-#include "adapter/diagnostics.h"
 #include "adapter/reply_intake.h"
 #include "adapter/report_sender.h"
 #include "adapter/requests.h"
+#include "diagnostic_capture.h"
 #include "recording_status_display.h"
 #include "report_text.h"
 #include "simulated_adapter.h"
@@ -26,14 +26,6 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-const QString IDENTITY = QStringLiteral("0 1 1 0 0 0");
-const QString MAINTENANCE = QStringLiteral("0 16 0 0 0 0");
-const QStringList READ_BACK{MAINTENANCE,
-                            QStringLiteral("0 1 64 0 0 0"),
-                            QStringLiteral("0 1 128 0 0 0"),
-                            QStringLiteral("0 1 0 1 0 0"),
-                            QStringLiteral("0 1 0 2 0 0"),
-                            QStringLiteral("0 1 0 4 0 0")};
 const Bytes IDENTITY_REPLY{
     0, 1, 0, SimulatedAdapter::DEVICE_CODE, 0, SimulatedAdapter::FIRMWARE_VERSION, 0, 0, 0};
 const char* const CANNOT_SEND = "cannot send maintenance mode";
@@ -64,10 +56,6 @@ std::size_t entriesIn(const char* directory) {
     const std::filesystem::directory_iterator entries(directory);
     return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
 }
-
-bool isReadBackRead(const QString& report) {
-    return READ_BACK.contains(report) && report != MAINTENANCE;
-}
 }  // namespace
 
 Q_DECLARE_METATYPE(Bytes)
@@ -96,22 +84,17 @@ private slots:
     void plugUnplugSoakLeavesNothingBehind();
 
 private:
-    QStringList lines_;
-    bool linesOffGuiThread_ = false;
+    std::optional<DiagnosticCapture> diagnostics_;
 };
 
 void AdapterLinkTest::init() {
-    lines_.clear();
-    linesOffGuiThread_ = false;
-    setDiagnosticSink([this](std::string_view line) {
-        if (QThread::currentThread() != thread()) linesOffGuiThread_ = true;
-        lines_.append(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
-    });
+    diagnostics_.emplace();
 }
 
 void AdapterLinkTest::cleanup() {
-    setDiagnosticSink({});
-    QVERIFY(!linesOffGuiThread_);
+    const bool offGuiThread = diagnostics_->writtenOffOwnThread();
+    diagnostics_.reset();
+    QVERIFY(!offGuiThread);
 }
 
 void AdapterLinkTest::connectingSendsIdentityAndReadBackThenOneMore_data() {
@@ -282,7 +265,7 @@ void AdapterLinkTest::keepAlive() {
     // With nothing running, the keep-alive goes out (or fails) at once.
     QVERIFY(!link.sender.isBusy());
     QCOMPARE(reportTexts(link.adapter().received()), sent);
-    QCOMPARE(lines_.count(CANNOT_SEND), complains ? 1 : 0);
+    QCOMPARE(diagnostics_->lines.count(CANNOT_SEND), complains ? 1 : 0);
 }
 
 void AdapterLinkTest::readBackStopsAtFirstFailedSend_data() {
@@ -332,7 +315,7 @@ void AdapterLinkTest::echoesEveryReportAndIgnoresShortOnes() {
     QFETCH(int, stickY);
     Link link;
     link.intake.commonSampleHandler(report);
-    QCOMPARE(lines_, QStringList{echo});
+    QCOMPARE(diagnostics_->lines, QStringList{echo});
     QCOMPARE(link.state.AXISY, stickY);
 }
 
@@ -370,7 +353,8 @@ void AdapterLinkTest::reportsFromOtherThreadsAreHandledOnGuiThreadInOrder() {
         allQueued = true;
     });
     const auto numbered = [&] {
-        return lines_.filter(QRegularExpression(QStringLiteral("^0 %1 ").arg(numberedType)));
+        return diagnostics_->lines.filter(
+            QRegularExpression(QStringLiteral("^0 %1 ").arg(numberedType)));
     };
     QTRY_VERIFY_WITH_TIMEOUT(allQueued && numbered().size() == count, 30'000);
     producer.join();
@@ -384,7 +368,7 @@ void AdapterLinkTest::reportsFromOtherThreadsAreHandledOnGuiThreadInOrder() {
                                      bytes.at(4).toUInt() << 8 | bytes.at(5).toUInt();
         QCOMPARE(number, n);
     }
-    QVERIFY(lines_.size() > handled.size());  // the positions came through as well
+    QVERIFY(diagnostics_->lines.size() > handled.size());  // the positions came through as well
     QVERIFY(!link.adapter().received().empty());
 }
 

@@ -3,46 +3,10 @@
 #include "adapter/adapter_state.h"
 
 #include <QTest>
-#include <functional>
-#include <vector>
 
-using Bytes = std::vector<std::uint8_t>;
-Q_DECLARE_METATYPE(Bytes)
-Q_DECLARE_METATYPE(AdapterState)
+#include "adapter_state_text.h"
+
 Q_DECLARE_METATYPE(ReplyEvent::Kind)
-
-// Found by QCOMPARE through argument-dependent lookup, so it lives beside AdapterState.
-static char* toString(const AdapterState& s) {
-    return QTest::toString(
-        QStringLiteral("X %1 Y %2 gear %3 A %4 B %5 lines %6 %7 %8 %9 %10 %11 flags %12")
-            .arg(s.AXISX)
-            .arg(s.AXISY)
-            .arg(s.currentGear)
-            .arg(s.reportBuffer6)
-            .arg(s.reportBuffer7)
-            .arg(s.plotValues[0])
-            .arg(s.plotValues[1])
-            .arg(s.plotValues[2])
-            .arg(s.plotValues[3])
-            .arg(s.plotValues[4])
-            .arg(s.plotValues[5])
-            .arg(s.plotChanged));
-}
-
-namespace {
-// The start state with the changes a report is expected to make.
-AdapterState startWith(const std::function<void(AdapterState&)>& change) {
-    AdapterState state;
-    change(state);
-    return state;
-}
-
-void gearAndButtons(AdapterState& s, std::uint8_t gear, std::uint8_t a, std::uint8_t b) {
-    s.currentGear = gear;
-    s.reportBuffer6 = a;
-    s.reportBuffer7 = b;
-}
-}  // namespace
 
 class AdapterStateTest : public QObject {
     Q_OBJECT

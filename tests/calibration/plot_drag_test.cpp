@@ -6,6 +6,7 @@
 #include "adapter/report_sender.h"
 #include "calibration/write_back.h"
 #include "calibration_plot.h"
+#include "plot_mouse.h"
 #include "recording_status_display.h"
 #include "report_text.h"
 #include "simulated_adapter.h"
@@ -27,21 +28,6 @@ LineOf lineNamed(const QString& name) {
     for (const auto& [line, lineName] : LINE_NAMES)
         if (name == QLatin1String(lineName)) return line;
     return nullptr;
-}
-
-void press(QWidget* widget, QPoint at) {
-    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
-}
-
-// QTest::mouseMove carries no buttons; a drag needs the left button held.
-void moveMouse(QWidget* widget, QPoint to, Qt::MouseButtons held) {
-    QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton, held,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &move);
-}
-
-void release(QWidget* widget, QPoint at) {
-    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 void turnWheel(QWidget* widget, QPoint at, int notches) {
@@ -76,9 +62,6 @@ private slots:
 private:
     PlotArea& plot() { return calibration_->plot; }
     const LimitLines& lines() const { return calibration_->lines; }
-    QPoint pixelAt(double x, double y);
-    // A pixel on the line, at `along` plot units along it.
-    QPoint pixelOn(const LimitLine* line, double along);
     double unitsPerPixel();
     void showSequentialLines();
     QStringList dragEnds() const;
@@ -112,16 +95,6 @@ void PlotDragTest::init() {
 
 void PlotDragTest::cleanup() {
     calibration_.reset();
-}
-
-QPoint PlotDragTest::pixelAt(double x, double y) {
-    return QPointF(plot().xAxis->coordToPixel(x), plot().yAxis->coordToPixel(y)).toPoint();
-}
-
-QPoint PlotDragTest::pixelOn(const LimitLine* line, double along) {
-    return line->orientation() == LimitLine::Orientation::Vertical
-               ? pixelAt(line->position(), along)
-               : pixelAt(along, line->position());
 }
 
 double PlotDragTest::unitsPerPixel() {
@@ -240,13 +213,14 @@ void PlotDragTest::dragNotifiesThenEndsOnce() {
     if (showSequential) showSequentialLines();
     LimitLine* dragged = lines().*lineNamed(line);
     const double along = 500;  // clear of every crossing line, inside the sequential span
-    press(&plot(), pixelOn(dragged, along));
+    press(&plot(), pixelOn(plot(), dragged, along));
     QVERIFY(log_.isEmpty());
 
     QPoint pointer;
     for (double to : path) {
-        pointer = dragged->orientation() == LimitLine::Orientation::Vertical ? pixelAt(to, along)
-                                                                             : pixelAt(along, to);
+        pointer = dragged->orientation() == LimitLine::Orientation::Vertical
+                      ? pixelAt(plot(), to, along)
+                      : pixelAt(plot(), along, to);
         moveMouse(&plot(), pointer, Qt::LeftButton);
     }
     QVERIFY(dragEnds().isEmpty());
@@ -286,7 +260,7 @@ void PlotDragTest::pressGrabsNearestVisibleLine() {
     if (showSequential) showSequentialLines();
     log_.clear();
 
-    const QPoint at = pixelAt(pressAt.x(), pressAt.y()) + QPoint(offsetPx, 0);
+    const QPoint at = pixelAt(plot(), pressAt.x(), pressAt.y()) + QPoint(offsetPx, 0);
     press(&plot(), at);
     moveMouse(&plot(), at + QPoint(15, -15), Qt::LeftButton);
     release(&plot(), at + QPoint(15, -15));
@@ -317,12 +291,12 @@ void PlotDragTest::hoverShowsSizeCursor() {
     QFETCH(Qt::CursorShape, cursor);
 
     if (showSequential) showSequentialLines();
-    moveMouse(&plot(), pixelAt(hoverAt.x(), hoverAt.y()), Qt::NoButton);
+    moveMouse(&plot(), pixelAt(plot(), hoverAt.x(), hoverAt.y()), Qt::NoButton);
     QCOMPARE(plot().cursor().shape(), cursor);
 }
 
 void PlotDragTest::programMovesEndNoDrag() {
-    const QPoint onLeft = pixelOn(lines().xLimit1, 150);
+    const QPoint onLeft = pixelOn(plot(), lines().xLimit1, 150);
     press(&plot(), onLeft);
     moveMouse(&plot(), onLeft + QPoint(10, 0), Qt::LeftButton);
     release(&plot(), onLeft + QPoint(10, 0));
@@ -337,16 +311,16 @@ void PlotDragTest::programMovesEndNoDrag() {
 
 void PlotDragTest::viewStaysInsideLimits() {
     const QCPRange full(PlotArea::VIEW_MIN, PlotArea::VIEW_MAX);
-    turnWheel(&plot(), pixelAt(500, 500), -3);
+    turnWheel(&plot(), pixelAt(plot(), 500, 500), -3);
     QCOMPARE(plot().xAxis->range(), full);
     QCOMPARE(plot().yAxis->range(), full);
 
     // Zoomed in around an empty spot, the view pans only as far as the limits.
-    turnWheel(&plot(), pixelAt(150, 150), 3);
+    turnWheel(&plot(), pixelAt(plot(), 150, 150), 3);
     const double size = plot().xAxis->range().size();
     QVERIFY(size < full.size() * 0.75);
 
-    QPoint grip = pixelAt(150, 150);
+    QPoint grip = pixelAt(plot(), 150, 150);
     press(&plot(), grip);
     moveMouse(&plot(), grip + QPoint(2000, 2000), Qt::LeftButton);
     release(&plot(), grip + QPoint(2000, 2000));
@@ -355,7 +329,7 @@ void PlotDragTest::viewStaysInsideLimits() {
     QCOMPARE(plot().yAxis->range().upper, PlotArea::VIEW_MAX);
     QCOMPARE(plot().yAxis->range().size(), size);
 
-    grip = pixelAt(150, 900);
+    grip = pixelAt(plot(), 150, 900);
     press(&plot(), grip);
     moveMouse(&plot(), grip - QPoint(4000, 4000), Qt::LeftButton);
     release(&plot(), grip - QPoint(4000, 4000));
@@ -367,7 +341,7 @@ void PlotDragTest::viewStaysInsideLimits() {
 }
 
 void PlotDragTest::wheelDuringDragDoesNotZoom() {
-    const QPoint onGearUp = pixelOn(lines().yLimitGearUp, 150);
+    const QPoint onGearUp = pixelOn(plot(), lines().yLimitGearUp, 150);
     press(&plot(), onGearUp);
     turnWheel(&plot(), onGearUp, 3);
     release(&plot(), onGearUp);
@@ -387,7 +361,7 @@ void PlotDragTest::dragEndWritesOnlyAtRelease() {
     WriteBack writeBack(lines(), calibration_->coupling, sender, status);
     connectReleaseHandlers(lines(), &writeBack);
 
-    const QPoint onGearDown = pixelOn(lines().yLimitGearDown, 150);
+    const QPoint onGearDown = pixelOn(plot(), lines().yLimitGearDown, 150);
     press(&plot(), onGearDown);
     for (int step = 1; step <= 3; ++step) {
         moveMouse(&plot(), onGearDown - QPoint(0, 10 * step), Qt::LeftButton);

@@ -11,3 +11,7 @@ QStringList reportTexts(const std::vector<ReceivedReport>& reports) {
     for (const ReceivedReport& report : reports) texts.append(reportText(report.bytes));
     return texts;
 }
+
+bool isReadBackRead(const QString& report) {
+    return READ_BACK.contains(report) && report != MAINTENANCE;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The adapter state in test tables: input reports as byte lists, expected states as the start
+// state with a few changes, and a readable form of a state for QCOMPARE.
+
+#include <QTest>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "adapter/adapter_state.h"
+
+using Bytes = std::vector<std::uint8_t>;
+Q_DECLARE_METATYPE(Bytes)
+Q_DECLARE_METATYPE(AdapterState)
+
+// Found by QCOMPARE through argument-dependent lookup, so it lives beside AdapterState.
+inline char* toString(const AdapterState& s) {
+    return QTest::toString(
+        QStringLiteral("X %1 Y %2 gear %3 A %4 B %5 lines %6 %7 %8 %9 %10 %11 flags %12")
+            .arg(s.AXISX)
+            .arg(s.AXISY)
+            .arg(s.currentGear)
+            .arg(s.reportBuffer6)
+            .arg(s.reportBuffer7)
+            .arg(s.plotValues[0])
+            .arg(s.plotValues[1])
+            .arg(s.plotValues[2])
+            .arg(s.plotValues[3])
+            .arg(s.plotValues[4])
+            .arg(s.plotValues[5])
+            .arg(s.plotChanged));
+}
+
+// The start state with the changes a report is expected to make.
+inline AdapterState startWith(const std::function<void(AdapterState&)>& change) {
+    AdapterState state;
+    change(state);
+    return state;
+}
+
+inline void gearAndButtons(AdapterState& s, std::uint8_t gear, std::uint8_t a, std::uint8_t b) {
+    s.currentGear = gear;
+    s.reportBuffer6 = a;
+    s.reportBuffer7 = b;
+}
