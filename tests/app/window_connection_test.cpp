@@ -1,0 +1,313 @@
+// The adapter link as the main window runs it, against the simulated adapter: what a connection
+// sends and when, the status line through the connection's states in both languages, the
+// keep-alive, a cut read-back, and what each reply does to the window's adapter state after
+// crossing from the adapter's reader thread.
+
+#include <QRegularExpression>
+#include <QtTest>
+#include <functional>
+#include <optional>
+
+#include "adapter_state_text.h"
+#include "diagnostic_capture.h"
+#include "report_text.h"
+#include "window_replies.h"
+
+using namespace protocol;
+using namespace std::chrono_literals;
+
+namespace {
+QString utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+const QString GREEN = QStringLiteral("color: green");
+const QString RED = QStringLiteral("color: red");
+const QString CONNECTED_POLISH = utf8("Urządzenie podłączone!");
+const char* const CANNOT_SEND = "cannot send maintenance mode";
+const Bytes IDENTITY_REPLY{0, 1, 0, 7, 0, 3, 0, 0, 0};
+// A connection's two read-backs and their replies take about 2.2 s.
+constexpr int SETTLE_TIMEOUT_MS = 10'000;
+}  // namespace
+
+Q_DECLARE_METATYPE(std::function<bool(WindowUnderTest&)>)
+
+class WindowConnectionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void watchdogConnectsAndReadsBackOnceMore();
+    void statusLineFollowsTheAdapter_data();
+    void statusLineFollowsTheAdapter();
+    void keepAlive_data();
+    void keepAlive();
+    void readBackEndsAtFailedThirdRead();
+    void repliesReachAdapterState_data();
+    void repliesReachAdapterState();
+
+private:
+    QStringList& diagnosticLines() { return diagnostics_->lines; }
+
+    std::optional<DiagnosticCapture> diagnostics_;
+};
+
+void WindowConnectionTest::init() {
+    diagnostics_.emplace();
+}
+
+void WindowConnectionTest::cleanup() {
+    const bool offGuiThread = diagnostics_->writtenOffOwnThread();
+    diagnostics_.reset();
+    QVERIFY(!offGuiThread);
+}
+
+// The window's own watchdog timer, as it was built, finds the adapter on its own within 500 ms.
+void WindowConnectionTest::watchdogConnectsAndReadsBackOnceMore() {
+    WindowUnderTest test;
+    QSignalSpy modelReplies(test.window->replyIntake.get(), &ReplyIntake::modelReported);
+    test.window->timer2->start();
+    QStringList sentByConnectingTick;
+    // Connected after the window's own handler, so it sees what the connecting tick has sent.
+    connect(test.window->timer2, &QTimer::timeout, this, [&] {
+        if (sentByConnectingTick.isEmpty() && test.window->connection->connected)
+            sentByConnectingTick = reportTexts(test.adapter().received());
+    });
+    QVERIFY(test.adapter().received().empty());
+    // The model reply ends each read-back.
+    QTRY_COMPARE_WITH_TIMEOUT(modelReplies.size(), 2, SETTLE_TIMEOUT_MS);
+    QVERIFY(!test.window->sender->isBusy());
+
+    // Maintenance mode follows the identity request with no gap, within the tick; the reads of
+    // each read-back come a report gap apart; the identity reply starts exactly one more.
+    QCOMPARE(sentByConnectingTick, QStringList({IDENTITY, MAINTENANCE}));
+    const std::vector<ReceivedReport> received = test.adapter().received();
+    QCOMPARE(reportTexts(received), QStringList{IDENTITY} + READ_BACK + READ_BACK);
+    for (std::size_t i = 1; i < received.size(); ++i)
+        if (isReadBackRead(reportText(received[i].bytes)))
+            QVERIFY2(received[i].at - received[i - 1].at >= 200ms,
+                     qPrintable(QStringLiteral("report %1 came early").arg(i)));
+
+    // A second identity reply puts the connected entry back, in the colour it has, and reads
+    // nothing.
+    test.window->labelStatus->setText(QStringLiteral("something went wrong :("));
+    diagnosticLines().clear();
+    QVERIFY(test.adapter().deliver(IDENTITY_REPLY));
+    QTRY_COMPARE(diagnosticLines(), QStringList{reportText(IDENTITY_REPLY)});
+    QCOMPARE(test.window->labelStatus->text(), CONNECTED_POLISH);
+    QCOMPARE(test.window->labelStatus->styleSheet(), GREEN);
+    QVERIFY(!test.window->sender->isBusy());
+    QCOMPARE(test.adapter().received().size(), received.size());
+}
+
+void WindowConnectionTest::statusLineFollowsTheAdapter_data() {
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("notConnected");
+    QTest::addColumn<QString>("connected");
+    QTest::newRow("Polish") << false << utf8("Urządzenie nie jest podłączone!") << CONNECTED_POLISH;
+    QTest::newRow("English") << true << utf8("Device not connected!") << utf8("Device connected!");
+}
+
+void WindowConnectionTest::statusLineFollowsTheAdapter() {
+    QFETCH(bool, english);
+    QFETCH(QString, notConnected);
+    QFETCH(QString, connected);
+    struct Step {
+        const char* what;
+        std::function<void(SimulatedAdapter&)> before;
+        bool connects;
+        QString styleSheet;
+    };
+    const auto unplug = [](SimulatedAdapter& adapter) { adapter.unplug(); };
+    const auto plugIn = [](SimulatedAdapter& adapter) { adapter.plugIn(); };
+    const std::vector<Step> steps{
+        {"open fails right after start: no colour yet",
+         [](SimulatedAdapter& adapter) { adapter.setOpenFails(true); }, false, QString()},
+        {"not found", unplug, false, RED},
+        {"listed again, open fails: colour unchanged", plugIn, false, RED},
+        {"connected", [](SimulatedAdapter& adapter) { adapter.setOpenFails(false); }, true, GREEN},
+        {"unplugged", unplug, false, RED},
+        {"plugged in again", plugIn, true, GREEN},
+    };
+
+    WindowUnderTest test;
+    if (english) test.window->languageENG();
+    const QLabel* status = test.window->labelStatus;
+    QCOMPARE(status->text(), notConnected);
+    QVERIFY(status->styleSheet().isEmpty());
+    const void* connectedHandle = nullptr;
+    for (const Step& step : steps) {
+        // The read-back of an earlier connection ends at its first send to the gone adapter;
+        // until then a new connection's reports would wait behind it.
+        if (step.connects) QTRY_VERIFY(!test.window->sender->isBusy());
+        const QString textBefore = status->text();
+        const QString styleSheetBefore = status->styleSheet();
+        step.before(test.adapter());
+        test.adapter().clearReceived();
+        QCoreApplication::processEvents();
+        QVERIFY2(status->text() == textBefore && status->styleSheet() == styleSheetBefore,
+                 "changed before the tick");
+
+        test.window->commonCheckConnection();
+        QVERIFY2(status->text() == (step.connects ? connected : notConnected), step.what);
+        QVERIFY2(status->styleSheet() == step.styleSheet, step.what);
+        if (!step.connects) {
+            QVERIFY2(test.adapter().received().empty(), step.what);
+            continue;
+        }
+        // A new handle, the identity request and the read-back at once, the first-read flag
+        // cleared; then the identity reply shows the connected entry again.
+        QVERIFY2(test.window->connection->device.get() != connectedHandle, step.what);
+        connectedHandle = test.window->connection->device.get();
+        QVERIFY2(reportTexts(test.adapter().received()) == QStringList({IDENTITY, MAINTENANCE}),
+                 step.what);
+        QVERIFY2(test.window->connection->firstRead == 0, step.what);
+        QTRY_VERIFY2(test.window->connection->firstRead == 1, step.what);
+        QVERIFY2(status->text() == connected && status->styleSheet() == GREEN, step.what);
+    }
+}
+
+void WindowConnectionTest::keepAlive_data() {
+    QTest::addColumn<std::function<bool(WindowUnderTest&)>>("setUp");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<bool>("complains");
+
+    QTest::newRow("connected, nothing running")
+        << std::function<bool(WindowUnderTest&)>(
+               [](WindowUnderTest& test) { return test.connectAndSettle(); })
+        << QStringList{MAINTENANCE} << false;
+    // Asked for before the identity reply is handled: after the first read-back's last report,
+    // before the second read-back.
+    QTest::newRow("asked for during the connection's read-back")
+        << std::function<bool(WindowUnderTest&)>([](WindowUnderTest& test) {
+               test.window->commonCheckConnection();
+               return test.window->sender->isBusy();
+           })
+        << QStringList{IDENTITY} + READ_BACK + QStringList{MAINTENANCE} + READ_BACK << false;
+    QTest::newRow("no adapter") << std::function<bool(WindowUnderTest&)>([](WindowUnderTest& test) {
+        test.adapter().unplug();
+        test.window->commonCheckConnection();
+        return !test.window->connection->connected;
+    }) << QStringList{} << true;
+}
+
+void WindowConnectionTest::keepAlive() {
+    QFETCH(std::function<bool(WindowUnderTest&)>, setUp);
+    QFETCH(QStringList, sent);
+    QFETCH(bool, complains);
+    WindowUnderTest test;
+    QVERIFY(setUp(test));
+
+    test.window->sendMaintenanceMode();
+    QTRY_COMPARE_WITH_TIMEOUT(reportTexts(test.adapter().received()), sent, SETTLE_TIMEOUT_MS);
+    QVERIFY(!test.window->sender->isBusy());
+    QCOMPARE(diagnosticLines().count(CANNOT_SEND), complains ? 1 : 0);
+}
+
+void WindowConnectionTest::readBackEndsAtFailedThirdRead() {
+    WindowUnderTest test;
+    QVERIFY(connectAndHandleEveryReply(test));
+    diagnosticLines().clear();
+    test.adapter().setSendFails(
+        [](const OutputReport& report) { return reportText(report) == READ_BACK[3]; });
+
+    test.window->commonReadValues();
+    QTRY_VERIFY(!test.window->sender->isBusy());
+    QCOMPARE(reportTexts(test.adapter().received()), READ_BACK.mid(0, 3));
+    // Silently: the echoes of the two reads' replies are all that is written, and the status
+    // line stays as it was.
+    QTRY_COMPARE(diagnosticLines().size(), 2);
+    QCOMPARE(diagnosticLines().filter(QRegularExpression(QStringLiteral("[^0-9 ]"))),
+             QStringList{});
+    QCOMPARE(test.window->labelStatus->text(), CONNECTED_POLISH);
+    QCOMPARE(test.window->labelStatus->styleSheet(), GREEN);
+}
+
+void WindowConnectionTest::repliesReachAdapterState_data() {
+    QTest::addColumn<Bytes>("report");
+    QTest::addColumn<AdapterState>("expected");
+    QTest::addColumn<int>("model");  // the model notified, 0 for none
+
+    QTest::newRow("identity, after the first")
+        << Bytes{0, 1, 0, 7, 0, 3, 8, 0, 0}
+        << startWith([](AdapterState& s) { gearAndButtons(s, 8, 0, 0); }) << 0;
+    QTest::newRow("gear lines") << Bytes{0, 10, 2, 188, 1, 44, 1, 2, 3}
+                                << startWith([](AdapterState& s) {
+                                       s.plotValues[0] = 700;
+                                       s.plotValues[1] = 300;
+                                       s.plotChanged = PLOT_GEAR_LINES;
+                                       gearAndButtons(s, 1, 2, 3);
+                                   })
+                                << 0;
+    QTest::newRow("sequential lines")
+        << Bytes{0, 11, 1, 144, 2, 88, 0, 0, 0} << startWith([](AdapterState& s) {
+               s.plotValues[4] = 400;
+               s.plotValues[5] = 600;
+               s.plotChanged = PLOT_SEQ_LINES;
+           })
+        << 0;
+    QTest::newRow("left line: bytes 2-3 do not count")
+        << Bytes{0, 12, 9, 9, 1, 44, 0, 0, 0} << startWith([](AdapterState& s) {
+               s.plotValues[2] = 300;
+               s.plotChanged = PLOT_X_LINE_1;
+           })
+        << 0;
+    QTest::newRow("right line") << Bytes{0, 13, 0, 0, 2, 188, 0, 0, 0}
+                                << startWith([](AdapterState& s) {
+                                       s.plotValues[3] = 700;
+                                       s.plotChanged = PLOT_X_LINE_2;
+                                   })
+                                << 0;
+    QTest::newRow("position: Y first")
+        << Bytes{0, 15, 1, 44, 2, 38, 4, 128, 0} << startWith([](AdapterState& s) {
+               s.AXISY = 300;
+               s.AXISX = 550;
+               gearAndButtons(s, 4, 128, 0);
+           })
+        << 0;
+    for (const int model : {25, 27, 29})
+        QTest::addRow("model %d", model)
+            << Bytes{0, 16, std::uint8_t(model), 0, 0, 0, 0, 5, 0}
+            << startWith([](AdapterState& s) { gearAndButtons(s, 0, 5, 0); }) << model;
+    QTest::newRow("model 26 is no model")
+        << Bytes{0, 16, 26, 0, 0, 0, 2, 0, 0}
+        << startWith([](AdapterState& s) { gearAndButtons(s, 2, 0, 0); }) << 0;
+    QTest::newRow("type 17 is not a sequential-lines reply")
+        << Bytes{0, 17, 1, 144, 2, 88, 3, 64, 1}
+        << startWith([](AdapterState& s) { gearAndButtons(s, 3, 64, 1); }) << 0;
+    QTest::newRow("8 bytes: echoed only")
+        << Bytes{0, 10, 2, 188, 1, 44, 4, 128} << AdapterState{} << 0;
+    Bytes longReport{0, 12, 0, 0, 1, 44, 5, 6, 7};
+    longReport.resize(20, 99);
+    QTest::newRow("20 bytes: the first 9 count") << longReport << startWith([](AdapterState& s) {
+        s.plotValues[2] = 300;
+        s.plotChanged = PLOT_X_LINE_1;
+        gearAndButtons(s, 5, 6, 7);
+    }) << 0;
+}
+
+// Each report crosses from the simulated adapter's reader thread to the GUI thread, as in the
+// program (cleanup checks that every line was written on the GUI thread).
+void WindowConnectionTest::repliesReachAdapterState() {
+    QFETCH(Bytes, report);
+    QFETCH(AdapterState, expected);
+    QFETCH(int, model);
+    WindowUnderTest test;
+    QVERIFY(connectAndHandleEveryReply(test));
+    QSignalSpy modelReplies(test.window->replyIntake.get(), &ReplyIntake::modelReported);
+    test.window->adapterState = AdapterState{};
+    diagnosticLines().clear();
+    const std::size_t sentBefore = test.adapter().received().size();
+
+    QVERIFY(test.adapter().deliver(report));
+    QTRY_COMPARE(diagnosticLines(), QStringList{reportText(report)});
+    QCOMPARE(test.window->adapterState, expected);
+    QCOMPARE(modelReplies.size(), model == 0 ? 0 : 1);
+    if (model != 0) QCOMPARE(modelReplies.at(0).at(0).toInt(), model);
+    QVERIFY(!test.window->sender->isBusy());
+    QCOMPARE(test.adapter().received().size(), sentBefore);
+}
+
+QTEST_MAIN(WindowConnectionTest)
+#include "window_connection_test.moc"

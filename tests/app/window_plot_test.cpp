@@ -1,0 +1,233 @@
+// Limit lines dragged by real mouse events on the shown main window's plot, through the window's
+// coupling and write-back to the simulated adapter; and moves by program, which write nothing.
+
+#include <QtTest>
+#include <optional>
+
+#include "calibration/coupling.h"
+#include "diagnostic_capture.h"
+#include "plot_mouse.h"
+#include "report_text.h"
+#include "window_replies.h"
+
+using namespace protocol;
+using namespace std::chrono_literals;
+
+namespace {
+// Where the pointer runs along a line: clear of every crossing line.
+constexpr double ALONG = 500;
+}  // namespace
+
+class WindowPlotTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void leftLineDraggedIntoRightWritesBothAGapApart();
+    void gearDownDragPushingSequentialLinesWritesBoth_data();
+    void gearDownDragPushingSequentialLinesWritesBoth();
+    void programMovesWriteNothing();
+
+private:
+    struct Notification {
+        enum class Kind { Moved, DragEnd } kind;
+        const LimitLine* line;
+        std::size_t reportsSent;  // by the adapter's count, once the window's handlers have run
+    };
+
+    // Shows the window at a fixed size and logs the lines' notifications after the window's
+    // own handlers.
+    [[nodiscard]] bool show(WindowUnderTest& test);
+    // Connects; the live view is stopped, so the read-back values move no line.
+    [[nodiscard]] bool connectAdapter(WindowUnderTest& test);
+    // Presses on the line, moves the pointer with the left button held through `path` (along
+    // the line's axis), and releases there.
+    void drag(WindowUnderTest& test, LimitLine* line, const QList<double>& path);
+
+    QSet<const LimitLine*> movedLines() const;
+    QList<const LimitLine*> dragEnds() const;
+    std::size_t reportsSentWhileMoving() const;
+    QStringList& diagnosticLines() { return diagnostics_->lines; }
+
+    QList<Notification> log_;
+    int flagsBeforeRelease_ = -1;
+    std::optional<DiagnosticCapture> diagnostics_;
+};
+
+void WindowPlotTest::init() {
+    log_.clear();
+    flagsBeforeRelease_ = -1;
+    diagnostics_.emplace();
+}
+
+void WindowPlotTest::cleanup() {
+    diagnostics_.reset();
+}
+
+bool WindowPlotTest::show(WindowUnderTest& test) {
+    test.window->resize(1400, 900);
+    test.window->show();
+    if (!QTest::qWaitForWindowExposed(test.window.get())) return false;
+    test.window->graphWidget->replot();
+    const LimitLines& lines = test.window->lines;
+    for (const LimitLine* line : {lines.xLimit1, lines.xLimit2, lines.yLimitGearUp,
+                                  lines.yLimitGearDown, lines.yLimitSeqUp, lines.yLimitSeqDown}) {
+        const auto logAs = [this, &test, line](Notification::Kind kind) {
+            return [this, &test, line, kind] {
+                log_.append({kind, line, test.adapter().received().size()});
+            };
+        };
+        connect(line, &LimitLine::positionChanged, this, logAs(Notification::Kind::Moved));
+        connect(line, &LimitLine::dragFinished, this, logAs(Notification::Kind::DragEnd));
+    }
+    return true;
+}
+
+bool WindowPlotTest::connectAdapter(WindowUnderTest& test) {
+    const bool connected = connectAndHandleEveryReply(test);
+    diagnosticLines().clear();
+    return connected && log_.isEmpty();
+}
+
+void WindowPlotTest::drag(WindowUnderTest& test, LimitLine* line, const QList<double>& path) {
+    PlotArea* plot = test.window->graphWidget;
+    press(plot, pixelOn(*plot, line, ALONG));
+    QPoint pointer;
+    for (const double to : path) {
+        pointer = line->orientation() == LimitLine::Orientation::Vertical
+                      ? pixelAt(*plot, to, ALONG)
+                      : pixelAt(*plot, ALONG, to);
+        moveMouse(plot, pointer, Qt::LeftButton);
+    }
+    flagsBeforeRelease_ = test.window->coupling->lines_changed;
+    release(plot, pointer);
+}
+
+QSet<const LimitLine*> WindowPlotTest::movedLines() const {
+    QSet<const LimitLine*> moved;
+    for (const Notification& entry : log_)
+        if (entry.kind == Notification::Kind::Moved) moved.insert(entry.line);
+    return moved;
+}
+
+QList<const LimitLine*> WindowPlotTest::dragEnds() const {
+    QList<const LimitLine*> ends;
+    for (const Notification& entry : log_)
+        if (entry.kind == Notification::Kind::DragEnd) ends.append(entry.line);
+    return ends;
+}
+
+std::size_t WindowPlotTest::reportsSentWhileMoving() const {
+    std::size_t sent = 0;
+    for (const Notification& entry : log_)
+        if (entry.kind == Notification::Kind::Moved) sent = std::max(sent, entry.reportsSent);
+    return sent;
+}
+
+void WindowPlotTest::leftLineDraggedIntoRightWritesBothAGapApart() {
+    WindowUnderTest test;
+    QVERIFY(show(test));
+    QVERIFY(connectAdapter(test));
+    const LimitLines& lines = test.window->lines;
+
+    drag(test, lines.xLimit1, {500, 695});
+    // The coupling pushed the right line while the pointer moved, and marked both lines.
+    QCOMPARE(flagsBeforeRelease_, PENDING_X_LINE_1 | PENDING_X_LINE_2);
+    QCOMPARE(movedLines(), (QSet<const LimitLine*>{lines.xLimit1, lines.xLimit2}));
+    const double left = lines.xLimit1->position();
+    const double right = lines.xLimit2->position();
+    QVERIFY2(qAbs(left - 695) < 5, qPrintable(QString::number(left)));
+    QCOMPARE(right, left + 10);
+    // One drag end, after every move; nothing was written before it.
+    QCOMPARE(dragEnds(), QList<const LimitLine*>{lines.xLimit1});
+    QCOMPARE(log_.last().kind, Notification::Kind::DragEnd);
+    QCOMPARE(reportsSentWhileMoving(), 0U);
+
+    // The dragged line's report within the drag end; the pushed line's a report gap later,
+    // then the line holding a single space.
+    QCOMPARE(log_.last().reportsSent, 1U);
+    QVERIFY(diagnosticLines().isEmpty());
+    const QStringList expected{reportText(xLine1Report(left)), reportText(xLine2Report(right))};
+    QTRY_COMPARE(reportTexts(test.adapter().received()), expected);
+    const std::vector<ReceivedReport> received = test.adapter().received();
+    QVERIFY(received[1].at - received[0].at >= 200ms);
+    QTRY_COMPARE(diagnosticLines(), QStringList{" "});
+    QCOMPARE(int(test.window->coupling->lines_changed), 0);
+    QCOMPARE(dragEnds().size(), 1);
+}
+
+void WindowPlotTest::gearDownDragPushingSequentialLinesWritesBoth_data() {
+    QTest::addColumn<bool>("adapter");
+    QTest::addColumn<QStringList>("diagnostics");
+    QTest::addColumn<QString>("status");  // empty: as it was
+
+    QTest::newRow("adapter connected") << true << QStringList{} << QString();
+    QTest::newRow("no adapter") << false << QStringList{"cannot send data seq"}
+                                << QStringLiteral("something went wrong :(");
+}
+
+void WindowPlotTest::gearDownDragPushingSequentialLinesWritesBoth() {
+    QFETCH(bool, adapter);
+    QFETCH(QStringList, diagnostics);
+    QFETCH(QString, status);
+    WindowUnderTest test;
+    QVERIFY(show(test));
+    if (adapter)
+        QVERIFY(connectAdapter(test));
+    else
+        test.adapter().unplug();
+    const LimitLines& lines = test.window->lines;
+    const QString statusBefore = test.window->labelStatus->text();
+    const QString styleSheetBefore = test.window->labelStatus->styleSheet();
+
+    drag(test, lines.yLimitGearDown, {350, 590});
+    // The hidden sequential lines were pushed while the pointer moved.
+    QCOMPARE(flagsBeforeRelease_, PENDING_GEAR_DOWN | PENDING_SEQ_DOWN | PENDING_SEQ_UP);
+    QCOMPARE(movedLines(), (QSet<const LimitLine*>{lines.yLimitGearDown, lines.yLimitSeqDown,
+                                                   lines.yLimitSeqUp}));
+    const double down = lines.yLimitGearDown->position();
+    QVERIFY2(qAbs(down - 590) < 5, qPrintable(QString::number(down)));
+    QCOMPARE(lines.yLimitSeqDown->position(), down + 10);
+    QCOMPARE(lines.yLimitSeqUp->position(), down + 20);
+    QCOMPARE(lines.yLimitGearUp->position(), 700.0);
+    QCOMPARE(dragEnds(), QList<const LimitLine*>{lines.yLimitGearDown});
+    QCOMPARE(log_.last().kind, Notification::Kind::DragEnd);
+    QCOMPARE(reportsSentWhileMoving(), 0U);
+
+    // Both reports back to back within the drag end, and nothing left to send.
+    const QStringList expected{reportText(gearLinesReport(700, down)),
+                               reportText(seqLinesReport(down + 10, down + 20))};
+    QCOMPARE(log_.last().reportsSent, adapter ? 2U : 0U);
+    QCOMPARE(reportTexts(test.adapter().received()), adapter ? expected : QStringList{});
+    QVERIFY(!test.window->sender->isBusy());
+    QCOMPARE(diagnosticLines(), diagnostics);
+    QCOMPARE(test.window->labelStatus->text(), status.isEmpty() ? statusBefore : status);
+    QCOMPARE(test.window->labelStatus->styleSheet(), styleSheetBefore);
+    QCOMPARE(int(test.window->coupling->lines_changed), int(PENDING_GEAR_DOWN));
+}
+
+void WindowPlotTest::programMovesWriteNothing() {
+    WindowUnderTest test;
+    QVERIFY(show(test));
+    QVERIFY(connectAdapter(test));
+    const LimitLines& lines = test.window->lines;
+
+    lines.xLimit1->setPosition(695);
+    lines.yLimitGearDown->setPosition(590);
+    QCOMPARE(movedLines(),
+             (QSet<const LimitLine*>{lines.xLimit1, lines.xLimit2, lines.yLimitGearDown,
+                                     lines.yLimitSeqDown, lines.yLimitSeqUp}));
+    QCOMPARE(lines.xLimit2->position(), 705.0);
+    QCOMPARE(int(test.window->coupling->lines_changed), PENDING_X_LINE_1 | PENDING_X_LINE_2 |
+                                                            PENDING_GEAR_DOWN | PENDING_SEQ_DOWN |
+                                                            PENDING_SEQ_UP);
+    QVERIFY(dragEnds().isEmpty());
+    // A write would have gone out at once: the sender is idle.
+    QVERIFY(!test.window->sender->isBusy());
+    QVERIFY(test.adapter().received().empty());
+    QVERIFY(diagnosticLines().isEmpty());
+}
+
+QTEST_MAIN(WindowPlotTest)
+#include "window_plot_test.moc"
