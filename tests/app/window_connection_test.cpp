@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "adapter_state_text.h"
@@ -37,6 +38,7 @@ class WindowConnectionTest : public QObject {
 private slots:
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void watchdogConnectsAndReadsBackOnceMore();
     void statusLineFollowsTheAdapter_data();
@@ -51,6 +53,8 @@ private:
     QStringList& diagnosticLines() { return diagnostics_->lines; }
 
     std::optional<DiagnosticCapture> diagnostics_;
+    // Connected once and shared by the rows of repliesReachAdapterState.
+    std::unique_ptr<WindowUnderTest> replyWindow_;
 };
 
 void WindowConnectionTest::init() {
@@ -61,6 +65,10 @@ void WindowConnectionTest::cleanup() {
     const bool offGuiThread = diagnostics_->writtenOffOwnThread();
     diagnostics_.reset();
     QVERIFY(!offGuiThread);
+}
+
+void WindowConnectionTest::cleanupTestCase() {
+    replyWindow_.reset();
 }
 
 // The window's own watchdog timer, as it was built, finds the adapter on its own within 500 ms.
@@ -147,7 +155,7 @@ void WindowConnectionTest::statusLineFollowsTheAdapter() {
         test.adapter().clearReceived();
         QCoreApplication::processEvents();
         QVERIFY2(status->text() == textBefore && status->styleSheet() == styleSheetBefore,
-                 "changed before the tick");
+                 qPrintable(QStringLiteral("%1: changed before the tick").arg(step.what)));
 
         test.window->commonCheckConnection();
         QVERIFY2(status->text() == (step.connects ? connected : notConnected), step.what);
@@ -288,13 +296,17 @@ void WindowConnectionTest::repliesReachAdapterState_data() {
 }
 
 // Each report crosses from the simulated adapter's reader thread to the GUI thread, as in the
-// program (cleanup checks that every line was written on the GUI thread).
+// program (cleanup checks that every line was written on the GUI thread). The rows share one
+// connected window whose state is put back to the start state before each report.
 void WindowConnectionTest::repliesReachAdapterState() {
     QFETCH(Bytes, report);
     QFETCH(AdapterState, expected);
     QFETCH(int, model);
-    WindowUnderTest test;
-    QVERIFY(connectAndHandleEveryReply(test));
+    if (!replyWindow_) {
+        replyWindow_ = std::make_unique<WindowUnderTest>();
+        QVERIFY(connectAndHandleEveryReply(*replyWindow_));
+    }
+    WindowUnderTest& test = *replyWindow_;
     QSignalSpy modelReplies(test.window->replyIntake.get(), &ReplyIntake::modelReported);
     test.window->adapterState = AdapterState{};
     diagnosticLines().clear();
