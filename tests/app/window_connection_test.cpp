@@ -12,7 +12,7 @@
 #include "adapter_state_text.h"
 #include "diagnostic_capture.h"
 #include "report_text.h"
-#include "window_replies.h"
+#include "window_under_test.h"
 
 using namespace protocol;
 using namespace std::chrono_literals;
@@ -215,7 +215,7 @@ void WindowConnectionTest::keepAlive() {
 
 void WindowConnectionTest::readBackEndsAtFailedThirdRead() {
     WindowUnderTest test;
-    QVERIFY(connectAndHandleEveryReply(test));
+    QVERIFY(test.connectAndSettle());
     diagnosticLines().clear();
     test.adapter().setSendFails(
         [](const OutputReport& report) { return reportText(report) == READ_BACK[3]; });
@@ -304,7 +304,7 @@ void WindowConnectionTest::repliesReachAdapterState() {
     QFETCH(int, model);
     if (!replyWindow_) {
         replyWindow_ = std::make_unique<WindowUnderTest>();
-        QVERIFY(connectAndHandleEveryReply(*replyWindow_));
+        QVERIFY(replyWindow_->connectAndSettle());
     }
     WindowUnderTest& test = *replyWindow_;
     QSignalSpy modelReplies(test.window->replyIntake.get(), &ReplyIntake::modelReported);

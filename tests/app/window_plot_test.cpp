@@ -8,7 +8,7 @@
 #include "diagnostic_capture.h"
 #include "plot_mouse.h"
 #include "report_text.h"
-#include "window_replies.h"
+#include "window_under_test.h"
 
 using namespace protocol;
 using namespace std::chrono_literals;
@@ -85,7 +85,7 @@ bool WindowPlotTest::show(WindowUnderTest& test) {
 }
 
 bool WindowPlotTest::connectAdapter(WindowUnderTest& test) {
-    const bool connected = connectAndHandleEveryReply(test);
+    const bool connected = test.connectAndSettle();
     diagnosticLines().clear();
     return connected && log_.isEmpty();
 }

@@ -2,10 +2,12 @@
 // The real main window over simulated adapters, with its timers stopped so that a test runs the
 // live-view tick, the watchdog and the keep-alive itself, when it wants them.
 
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
 #include "adapter/connection.h"
+#include "adapter/reply_intake.h"
 #include "adapter/report_sender.h"
 #include "app/my_widget.h"
 #include "simulated_adapter.h"
@@ -23,15 +25,19 @@ struct WindowUnderTest {
 
     SimulatedAdapter& adapter() { return hid->adapter(); }
 
-    // Connects the first adapter and waits until the read-back sequences of the connection have
-    // gone out and every reply has been handled; then forgets what the adapter received.
-    bool connectAndSettle() {
+    // Connects the first adapter and waits until both read-back sequences of the connection have
+    // gone out and the model reply that ends each has been handled: after it no reply is still on
+    // its way from the reader thread. Then forgets what the adapter received.
+    [[nodiscard]] bool connectAndSettle() {
+        QSignalSpy modelReplies(window->replyIntake.get(), &ReplyIntake::modelReported);
         window->commonCheckConnection();
         if (!window->connection->connected) return false;
         const bool settled = QTest::qWaitFor(
-            [this] { return window->connection->firstRead == 1 && !window->sender->isBusy(); },
-            5000);
-        QTest::qWait(50);  // the last replies cross from the reader thread
+            [&] {
+                return window->connection->firstRead == 1 && !window->sender->isBusy() &&
+                       modelReplies.size() == 2;
+            },
+            10'000);
         adapter().clearReceived();
         return settled;
     }
