@@ -1,0 +1,332 @@
+// Closing the window ends the program cleanly, whatever the adapter link is doing at that moment:
+// the event loop returns 0, nothing reaches standard error, the reader threads are joined, every
+// adapter handle is released, and no report is handled or sent afterwards. The window runs as
+// the program runs it (the same look, shown maximized, its timers running, closed inside
+// exec()), over a simulated adapter that outlives it. The built program cannot reach a simulated
+// adapter; it is started on a virtual X display of its own and closed the way a window manager
+// closes a window when the user clicks its close button.
+
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QMutex>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtTest>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "adapter/connection.h"
+#include "adapter/diagnostics.h"
+#include "adapter/report_sender.h"
+#include "app/application.h"
+#include "app/my_widget.h"
+#include "simulated_adapter.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int SETTLE_TIMEOUT_MS = 10'000;
+constexpr int PROGRAM_TIMEOUT_MS = 30'000;
+constexpr std::uint16_t STICK_X = 100;
+constexpr std::uint16_t STICK_Y = 200;
+const std::vector<std::uint8_t> POSITION{0, 15, 1, 44, 2, 38, 4, 128, 0};
+
+// The process's threads, after Qt's thread pool has ended the idle threads that it keeps for
+// converting large images.
+std::size_t threadCount() {
+    QThreadPool::globalInstance()->waitForDone();
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// Qt's messages, which a program writes to standard error, while the object lives.
+class MessageCapture {
+public:
+    MessageCapture() { previous_ = qInstallMessageHandler(&MessageCapture::record); }
+    ~MessageCapture() { qInstallMessageHandler(previous_); }
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+
+    static QStringList take() {
+        const QMutexLocker lock(&mutex_);
+        return std::exchange(messages_, {});
+    }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext&, const QString& message) {
+        const QMutexLocker lock(&mutex_);
+        messages_ << message;
+    }
+
+    QtMessageHandler previous_;
+    static inline QMutex mutex_;
+    static inline QStringList messages_;
+};
+
+// The window as the program shows it, over one simulated adapter that outlives it.
+struct Scene {
+    Scene() {
+        auto access = std::make_unique<SimulatedHidAccess>();
+        adapter = access->adapter().shared_from_this();
+        window = std::make_unique<MyWidget>(std::move(access));
+        window->showMaximized();
+    }
+    ~Scene() { stopAdapterThreads(); }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // The simulated adapter's own threads, which are not the program's.
+    void stopAdapterThreads() {
+        adapter->stopPositionStream();
+        if (unplugging.joinable()) unplugging.join();
+    }
+
+    std::shared_ptr<SimulatedAdapter> adapter;
+    std::unique_ptr<MyWidget> window;
+    std::thread unplugging;
+};
+
+// Where the adapter link stands when the window is closed.
+struct Situation {
+    // Wait until the connection's read-backs are sent and answered.
+    bool settleFirst = false;
+    // Runs before the event loop starts.
+    std::function<void(Scene&)> before;
+    // Runs in the event loop just before the window closes; says whether the situation holds.
+    std::function<bool(Scene&)> atClose;
+};
+
+// A virtual X display, running while the object lives.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        // -displayfd 1: the server picks a free display and writes its number to its output.
+        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                               QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                               QStringLiteral("-screen"), QStringLiteral("0"),
+                                               QStringLiteral("1280x1024x24")});
+    }
+    ~VirtualDisplay() {
+        server_.terminate();
+        server_.waitForFinished();
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // ":N" once the server accepts clients; empty when it did not start.
+    QString name() {
+        if (!QTest::qWaitFor([this] { return server_.canReadLine(); }, PROGRAM_TIMEOUT_MS))
+            return {};
+        return u':' + QString::fromLatin1(server_.readLine().trimmed());
+    }
+
+private:
+    QProcess server_;
+};
+
+template <typename Reply>
+std::unique_ptr<Reply, void (*)(void*)> owned(Reply* reply) {
+    return {reply, &std::free};
+}
+
+// A client of the X display that does what a window manager does to close a window.
+class WindowCloser {
+public:
+    explicit WindowCloser(const QString& display)
+        : connection_(xcb_connect(display.toLatin1().constData(), nullptr)) {}
+    ~WindowCloser() { xcb_disconnect(connection_); }
+    WindowCloser(const WindowCloser&) = delete;
+    WindowCloser& operator=(const WindowCloser&) = delete;
+
+    bool connected() const { return xcb_connection_has_error(connection_) == 0; }
+
+    // The mapped top-level window of the process, if it has one yet.
+    std::optional<xcb_window_t> windowOf(qint64 processId) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        const auto tree =
+            owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr));
+        if (!tree) return std::nullopt;
+        const xcb_atom_t processAtom = atom("_NET_WM_PID");
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const auto attributes = owned(xcb_get_window_attributes_reply(
+                connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
+            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+            const auto property = owned(xcb_get_property_reply(
+                connection_,
+                xcb_get_property(connection_, 0, children[i], processAtom, XCB_ATOM_CARDINAL, 0, 1),
+                nullptr));
+            std::uint32_t owner = 0;
+            if (!property || xcb_get_property_value_length(property.get()) != sizeof owner)
+                continue;
+            std::memcpy(&owner, xcb_get_property_value(property.get()), sizeof owner);
+            if (owner == processId) return children[i];
+        }
+        return std::nullopt;
+    }
+
+    // The request that a window manager sends when the user clicks the window's close button.
+    void askToClose(xcb_window_t window) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(connection_);
+    }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        const auto reply = owned(xcb_intern_atom_reply(
+            connection_,
+            xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr));
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+
+    xcb_connection_t* connection_;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Situation)
+
+class ShutdownTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void closingEndsCleanly_data();
+    void closingEndsCleanly();
+    void builtProgramClosedThroughItsWindowExitsWithZero();
+
+private:
+    int handledAfterClose_ = 0;
+    bool windowGone_ = false;
+};
+
+void ShutdownTest::initTestCase() {
+    setUpApplication(*qApp);
+    setDiagnosticSink([this](std::string_view) {
+        if (windowGone_) ++handledAfterClose_;
+    });
+}
+
+void ShutdownTest::cleanup() {
+    handledAfterClose_ = 0;
+    windowGone_ = false;
+}
+
+void ShutdownTest::closingEndsCleanly_data() {
+    QTest::addColumn<Situation>("situation");
+    const auto nothing = [](Scene&) {};
+    QTest::newRow("streaming, nothing to send")
+        << Situation{true, nothing, [](Scene& scene) { return !scene.window->sender->isBusy(); }};
+    QTest::newRow("streaming, a read-back waits for its gap")
+        << Situation{false, nothing, [](Scene& scene) { return scene.window->sender->isBusy(); }};
+    QTest::newRow("unplugged, the watchdog has not noticed yet") << Situation{
+        false,
+        [](Scene& scene) {
+            scene.adapter->unplug();
+            scene.window->timer2->start();  // a full watchdog period from now
+        },
+        [](Scene& scene) {
+            return scene.window->connection->connected && !scene.adapter->isPluggedIn();
+        }};
+    QTest::newRow("being unplugged meanwhile") << Situation{
+        false, nothing, [](Scene& scene) {
+            scene.unplugging = std::thread([adapter = scene.adapter] { adapter->unplug(); });
+            return true;
+        }};
+}
+
+void ShutdownTest::closingEndsCleanly() {
+    QFETCH(Situation, situation);
+    const std::size_t threadsBefore = threadCount();
+    Scene scene;
+
+    scene.window->commonCheckConnection();
+    QVERIFY(scene.window->connection->connected);
+    scene.adapter->setStick(STICK_X, STICK_Y);
+    scene.adapter->startPositionStream(500us);
+    if (situation.settleFirst)
+        QTRY_VERIFY_WITH_TIMEOUT(
+            scene.window->connection->firstRead == 1 && !scene.window->sender->isBusy(),
+            SETTLE_TIMEOUT_MS);
+    QTRY_COMPARE(scene.window->adapterState.AXISX, STICK_X);  // positions arrive
+    situation.before(scene);
+
+    bool situationHeld = false;
+    {
+        const MessageCapture messages;
+        QTimer::singleShot(0, scene.window.get(), [&] {
+            situationHeld = situation.atClose(scene);
+            scene.window->close();
+        });
+        QCOMPARE(QApplication::exec(), 0);
+        scene.window.reset();
+        windowGone_ = true;
+        QVERIFY(situationHeld);
+
+        // Nobody reads the adapter any more, and a gap that was pending sends nothing.
+        QCOMPARE(scene.adapter->openHandleCount(), 0);
+        QCOMPARE(scene.adapter->liveHandleCount(), 0);
+        QVERIFY(!scene.adapter->deliver(POSITION));
+        const std::size_t sent = scene.adapter->received().size();
+        QTest::qWait(2 * ReportSender::REPORT_GAP_MS);
+        QCOMPARE(scene.adapter->received().size(), sent);
+        QCOMPARE(handledAfterClose_, 0);
+        QCOMPARE(MessageCapture::take(), QStringList{});
+    }
+
+    scene.stopAdapterThreads();
+    QTRY_COMPARE(threadCount(), threadsBefore);
+}
+
+void ShutdownTest::builtProgramClosedThroughItsWindowExitsWithZero() {
+    VirtualDisplay display;
+    const QString displayName = display.name();
+    QVERIFY2(!displayName.isEmpty(), "Xvfb did not start");
+    // A desktop session has a private runtime folder; without one, Qt says so on standard error.
+    const QTemporaryDir runtimeFolder;
+    QVERIFY(runtimeFolder.isValid());
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), displayName);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.path());
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(SHIFTER_PROGRAM));
+    QVERIFY(program.waitForStarted());
+
+    WindowCloser closer(displayName);
+    QVERIFY(closer.connected());
+    std::optional<xcb_window_t> window;
+    QTRY_VERIFY_WITH_TIMEOUT((window = closer.windowOf(program.processId())).has_value(),
+                             PROGRAM_TIMEOUT_MS);
+    closer.askToClose(*window);
+
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, PROGRAM_TIMEOUT_MS);
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+QTEST_MAIN(ShutdownTest)
+#include "shutdown_test.moc"
