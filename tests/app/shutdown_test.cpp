@@ -25,6 +25,7 @@
 
 #include "adapter/connection.h"
 #include "adapter/diagnostics.h"
+#include "adapter/reply_intake.h"
 #include "adapter/report_sender.h"
 #include "app/application.h"
 #include "app/my_widget.h"
@@ -278,6 +279,8 @@ void ShutdownTest::closingEndsCleanly() {
             scene.window->close();
         });
         QCOMPARE(QApplication::exec(), 0);
+        // A report that the reader posted after the loop had ended goes away with the window.
+        std::thread([post = scene.window->replyIntake->callback()] { post(POSITION); }).join();
         scene.window.reset();
         windowGone_ = true;
         QVERIFY(situationHeld);
