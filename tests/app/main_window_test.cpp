@@ -5,7 +5,7 @@
 #include "adapter/connection.h"
 #include "app/my_widget.h"
 #include "calibration/plot_area.h"
-#include "simulated_adapter.h"
+#include "window_under_test.h"
 
 namespace {
 
@@ -189,20 +189,16 @@ void TestMainWindow::languageSwitchLeavesOtherWidgetsAlone() {
 }
 
 void TestMainWindow::indicatorClickSendsNothing() {
-    auto hid = std::make_unique<SimulatedHidAccess>(1);
-    SimulatedAdapter& adapter = hid->adapter();
-    MyWidget window(std::move(hid));
+    WindowUnderTest test;
+    QVERIFY(test.connectAndSettle());
+    MyWidget& window = *test.window;
     window.show();
-    window.commonCheckConnection();
-    QTRY_VERIFY(window.connection->firstRead == 1);
-    QTest::qWait(1300);  // the read-back sequences of the connection have gone out
-    adapter.clearReceived();
     const QString statusBefore = window.labelStatus->text();
     for (QPushButton* indicator : window.gearButtons + window.buttonsButtons +
                                       QList<QPushButton*>{window.buttonUp, window.buttonLeft})
         QTest::mouseClick(indicator, Qt::LeftButton);
     QTest::qWait(50);
-    QVERIFY(adapter.received().empty());
+    QVERIFY(test.adapter().received().empty());
     QCOMPARE(window.labelStatus->text(), statusBefore);
 }
 
