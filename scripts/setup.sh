@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the missing Debian packages of scripts/packages.txt, then configures and builds
-# the given CMake preset (default: debug). Sourced by run.sh and test.sh; safe to run again.
+# the given CMake preset (default: debug). Called by run.sh and test.sh; safe to run again.
 set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$project_dir"  # presets are read from the project folder
 
 install_missing_packages() {
   local wanted missing=()
@@ -21,7 +22,7 @@ install_missing_packages() {
 
 build_preset() {
   local preset=$1
-  cmake --preset "$preset" -S "$project_dir" >/dev/null
+  cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
 }
 

@@ -3,6 +3,7 @@
 # An optional argument names the CMake preset (debug by default; asan, tsan).
 set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$project_dir"  # presets are read from the project folder
 preset=${1:-debug}
 bash "$project_dir/scripts/setup.sh" "$preset"
 ctest --preset "$preset"
