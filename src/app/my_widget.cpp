@@ -61,11 +61,9 @@ MyWidget::MyWidget(std::unique_ptr<HidAccess> hid) : hid_(std::move(hid)) {
     buildCalibration();
 }
 
-// The reader thread posts into the reply intake, so it is stopped before anything it reaches
-// goes away.
-MyWidget::~MyWidget() {
-    connection->closeDevice();
-}
+// The reply intake, destroyed first of the adapter link, stops the reader thread that posts
+// into it.
+MyWidget::~MyWidget() = default;
 
 void MyWidget::buildGroups() {
     groupBoxStatus = new QGroupBox(QString::fromUtf8(texts::STATUS_GROUP_TITLE));

@@ -29,6 +29,7 @@
 #include "adapter/report_sender.h"
 #include "app/application.h"
 #include "app/my_widget.h"
+#include "message_capture.h"
 #include "simulated_adapter.h"
 
 using namespace std::chrono_literals;
@@ -48,30 +49,6 @@ std::size_t threadCount() {
     const std::filesystem::directory_iterator tasks("/proc/self/task");
     return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
 }
-
-// Qt's messages, which a program writes to standard error, while the object lives.
-class MessageCapture {
-public:
-    MessageCapture() { previous_ = qInstallMessageHandler(&MessageCapture::record); }
-    ~MessageCapture() { qInstallMessageHandler(previous_); }
-    MessageCapture(const MessageCapture&) = delete;
-    MessageCapture& operator=(const MessageCapture&) = delete;
-
-    static QStringList take() {
-        const QMutexLocker lock(&mutex_);
-        return std::exchange(messages_, {});
-    }
-
-private:
-    static void record(QtMsgType, const QMessageLogContext&, const QString& message) {
-        const QMutexLocker lock(&mutex_);
-        messages_ << message;
-    }
-
-    QtMessageHandler previous_;
-    static inline QMutex mutex_;
-    static inline QStringList messages_;
-};
 
 // The window as the program shows it, over one simulated adapter that outlives it.
 struct Scene {

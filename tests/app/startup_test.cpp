@@ -13,14 +13,9 @@
 #include "app/application.h"
 #include "app/embedded_images.h"
 #include "app/my_widget.h"
+#include "message_capture.h"
 
 namespace {
-
-QStringList capturedWarnings;
-
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
-    capturedWarnings << message;
-}
 
 // Runs `body` with the given folder as the working directory.
 template <typename Body>
@@ -77,11 +72,12 @@ void TestStartup::fusionStyleAndDarkPalette() {
 
 void TestStartup::missingIconFileIsSilent() {
     QTemporaryDir empty;
-    capturedWarnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
-    inDirectory(empty.path(), [] { setUpApplication(*qApp); });
-    qInstallMessageHandler(previous);
-    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    {
+        const MessageCapture messages;
+        inDirectory(empty.path(), [] { setUpApplication(*qApp); });
+    }
+    const QStringList messages = MessageCapture::take();
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
     QVERIFY(QApplication::windowIcon().pixmap(32).isNull());
 
     // The window shows its own embedded icon either way.
