@@ -11,9 +11,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "adapter/adapter_link.h"
 #include "app/my_widget.h"
-#include "calibration/plot_area.h"
-#include "simulated_adapter.h"
+#include "plot/plot_area.h"
+#include "simulator/simulated_adapter.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ double timeLiveViewTick(std::size_t points) {
     QElapsedTimer clock;
     for (int tick = 0; tick < TIMED_TICKS; ++tick) {
         const QPoint p = stickAt(points + static_cast<std::size_t>(tick));
-        window.adapterState.AXISX = static_cast<std::uint16_t>(p.x());
-        window.adapterState.AXISY = static_cast<std::uint16_t>(p.y());
+        window.link->state().AXISX = static_cast<std::uint16_t>(p.x());
+        window.link->state().AXISY = static_cast<std::uint16_t>(p.y());
         clock.start();
         window.DVPupdate_plot_data();
         window.graphWidget->repaint();

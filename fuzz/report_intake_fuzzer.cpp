@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "adapter/adapter_link.h"
 #include "adapter/adapter_state.h"
 #include "adapter/connection.h"
 #include "adapter/diagnostics.h"
 #include "adapter/protocol.h"
-#include "adapter/reply_intake.h"
-#include "adapter/report_sender.h"
+#include "adapter/shifter_models.h"
 #include "adapter/status_display.h"
 
 namespace {
@@ -29,15 +29,13 @@ namespace {
 // starts ends at its first report, without leaving a timer behind.
 class NoAdapters : public HidAccess {
 public:
-    std::vector<std::unique_ptr<HidDevice>> listDevices(std::uint16_t, std::uint16_t) override {
-        return {};
-    }
+    std::vector<std::unique_ptr<HidDevice>> listDevices(DeviceIds) override { return {}; }
 };
 
 class NoStatusLine : public StatusDisplay {
 public:
     void showStatusEntry(int) override {}
-    void showMessage(const QString&) override {}
+    void showMessage(StatusMessage) override {}
     void setColour(StatusColour) override {}
 };
 
@@ -64,9 +62,7 @@ void checkDecoder(std::span<const std::uint8_t> report, AdapterState& decoded, R
     require(decoded.reportBuffer7 == report[8]);
     require((decoded.plotChanged &
              ~(PLOT_GEAR_LINES | PLOT_X_LINE_1 | PLOT_X_LINE_2 | PLOT_SEQ_LINES)) == 0);
-    if (event.kind == ReplyEvent::Kind::Model)
-        require(event.model == protocol::MODEL_G25 || event.model == protocol::MODEL_G27 ||
-                event.model == protocol::MODEL_G29);
+    if (event.kind == ReplyEvent::Kind::Model) require(findShifterModel(event.model) != nullptr);
 
     AdapterState fromFirstNine;
     const ReplyEvent firstNineEvent =
@@ -80,30 +76,24 @@ void checkIntake(std::span<const std::uint8_t> report, const AdapterState& decod
                  const ReplyEvent& event) {
     NoAdapters hid;
     NoStatusLine status;
-    AdapterState state;
-    Connection* connection = nullptr;
-    ReportSender sender(
-        [&](const protocol::OutputReport& out) { return connection->sendReport(out); });
-    Connection link(hid, sender, status);
-    connection = &link;
-    ReplyIntake intake(state, link, sender, status);
+    AdapterLink link(hid, status);
     std::vector<int> models;
-    QObject::connect(&intake, &ReplyIntake::modelReported,
+    QObject::connect(&link, &AdapterLink::modelReported,
                      [&models](int model) { models.push_back(model); });
 
     echoedLines.clear();
-    intake.commonSampleHandler(report);
+    link.commonSampleHandler(report);
 
     require(echoedLines.size() == 1);
     const std::string& echo = echoedLines.front();
     const auto separators = static_cast<std::size_t>(std::count(echo.begin(), echo.end(), ' '));
     require(report.empty() ? echo.empty() : separators + 1 == report.size());
-    require(state == decoded);
+    require(link.state() == decoded);
     if (event.kind == ReplyEvent::Kind::Model)
         require(models == std::vector<int>{event.model});
     else
         require(models.empty());
-    require(!sender.isBusy());
+    require(!link.isBusy());
 }
 
 }  // namespace

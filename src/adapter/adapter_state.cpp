@@ -1,6 +1,9 @@
 #include "adapter_state.h"
 
+#include <algorithm>
+
 #include "protocol.h"
+#include "shifter_models.h"
 
 using namespace protocol;
 
@@ -15,8 +18,7 @@ ReplyEvent applyInputReport(std::span<const std::uint8_t> bytes, AdapterState& s
             break;
         case REPLY_MODEL: {
             const std::uint8_t model = report->byteAt(2);
-            if (model == MODEL_G25 || model == MODEL_G27 || model == MODEL_G29)
-                event = {ReplyEvent::Kind::Model, model};
+            if (findShifterModel(model) != nullptr) event = {ReplyEvent::Kind::Model, model};
             break;
         }
         case REPLY_GEAR_LINES:
@@ -48,4 +50,14 @@ ReplyEvent applyInputReport(std::span<const std::uint8_t> bytes, AdapterState& s
     state.reportBuffer6 = report->buttonByteA();
     state.reportBuffer7 = report->buttonByteB();
     return event;
+}
+
+LinePositions readBackPositions(const AdapterState& state) {
+    const auto& values = state.plotValues;
+    return {values[0],
+            values[1],
+            values[2],
+            values[3],
+            std::max(values[4], values[5]),
+            std::min(values[4], values[5])};
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "line_positions.h"
+
 struct AdapterState {
     std::uint16_t AXISX = 550;
     std::uint16_t AXISY = 650;
@@ -33,6 +35,10 @@ struct ReplyEvent {
     Kind kind = Kind::None;
     std::uint8_t model = 0;  // 25, 27 or 29 when kind is Model
 };
+
+// The line values of the last read-back, by line. The reply does not say which sequential value
+// belongs to which line; the upper line takes the larger.
+LinePositions readBackPositions(const AdapterState& state);
 
 // Decodes one raw input report (report-id byte first) into `state`. A report shorter than the
 // protocol's 9 bytes changes nothing; bytes past byte 8 are ignored.

@@ -1,12 +1,14 @@
 #include "connection.h"
 
 #include "diagnostics.h"
+#include "protocol.h"
 #include "report_sender.h"
 #include "requests.h"
 #include "status_display.h"
 
-Connection::Connection(HidAccess& hid, ReportSender& sender, StatusDisplay& status, QObject* parent)
-    : QObject(parent), hid_(hid), sender_(sender), status_(status) {}
+Connection::Connection(HidAccess& hid, DeviceIds ids, ReportSender& sender, StatusDisplay& status,
+                       QObject* parent)
+    : QObject(parent), hid_(hid), ids_(ids), sender_(sender), status_(status) {}
 
 Connection::~Connection() {
     closeDevice();
@@ -17,62 +19,72 @@ void Connection::setReplyCallback(InputReportCallback callback) {
 }
 
 void Connection::commonCheckConnection() {
-    if (!device) {
-        connected = false;
-        current_status = STATUS_NOT_CONNECTED;
-    } else if (connected && !device->isPluggedIn()) {
+    if (!device_) {
+        connected_ = false;
+        currentStatus_ = STATUS_NOT_CONNECTED;
+    } else if (connected_ && !device_->isPluggedIn()) {
         // Only the connected handle is asked: every other one was closed when it was given up,
         // and asking it would cost a second enumeration per tick. Its reader has already stopped
         // on the read error; joining it and releasing the handle now keeps repeated unplugs from
         // piling up handles.
-        connected = false;
-        device->close();
+        connected_ = false;
+        device_->close();
     }
     commonConnectUSB();
 }
 
 void Connection::commonConnectUSB() {
-    if (connected) return;
+    if (connected_) return;
 
-    std::vector<std::unique_ptr<HidDevice>> listed = hid_.listDevices(protocol::VID, protocol::PID);
+    std::vector<std::unique_ptr<HidDevice>> listed = hid_.listDevices(ids_);
     if (listed.empty()) {
-        current_status = STATUS_NOT_CONNECTED;
-        status_.showStatusEntry(STATUS_NOT_CONNECTED);
+        showNotConnected();
         status_.setColour(StatusColour::Red);
         return;
     }
     // Only the first adapter listed is used; the others go out of scope unopened.
     closeDevice();
-    device = std::move(listed.front());
+    device_ = std::move(listed.front());
 
-    if (!openDevice()) {
-        current_status = STATUS_NOT_CONNECTED;
-        status_.showStatusEntry(STATUS_NOT_CONNECTED);
-    }
+    if (!openDevice()) showNotConnected();
 }
 
-// The guarded part of a connection attempt. A failure closes the handle and leaves `connected`
-// false, so that the next tick starts again with the enumeration instead of holding on to a
-// handle whose reports nobody would receive.
+void Connection::showNotConnected() {
+    currentStatus_ = STATUS_NOT_CONNECTED;
+    status_.showStatusEntry(STATUS_NOT_CONNECTED);
+}
+
+// The guarded part of a connection attempt. A failure closes the handle and leaves the link
+// unconnected, so that the next tick starts again with the enumeration instead of holding on to
+// a handle whose reports nobody would receive.
 bool Connection::openDevice() {
-    if (!device->open()) {
-        device->close();
+    if (!device_->open()) {
+        device_->close();
         return false;
     }
-    connected = true;
-    current_status = STATUS_CONNECTED;
+    connected_ = true;
+    currentStatus_ = STATUS_CONNECTED;
     status_.showStatusEntry(STATUS_CONNECTED);
     status_.setColour(StatusColour::Green);
-    firstRead = 0;
+    firstRead_ = 0;
     // Registered before the identity request goes out, so that its reply is not missed.
-    if (!device->setInputReportCallback(replyCallback_)) {
-        device->close();
-        connected = false;
+    if (!device_->setInputReportCallback(replyCallback_)) {
+        device_->close();
+        connected_ = false;
         return false;
     }
     sendIdentityRequest(sender_);
     sendReadBackSequence(sender_);
     return true;
+}
+
+void Connection::identityReceived() {
+    currentStatus_ = STATUS_CONNECTED;
+    status_.showStatusEntry(STATUS_CONNECTED);
+    if (firstRead_ == 0) {
+        sendReadBackSequence(sender_);
+        firstRead_ = 1;
+    }
 }
 
 void Connection::sendMaintenanceMode() {
@@ -81,10 +93,10 @@ void Connection::sendMaintenanceMode() {
     });
 }
 
-bool Connection::sendReport(const protocol::OutputReport& report) {
-    return device && device->send(report);
+bool Connection::sendReport(std::span<const std::uint8_t> report) {
+    return device_ && device_->send(report);
 }
 
 void Connection::closeDevice() {
-    if (device) device->close();
+    if (device_) device_->close();
 }

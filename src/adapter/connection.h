@@ -1,9 +1,11 @@
 #pragma once
 // Finds the adapter, opens it, notices when it is unplugged and opens it again when it is back.
-// Driven by the window's watchdog (500 ms) and keep-alive (5000 ms) timers.
+// Driven by the adapter link's watchdog (500 ms) and keep-alive (5000 ms) timers; GUI thread
+// only.
 
 #include <QObject>
 #include <memory>
+#include <span>
 
 #include "hid_access.h"
 
@@ -13,7 +15,7 @@ class StatusDisplay;
 class Connection : public QObject {
     Q_OBJECT
 public:
-    Connection(HidAccess& hid, ReportSender& sender, StatusDisplay& status,
+    Connection(HidAccess& hid, DeviceIds ids, ReportSender& sender, StatusDisplay& status,
                QObject* parent = nullptr);
     ~Connection() override;
 
@@ -25,22 +27,33 @@ public:
     void sendMaintenanceMode();
 
     // The send path of every output report; fails when no adapter handle is open.
-    bool sendReport(const protocol::OutputReport& report);
+    bool sendReport(std::span<const std::uint8_t> report);
+    // The adapter answered the identity request: the status line says so, and the first answer
+    // after a connection reads what the adapter holds.
+    void identityReceived();
 
-    // Closes the open handle, its reader thread first. Called when the window closes.
+    // Closes the open handle, its reader thread first.
     void closeDevice();
 
-    // The connection state, read by the reply intake and the tests.
-    std::unique_ptr<HidDevice> device;
-    bool connected = false;
-    int current_status = 0;
-    int firstRead = 0;
+    bool isConnected() const { return connected_; }
+    // The status entry that stands for the connection.
+    int currentStatus() const { return currentStatus_; }
+    // Whether the identity reply of this connection has started its read-back.
+    bool identityReplied() const { return firstRead_ != 0; }
+    // The handle in use, if any; for telling handles apart, not for talking to the device.
+    const HidDevice* device() const { return device_.get(); }
 
 private:
     bool openDevice();
+    void showNotConnected();
 
     HidAccess& hid_;
+    DeviceIds ids_;
     ReportSender& sender_;
     StatusDisplay& status_;
     InputReportCallback replyCallback_;
+    std::unique_ptr<HidDevice> device_;
+    bool connected_ = false;
+    int currentStatus_ = 0;
+    int firstRead_ = 0;
 };

@@ -1,20 +1,18 @@
 #pragma once
-// The HID access layer: the one place that knows how the platform reaches a USB HID device.
-// Input reports reach the callback with the report-id byte first (0 for the adapter), so that
-// byte positions match the protocol's report layouts.
+// The HID access layer: the one place that knows how the platform reaches a USB HID device. It
+// speaks bytes only. Input reports reach the callback with the report-id byte first (0 for a
+// device without report ids), so that byte positions match the protocol's report layouts.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
-#include <string>
 #include <vector>
-
-#include "protocol.h"
 
 using InputReportCallback = std::function<void(std::span<const std::uint8_t> report)>;
 
-// One listed device. Created unopened; every call but the destructor is made on the GUI thread.
+// One listed device. Created unopened; every call but the destructor is made on one thread (the
+// GUI thread in the window).
 class HidDevice {
 public:
     virtual ~HidDevice() = default;
@@ -24,17 +22,22 @@ public:
     // callback must stay callable until close() returns.
     virtual bool setInputReportCallback(InputReportCallback callback) = 0;
     virtual bool isPluggedIn() const = 0;
-    // Sends the 6-byte report (report-id byte first); false when the device is not open or the
+    // Sends one output report, report-id byte first; false when the device is not open or the
     // platform reports an error.
-    virtual bool send(const protocol::OutputReport& report) = 0;
+    virtual bool send(std::span<const std::uint8_t> report) = 0;
     // Stops and joins the reader thread, then releases the handle. Safe to call again.
     virtual void close() = 0;
+};
+
+// Which devices a connection looks for.
+struct DeviceIds {
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
 };
 
 class HidAccess {
 public:
     virtual ~HidAccess() = default;
     // The devices with these ids, in the platform's order; each comes back unopened.
-    virtual std::vector<std::unique_ptr<HidDevice>> listDevices(std::uint16_t vendorId,
-                                                                std::uint16_t productId) = 0;
+    virtual std::vector<std::unique_ptr<HidDevice>> listDevices(DeviceIds ids) = 0;
 };

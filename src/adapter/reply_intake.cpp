@@ -5,8 +5,6 @@
 
 #include "connection.h"
 #include "diagnostics.h"
-#include "requests.h"
-#include "status_display.h"
 
 namespace {
 // The echo of one report: its byte values in decimal, separated by single spaces.
@@ -20,14 +18,8 @@ std::string echoLine(std::span<const std::uint8_t> report) {
 }
 }  // namespace
 
-ReplyIntake::ReplyIntake(AdapterState& state, Connection& connection, ReportSender& sender,
-                         StatusDisplay& status, QObject* parent)
-    : QObject(parent), state_(state), connection_(connection), sender_(sender), status_(status) {}
-
-// The reader thread that posts here must be gone before this object is.
-ReplyIntake::~ReplyIntake() {
-    connection_.closeDevice();
-}
+ReplyIntake::ReplyIntake(AdapterState& state, Connection& connection, QObject* parent)
+    : QObject(parent), state_(state), connection_(connection) {}
 
 InputReportCallback ReplyIntake::callback() {
     return [this](std::span<const std::uint8_t> report) {
@@ -45,13 +37,7 @@ void ReplyIntake::commonSampleHandler(std::span<const std::uint8_t> report) {
     const ReplyEvent event = applyInputReport(report, state_);
     switch (event.kind) {
         case ReplyEvent::Kind::Identity:
-            connection_.current_status = STATUS_CONNECTED;
-            status_.showStatusEntry(STATUS_CONNECTED);
-            // Once per connection: the adapter has answered, so read what it holds.
-            if (connection_.firstRead == 0) {
-                sendReadBackSequence(sender_);
-                connection_.firstRead = 1;
-            }
+            connection_.identityReceived();
             break;
         case ReplyEvent::Kind::Model:
             emit modelReported(event.model);

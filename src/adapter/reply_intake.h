@@ -10,19 +10,14 @@
 #include "hid_access.h"
 
 class Connection;
-class ReportSender;
-class StatusDisplay;
 
 class ReplyIntake : public QObject {
     Q_OBJECT
 public:
-    ReplyIntake(AdapterState& state, Connection& connection, ReportSender& sender,
-                StatusDisplay& status, QObject* parent = nullptr);
-    // Closes the connection's device first, so that its reader thread stops posting here.
-    ~ReplyIntake() override;
+    ReplyIntake(AdapterState& state, Connection& connection, QObject* parent = nullptr);
 
     // The input-report callback to register with the HID layer; callable from any thread while
-    // this object lives.
+    // this object lives. Whoever owns the reader must stop it before this object goes.
     InputReportCallback callback();
 
     // Echoes the report to standard output, decodes it into the adapter state and acts on
@@ -30,12 +25,10 @@ public:
     void commonSampleHandler(std::span<const std::uint8_t> report);
 
 signals:
-    // A model reply carrying 25, 27 or 29.
+    // A model reply carrying the code of a known shifter model.
     void modelReported(int model);
 
 private:
     AdapterState& state_;
     Connection& connection_;
-    ReportSender& sender_;
-    StatusDisplay& status_;
 };

@@ -2,8 +2,6 @@
 // The status line as the adapter link and the calibration controls see it. The window provides
 // it; entries are looked up in the active language when they are shown.
 
-#include <QString>
-
 enum StatusEntry : int {
     STATUS_NOT_CONNECTED = 0,
     STATUS_CONNECTED = 1,
@@ -12,12 +10,15 @@ enum StatusEntry : int {
     STATUS_SEND_FAILED = 4,
 };
 
+// Fixed texts that replace the status line's entry until the next one is shown.
+enum class StatusMessage { LimitsNotSent, AutoCalibrationNotSaved };
+
 enum class StatusColour { Red, Green };
 
 class StatusDisplay {
 public:
     virtual ~StatusDisplay() = default;
     virtual void showStatusEntry(int entry) = 0;
-    virtual void showMessage(const QString& text) = 0;
+    virtual void showMessage(StatusMessage message) = 0;
     virtual void setColour(StatusColour colour) = 0;
 };

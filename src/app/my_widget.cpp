@@ -1,21 +1,19 @@
 #include "my_widget.h"
 
-#include "adapter/connection.h"
+#include "adapter/adapter_link.h"
 #include "adapter/hidapi_access.h"
-#include "adapter/reply_intake.h"
-#include "adapter/report_sender.h"
-#include "adapter/requests.h"
+#include "adapter/shifter_models.h"
 #include "calibration/controls.h"
 #include "calibration/coupling.h"
-#include "calibration/gear_labels.h"
-#include "calibration/limit_line.h"
-#include "calibration/line_wiring.h"
 #include "calibration/live_view.h"
-#include "calibration/marker.h"
-#include "calibration/plot_area.h"
-#include "calibration/trace.h"
 #include "calibration/write_back.h"
 #include "embedded_images.h"
+#include "plot/gear_labels.h"
+#include "plot/limit_line.h"
+#include "plot/line_wiring.h"
+#include "plot/marker.h"
+#include "plot/plot_area.h"
+#include "plot/trace.h"
 
 namespace {
 
@@ -32,12 +30,8 @@ QFont arrowFont(int pixelSize) {
     return font;
 }
 
-void startRepeatingTimer(QTimer*& timer, QObject* owner, int intervalMs,
-                         std::function<void()> handler) {
-    timer = new QTimer(owner);
-    timer->setInterval(intervalMs);
-    QObject::connect(timer, &QTimer::timeout, owner, std::move(handler));
-    timer->start();
+QString modelCaption(std::uint8_t code) {
+    return QString::fromLatin1(findShifterModel(code)->name);
 }
 
 }  // namespace
@@ -55,15 +49,18 @@ MyWidget::MyWidget(std::unique_ptr<HidAccess> hid) : hid_(std::move(hid)) {
     buildGearIndicators();
     buildModelButtons();
     buildHatIndicators();
-    buildTimers();
     buildPlot();
     buildLayouts();
     buildCalibration();
+    buildTimers();
 }
 
-// The reply intake, destroyed first of the adapter link, stops the reader thread that posts
-// into it.
-MyWidget::~MyWidget() = default;
+// Nothing may run into half-destroyed members: the timers stop, and the adapter's reader is
+// joined before the link that it posts to goes.
+MyWidget::~MyWidget() {
+    timer->stop();
+    link->close();
+}
 
 void MyWidget::buildGroups() {
     groupBoxStatus = new QGroupBox(QString::fromUtf8(texts::STATUS_GROUP_TITLE));
@@ -82,11 +79,8 @@ void MyWidget::buildStatusLine() {
 }
 
 void MyWidget::buildAdapterLink() {
-    sender = std::make_unique<ReportSender>(
-        [this](const protocol::OutputReport& report) { return connection->sendReport(report); });
-    connection = std::make_unique<Connection>(*hid_, *sender, *statusLine);
-    replyIntake = std::make_unique<ReplyIntake>(adapterState, *connection, *sender, *statusLine);
-    connection->setReplyCallback(replyIntake->callback());
+    link = std::make_unique<AdapterLink>(*hid_, *statusLine);
+    connect(link.get(), &AdapterLink::modelReported, this, &MyWidget::modelNotification);
 }
 
 void MyWidget::buildLanguageButtons() {
@@ -124,9 +118,9 @@ void MyWidget::buildGearIndicators() {
 }
 
 void MyWidget::buildModelButtons() {
-    buttonG25 = new QPushButton(QStringLiteral("G25"));
-    buttonG27 = new QPushButton(QStringLiteral("G27"));
-    buttonG29 = new QPushButton(QStringLiteral("G29"));
+    buttonG25 = new QPushButton(modelCaption(protocol::MODEL_G25));
+    buttonG27 = new QPushButton(modelCaption(protocol::MODEL_G27));
+    buttonG29 = new QPushButton(modelCaption(protocol::MODEL_G29));
     connect(buttonG25, &QPushButton::clicked, this, &MyWidget::buttonG25Clicked);
     connect(buttonG27, &QPushButton::clicked, this, &MyWidget::buttonG27Clicked);
     connect(buttonG29, &QPushButton::clicked, this, &MyWidget::buttonG29Clicked);
@@ -147,10 +141,16 @@ void MyWidget::buildHatIndicators() {
     buttonRight = makeArrow(texts::HAT_ARROWS[3], fontArrowLR);
 }
 
+// Last, once everything their handlers use exists: the 50 ms live-view tick, then the link's
+// 500 ms watchdog and 5000 ms keep-alive.
 void MyWidget::buildTimers() {
-    startRepeatingTimer(timer, this, 50, [this] { DVPupdate_plot_data(); });
-    startRepeatingTimer(timer2, this, 500, [this] { commonCheckConnection(); });
-    startRepeatingTimer(timer3, this, 5000, [this] { sendMaintenanceMode(); });
+    timer = new QTimer(this);
+    timer->setInterval(50);
+    connect(timer, &QTimer::timeout, this, &MyWidget::DVPupdate_plot_data);
+    timer->start();
+    timer2 = &link->watchdogTimer();
+    timer3 = &link->keepAliveTimer();
+    link->startSupervision();
 }
 
 void MyWidget::buildPlot() {
@@ -228,33 +228,26 @@ void MyWidget::buildLayouts() {
 
 // The behaviour behind the plot and the control panel, once every widget it drives exists.
 void MyWidget::buildCalibration() {
-    coupling = std::make_unique<Coupling>(lines, *gearLabels);
-    writeBack = std::make_unique<WriteBack>(lines, *coupling, *sender, *statusLine);
+    coupling = std::make_unique<Coupling>(lines, *gearLabels, lines_changed);
+    writeBack = std::make_unique<WriteBack>(lines, lines_changed, link->sender(), *statusLine);
     indicators = {gearButtons, buttonsButtons, buttonUp, buttonDown, buttonLeft, buttonRight};
-    liveView = std::make_unique<LiveView>(adapterState, positionHistory, *data_line, *scatter,
-                                          indicators, lines);
-    controls =
-        std::make_unique<Controls>(Controls::Buttons{buttonG25, buttonG27, buttonG29, buttonSeqG25},
-                                   lines, *sender, *statusLine);
-    connect(replyIntake.get(), &ReplyIntake::modelReported, this, &MyWidget::modelNotification);
+    liveView = std::make_unique<LiveView>(link->state(), positionHistory, *data_line, *scatter,
+                                          indicators, lines, *writeBack);
+    controls = std::make_unique<Controls>(
+        Controls::Buttons{{buttonG25, buttonG27, buttonG29}, buttonSeqG25}, lines, link->sender(),
+        *statusLine);
 }
 
 // --- Adapter link ---------------------------------------------------------------------------
 
-void MyWidget::commonReadDevice() {
-    sendIdentityRequest(*sender);
-}
 void MyWidget::commonReadValues() {
-    sendReadBackSequence(*sender);
-}
-void MyWidget::commonConnectUSB() {
-    connection->commonConnectUSB();
+    link->commonReadValues();
 }
 void MyWidget::commonCheckConnection() {
-    connection->commonCheckConnection();
+    link->commonCheckConnection();
 }
 void MyWidget::sendMaintenanceMode() {
-    connection->sendMaintenanceMode();
+    link->sendMaintenanceMode();
 }
 
 // --- Live view --------------------------------------------------------------------------------
@@ -351,6 +344,6 @@ void MyWidget::refreshStrings() {
     groupBoxLRSeq->setTitle(texts.str_seq_LR);
     groupLanguage->setTitle(texts.str_language);
     groupBoxGearLayout->setTitle(texts.str_arrangement);
-    statusLine->showStatusEntry(connection->current_status);
+    statusLine->showStatusEntry(link->currentStatus());
     buttonCalibAuto->setText(texts.str_autoCalib);
 }

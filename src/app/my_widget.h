@@ -13,15 +13,15 @@
 #include <QWidget>
 #include <memory>
 
-#include "adapter/adapter_state.h"
 #include "adapter/hid_access.h"
 #include "calibration/indicators.h"
-#include "calibration/limit_lines.h"
-#include "calibration/position_history.h"
+#include "calibration/pending_lines.h"
+#include "plot/limit_lines.h"
+#include "plot/position_history.h"
 #include "status_line.h"
 #include "texts.h"
 
-class Connection;
+class AdapterLink;
 class Controls;
 class Coupling;
 class GearLabels;
@@ -29,8 +29,6 @@ class LimitLine;
 class LiveView;
 class Marker;
 class PlotArea;
-class ReplyIntake;
-class ReportSender;
 class Trace;
 class WriteBack;
 
@@ -49,10 +47,11 @@ public:
     explicit MyWidget(std::unique_ptr<HidAccess> hid);
     ~MyWidget() override;
 
-    // The active text set, the adapter link's shared state and where the stick has been.
+    // The active text set, where the stick has been, and the lines the coupling pushed that the
+    // adapter may not have yet.
     TextSet texts = TextSet::polish();
-    AdapterState adapterState;
     PositionHistory positionHistory;
+    PendingLines lines_changed;
 
     // Widgets, by the names the rest of the program uses.
     QGroupBox* groupBoxStatus = nullptr;
@@ -79,6 +78,7 @@ public:
     QPushButton* buttonRight = nullptr;
     QList<QPushButton*> gearButtons;
     QList<QPushButton*> buttonsButtons;
+    // The live-view tick; the link's watchdog and keep-alive.
     QTimer* timer = nullptr;
     QTimer* timer2 = nullptr;
     QTimer* timer3 = nullptr;
@@ -88,9 +88,7 @@ public:
     Indicators indicators;
 
     std::unique_ptr<StatusLine> statusLine;
-    std::unique_ptr<ReportSender> sender;
-    std::unique_ptr<Connection> connection;
-    std::unique_ptr<ReplyIntake> replyIntake;
+    std::unique_ptr<AdapterLink> link;
     std::unique_ptr<GearLabels> gearLabels;
     std::unique_ptr<Marker> scatter;
     std::unique_ptr<Coupling> coupling;
@@ -99,9 +97,7 @@ public:
     std::unique_ptr<Controls> controls;
 
 public slots:
-    void commonReadDevice();
     void commonReadValues();
-    void commonConnectUSB();
     void commonCheckConnection();
     void sendMaintenanceMode();
 

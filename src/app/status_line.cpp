@@ -6,8 +6,10 @@ void StatusLine::showStatusEntry(int entry) {
     label_.setText(texts_.str_dev_status.value(entry));
 }
 
-void StatusLine::showMessage(const QString& text) {
-    label_.setText(text);
+void StatusLine::showMessage(StatusMessage message) {
+    label_.setText(QString::fromUtf8(message == StatusMessage::LimitsNotSent
+                                         ? texts::LIMITS_NOT_SENT
+                                         : texts::AUTO_CALIBRATION_NOT_SAVED));
 }
 
 void StatusLine::setColour(StatusColour colour) {

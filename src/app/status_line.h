@@ -12,7 +12,7 @@ public:
     StatusLine(QLabel& label, const TextSet& texts) : label_(label), texts_(texts) {}
 
     void showStatusEntry(int entry) override;
-    void showMessage(const QString& text) override;
+    void showMessage(StatusMessage message) override;
     void setColour(StatusColour colour) override;
 
 private:

@@ -48,6 +48,10 @@ inline constexpr std::array<const char*, 5> str_dev_status_eng{
 inline constexpr const char* WINDOW_TITLE = "Drelvan, Logitech shifter calibration";
 inline constexpr const char* STATUS_GROUP_TITLE = "Status";
 inline constexpr std::array<const char*, 6> gears_plot_labels{"1", "2", "3", "4", "5", "6/R"};
+// A failed write of limit lines, and of the automatic-calibration setting: the same text in both
+// languages.
+inline constexpr const char* LIMITS_NOT_SENT = "something went wrong :(";
+inline constexpr const char* AUTO_CALIBRATION_NOT_SAVED = "Nie udało się zapisać wartości";
 inline constexpr std::array<const char*, 4> HAT_ARROWS{"▲", "▼", "◀",
                                                        "▶"};  // up, down, left, right
 

@@ -1,34 +1,11 @@
 #include "controls.h"
 
-#include <array>
-
 #include "adapter/protocol.h"
 #include "adapter/report_sender.h"
 #include "adapter/requests.h"
 #include "adapter/status_display.h"
-#include "limit_line.h"
+#include "plot/limit_line.h"
 #include "style_sheets.h"
-
-namespace {
-
-// Shown when the automatic-calibration write fails; the same text in both languages.
-constexpr const char* AUTO_CALIBRATION_FAILED = "Nie udało się zapisać wartości";
-
-struct ModelHighlight {
-    std::uint8_t model;
-    const char* g25;
-    const char* g27;
-    const char* g29;
-    bool sequentialLinesAllowed;  // only the G25 has sequential lines
-};
-
-constexpr std::array<ModelHighlight, 3> MODEL_HIGHLIGHTS{{
-    {protocol::MODEL_G25, DARK_RED, IDLE_GREY, IDLE_GREY, true},
-    {protocol::MODEL_G27, IDLE_GREY, DARK_RED, IDLE_GREY, false},
-    {protocol::MODEL_G29, IDLE_GREY, IDLE_GREY, DARK_RED, false},
-}};
-
-}  // namespace
 
 Controls::Controls(const Buttons& buttons, const LimitLines& lines, ReportSender& sender,
                    StatusDisplay& status)
@@ -57,7 +34,7 @@ void Controls::readButton() {
 void Controls::buttonCalibAutoConnect() {
     sender_.sendOne(protocol::writeSetting(protocol::SETTING_AUTO_CALIBRATION, 1),
                     [this](bool sent) {
-                        if (!sent) status_.showMessage(QString::fromUtf8(AUTO_CALIBRATION_FAILED));
+                        if (!sent) status_.showMessage(StatusMessage::AutoCalibrationNotSaved);
                     });
 }
 
@@ -69,21 +46,19 @@ void Controls::buttonSeqG25Connect() {
 }
 
 void Controls::showReportedModel(int model) {
-    for (const ModelHighlight& highlight : MODEL_HIGHLIGHTS) {
-        if (highlight.model != model) continue;
-        applyStyleSheet(*buttons_.buttonG25, highlight.g25);
-        applyStyleSheet(*buttons_.buttonG27, highlight.g27);
-        applyStyleSheet(*buttons_.buttonG29, highlight.g29);
-        if (highlight.sequentialLinesAllowed) {
-            buttons_.buttonSeqG25->setEnabled(true);
-            return;
-        }
-        showSequentialLines(false);
-        buttons_.buttonSeqG25->setEnabled(false);
-        seq_or_H_lines_change = 0;
-        applyStyleSheet(*buttons_.buttonSeqG25, IDLE_GREY);
+    const ShifterModel* reported = findShifterModel(model);
+    if (reported == nullptr) return;
+    for (std::size_t index = 0; index < SHIFTER_MODELS.size(); ++index)
+        applyStyleSheet(*buttons_.models[index],
+                        &SHIFTER_MODELS[index] == reported ? DARK_RED : IDLE_GREY);
+    if (reported->hasSequentialLines) {
+        buttons_.buttonSeqG25->setEnabled(true);
         return;
     }
+    showSequentialLines(false);
+    buttons_.buttonSeqG25->setEnabled(false);
+    seq_or_H_lines_change = 0;
+    applyStyleSheet(*buttons_.buttonSeqG25, IDLE_GREY);
 }
 
 void Controls::showSequentialLines(bool shown) {

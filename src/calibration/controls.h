@@ -3,9 +3,11 @@
 // button, and what the adapter's model reply does to them.
 
 #include <QPushButton>
+#include <array>
 #include <cstdint>
 
-#include "limit_lines.h"
+#include "adapter/shifter_models.h"
+#include "plot/limit_lines.h"
 
 class ReportSender;
 class StatusDisplay;
@@ -13,9 +15,8 @@ class StatusDisplay;
 class Controls {
 public:
     struct Buttons {
-        QPushButton* buttonG25;
-        QPushButton* buttonG27;
-        QPushButton* buttonG29;
+        // One per shifter model, in the order of the model table.
+        std::array<QPushButton*, SHIFTER_MODELS.size()> models;
         QPushButton* buttonSeqG25;
     };
 

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "gear_labels.h"
-#include "limit_line.h"
+#include "plot/gear_labels.h"
+#include "plot/limit_line.h"
 
 namespace {
-
-constexpr double MIN_GAP = 10.0;
 
 // Where the neighbour lies, seen from the moved line.
 enum class Side { Below, Above };
@@ -59,18 +57,19 @@ const CouplingRow& rowFor(LimitLine* LimitLines::*moved) {
 // earlier push of the same handler may have moved either line.
 bool pushIfTooClose(const LimitLine* moved, LimitLine* neighbour, Side side) {
     if (side == Side::Above) {
-        if (moved->position() + MIN_GAP < neighbour->position()) return false;
-        neighbour->setPosition(moved->position() + MIN_GAP);
+        if (moved->position() + MIN_LINE_GAP < neighbour->position()) return false;
+        neighbour->setPosition(moved->position() + MIN_LINE_GAP);
     } else {
-        if (moved->position() - MIN_GAP > neighbour->position()) return false;
-        neighbour->setPosition(moved->position() - MIN_GAP);
+        if (moved->position() - MIN_LINE_GAP > neighbour->position()) return false;
+        neighbour->setPosition(moved->position() - MIN_LINE_GAP);
     }
     return true;
 }
 
 }  // namespace
 
-Coupling::Coupling(const LimitLines& lines, GearLabels& labels) : lines_(lines), labels_(labels) {}
+Coupling::Coupling(const LimitLines& lines, GearLabels& labels, PendingLines& pending)
+    : lines_(lines), labels_(labels), pending_(pending) {}
 
 void Coupling::xLimit1PosChanged(LimitLine*) {
     couple(&L::xLimit1);
@@ -98,7 +97,7 @@ void Coupling::couple(LimitLine* LimitLines::*moved) {
     const CouplingRow& row = rowFor(moved);
     for (const Push& push : row.pushes) {
         if (push.neighbour && pushIfTooClose(lines_.*moved, lines_.*push.neighbour, push.side))
-            lines_changed |= push.flag;
+            pending_.mark(push.flag);
     }
     labels_.reposition(row.labels);
 }

@@ -1,17 +1,21 @@
 #include "live_view.h"
 
-#include <algorithm>
+#include <string>
 
-#include "limit_line.h"
+#include "adapter/diagnostics.h"
+#include "coupling.h"
+#include "plot/limit_line.h"
+#include "write_back.h"
 
 LiveView::LiveView(AdapterState& state, PositionHistory& history, Trace& trace, Marker& marker,
-                   Indicators& indicators, const LimitLines& lines)
+                   Indicators& indicators, const LimitLines& lines, const WriteBack& writeBack)
     : state_(state),
       history_(history),
       trace_(trace),
       marker_(marker),
       indicators_(indicators),
-      lines_(lines) {}
+      lines_(lines),
+      writeBack_(writeBack) {}
 
 void LiveView::DVPupdate_plot_data() {
     history_.append(state_.AXISX, state_.AXISY);
@@ -31,31 +35,62 @@ void LiveView::DVPclearDVPplot() {
 // drag uses, so the coupling keeps the gaps and marks pushed lines; nothing is written back.
 // The order gear-up, gear-down, left, right decides where pushed lines end up.
 void LiveView::applyReadBackValues() {
-    const auto& values = state_.plotValues;
-    if (state_.plotChanged & PLOT_GEAR_LINES) {
-        state_.plotChanged &= ~PLOT_GEAR_LINES;
-        lines_.yLimitGearUp->setPosition(values[0]);
-        lines_.yLimitGearDown->setPosition(values[1]);
+    const LinePositions values = readBackPositions(state_);
+    if (takeArrived(PLOT_GEAR_LINES)) {
+        moveUnlessHeld(lines_.yLimitGearUp, PENDING_GEAR_UP, values.gearUp);
+        moveUnlessHeld(lines_.yLimitGearDown, PENDING_GEAR_DOWN, values.gearDown);
     }
-    if (state_.plotChanged & PLOT_X_LINE_1) {
-        state_.plotChanged &= ~PLOT_X_LINE_1;
-        lines_.xLimit1->setPosition(values[2]);
+    if (takeArrived(PLOT_X_LINE_1)) moveUnlessHeld(lines_.xLimit1, PENDING_X_LINE_1, values.left);
+    if (takeArrived(PLOT_X_LINE_2)) moveUnlessHeld(lines_.xLimit2, PENDING_X_LINE_2, values.right);
+    if ((state_.plotChanged & PLOT_SEQ_LINES) != 0) applySequentialValues(values);
+}
+
+void LiveView::moveUnlessHeld(LimitLine* line, std::uint8_t lineFlag, double position) {
+    if (!writeBack_.holds(lineFlag)) line->setPosition(position);
+}
+
+// The sequential values apply only where they move neither gear line: both between the gear
+// lines, at least the coupling's gap from each gear line and from each other. An adapter whose
+// sequential lines were never set reports 0 and 0, which would otherwise push the gear-down line
+// to the bottom, and the next drag would write that over a good value. Refused values stay
+// unapplied, and are reported once.
+void LiveView::applySequentialValues(const LinePositions& values) {
+    const double gearDown = lines_.yLimitGearDown->position();
+    const double gearUp = lines_.yLimitGearUp->position();
+    const bool fits = gearDown + MIN_LINE_GAP <= values.seqDown &&
+                      values.seqDown + MIN_LINE_GAP <= values.seqUp &&
+                      values.seqUp + MIN_LINE_GAP <= gearUp;
+    if (!fits) {
+        const std::pair refused{state_.plotValues[4], state_.plotValues[5]};
+        if (refusedSequential_ != refused)
+            writeDiagnosticLine("sequential lines read back as " + std::to_string(refused.first) +
+                                " and " + std::to_string(refused.second) +
+                                " do not fit between the gear lines; left where they are");
+        refusedSequential_ = refused;
+        return;
     }
-    if (state_.plotChanged & PLOT_X_LINE_2) {
-        state_.plotChanged &= ~PLOT_X_LINE_2;
-        lines_.xLimit2->setPosition(values[3]);
+    takeArrived(PLOT_SEQ_LINES);
+    refusedSequential_.reset();
+    // The line that moves away from the other goes first, so that neither pushes the other.
+    if (values.seqDown < lines_.yLimitSeqDown->position()) {
+        moveUnlessHeld(lines_.yLimitSeqDown, PENDING_SEQ_DOWN, values.seqDown);
+        moveUnlessHeld(lines_.yLimitSeqUp, PENDING_SEQ_UP, values.seqUp);
+    } else {
+        moveUnlessHeld(lines_.yLimitSeqUp, PENDING_SEQ_UP, values.seqUp);
+        moveUnlessHeld(lines_.yLimitSeqDown, PENDING_SEQ_DOWN, values.seqDown);
     }
-    // The reply does not say which value is which sequential line; the upper line is the larger.
-    if (state_.plotChanged & PLOT_SEQ_LINES) {
-        state_.plotChanged &= ~PLOT_SEQ_LINES;
-        lines_.yLimitSeqUp->setPosition(std::max(values[4], values[5]));
-        lines_.yLimitSeqDown->setPosition(std::min(values[4], values[5]));
-    }
+}
+
+// Whether these values arrived since they were last applied; they count as applied from now.
+bool LiveView::takeArrived(std::uint8_t flag) {
+    if ((state_.plotChanged & flag) == 0) return false;
+    state_.plotChanged = static_cast<std::uint8_t>(state_.plotChanged & ~flag);
+    return true;
 }
 
 // Redraws only the layers whose content changed; a resting stick with no adapter costs no
 // painting at all.
 void LiveView::repaint(bool markerMoved) {
-    if (trace_.needsRepaint()) trace_.layer()->replot();
-    if (markerMoved) marker_.layer()->replot();
+    if (trace_.needsRepaint()) trace_.repaint();
+    if (markerMoved) marker_.repaint();
 }

@@ -1,25 +1,37 @@
 #pragma once
 // The live view: twenty times a second it records the stick's position, moves the marker,
 // extends the trace, lights the indicators and moves the limit lines to values the adapter
-// reported back. It never writes to the adapter.
+// reported back. It never writes to the adapter, and it leaves alone a line whose write-back
+// still waits or runs: the user's drop is newer than the value read back.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "adapter/adapter_state.h"
+#include "adapter/line_positions.h"
 #include "indicators.h"
-#include "limit_lines.h"
-#include "marker.h"
-#include "position_history.h"
-#include "trace.h"
+#include "plot/limit_lines.h"
+#include "plot/marker.h"
+#include "plot/position_history.h"
+#include "plot/trace.h"
+
+class LimitLine;
+class WriteBack;
 
 class LiveView {
 public:
     LiveView(AdapterState& state, PositionHistory& history, Trace& trace, Marker& marker,
-             Indicators& indicators, const LimitLines& lines);
+             Indicators& indicators, const LimitLines& lines, const WriteBack& writeBack);
 
     void DVPupdate_plot_data();
     void DVPclearDVPplot();
 
 private:
     void applyReadBackValues();
+    bool takeArrived(std::uint8_t flag);
+    void applySequentialValues(const LinePositions& values);
+    void moveUnlessHeld(LimitLine* line, std::uint8_t lineFlag, double position);
     void repaint(bool markerMoved);
 
     AdapterState& state_;
@@ -28,4 +40,7 @@ private:
     Marker& marker_;
     Indicators& indicators_;
     const LimitLines& lines_;
+    const WriteBack& writeBack_;
+    // The sequential values last refused, so that a refusal is reported once.
+    std::optional<std::pair<std::uint16_t, std::uint16_t>> refusedSequential_;
 };

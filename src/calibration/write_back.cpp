@@ -5,8 +5,7 @@
 #include "adapter/diagnostics.h"
 #include "adapter/report_sender.h"
 #include "adapter/status_display.h"
-#include "coupling.h"
-#include "limit_line.h"
+#include "plot/limit_line.h"
 
 namespace {
 
@@ -47,6 +46,7 @@ struct WriteBack::VerticalRow {
 
 struct WriteBack::HorizontalRow {
     ReportOf first;
+    std::uint8_t firstLines;
     std::string_view firstFailure;  // empty: the status text alone
     std::uint8_t partnerFlags;
     ReportOf partner;
@@ -63,19 +63,22 @@ using HorizontalRow = WriteBack::HorizontalRow;
 constexpr VerticalRow X_LINE_1_ROW{xLine1Of,    PENDING_X_LINE_1, "cannot send data x1", PENDING_X_LINE_2, xLine2Of,    "cannot send data x2"};
 constexpr VerticalRow X_LINE_2_ROW{xLine2Of,    PENDING_X_LINE_2, "cannot send data x2", PENDING_X_LINE_1, xLine1Of,    "cannot send data x1"};
 
-//                                    first        on its failure             partner when                          partner      on its failure
-constexpr HorizontalRow GEAR_UP_ROW  {gearLinesOf, "",                        PENDING_SEQ_DOWN | PENDING_SEQ_UP,    seqLinesOf,  "cannot send seq"};
-constexpr HorizontalRow GEAR_DOWN_ROW{gearLinesOf, "",                        PENDING_SEQ_DOWN | PENDING_SEQ_UP,    seqLinesOf,  "cannot send data seq"};
-constexpr HorizontalRow SEQ_ROW      {seqLinesOf,  "cannot send seq up data", PENDING_GEAR_DOWN | PENDING_GEAR_UP,  gearLinesOf, "cannot send gears"};
+constexpr std::uint8_t GEAR_LINES = PENDING_GEAR_DOWN | PENDING_GEAR_UP;
+constexpr std::uint8_t SEQ_LINES = PENDING_SEQ_DOWN | PENDING_SEQ_UP;
+
+//                                    first        lines it carries  on its failure             partner when  partner      on its failure
+constexpr HorizontalRow GEAR_UP_ROW  {gearLinesOf, GEAR_LINES,       "",                        SEQ_LINES,    seqLinesOf,  "cannot send seq"};
+constexpr HorizontalRow GEAR_DOWN_ROW{gearLinesOf, GEAR_LINES,       "",                        SEQ_LINES,    seqLinesOf,  "cannot send data seq"};
+constexpr HorizontalRow SEQ_ROW      {seqLinesOf,  SEQ_LINES,        "cannot send seq up data", GEAR_LINES,   gearLinesOf, "cannot send gears"};
 // clang-format on
 
 constexpr std::string_view BLANK_LINE = " ";
 
 }  // namespace
 
-WriteBack::WriteBack(const LimitLines& lines, Coupling& coupling, ReportSender& sender,
+WriteBack::WriteBack(const LimitLines& lines, PendingLines& pending, ReportSender& sender,
                      StatusDisplay& status)
-    : lines_(lines), coupling_(coupling), sender_(sender), status_(status) {}
+    : lines_(lines), pending_(pending), sender_(sender), status_(status) {}
 
 void WriteBack::xLimit1Release(LimitLine*) {
     writeVertical(X_LINE_1_ROW);
@@ -102,15 +105,18 @@ void WriteBack::writeVertical(const VerticalRow& row) {
     Sequence sequence;
     sequence.steps.push_back(reportStep(lines_, row.first, false, [this, row](bool sent) {
         if (!sent) writeDiagnosticLine(row.firstFailure);
-        clear(row.ownFlag);
-        return pending(row.partnerFlag);
+        pending_.clear(row.ownFlag);
+        return pending_.any(row.partnerFlag);
     }));
     sequence.steps.push_back(reportStep(lines_, row.partner, true, [this, row](bool sent) {
         if (!sent) writeDiagnosticLine(row.partnerFailure);
-        clear(row.partnerFlag);
+        pending_.clear(row.partnerFlag);
         return true;
     }));
     sequence.onFinished = [] { writeDiagnosticLine(BLANK_LINE); };
+    holdUntilFinished(
+        sequence, static_cast<std::uint8_t>(row.ownFlag |
+                                            (pending_.any(row.partnerFlag) ? row.partnerFlag : 0)));
     sender_.run(std::move(sequence));
 }
 
@@ -119,27 +125,40 @@ void WriteBack::writeVertical(const VerticalRow& row) {
 void WriteBack::writeHorizontal(const HorizontalRow& row) {
     const auto reportFailure = [this](std::string_view diagnostic) {
         if (!diagnostic.empty()) writeDiagnosticLine(diagnostic);
-        status_.showMessage(QString::fromUtf8(SEND_FAILED_TEXT));
+        status_.showMessage(StatusMessage::LimitsNotSent);
     };
     Sequence sequence;
     sequence.steps.push_back(
         reportStep(lines_, row.first, false, [this, row, reportFailure](bool sent) {
             if (!sent) reportFailure(row.firstFailure);
-            return pending(row.partnerFlags);
+            return pending_.any(row.partnerFlags);
         }));
     sequence.steps.push_back(
         reportStep(lines_, row.partner, false, [this, row, reportFailure](bool sent) {
             if (!sent) reportFailure(row.partnerFailure);
-            clear(row.partnerFlags);
+            pending_.clear(row.partnerFlags);
             return true;
         }));
+    holdUntilFinished(
+        sequence, static_cast<std::uint8_t>(
+                      row.firstLines | (pending_.any(row.partnerFlags) ? row.partnerFlags : 0)));
     sender_.run(std::move(sequence));
 }
 
-bool WriteBack::pending(std::uint8_t flags) const {
-    return (coupling_.lines_changed & flags) != 0;
+bool WriteBack::holds(std::uint8_t lineFlag) const {
+    for (std::size_t bit = 0; bit < holds_.size(); ++bit)
+        if ((lineFlag >> bit & 1U) != 0 && holds_[bit] > 0) return true;
+    return false;
 }
 
-void WriteBack::clear(std::uint8_t flags) {
-    coupling_.lines_changed = static_cast<std::uint8_t>(coupling_.lines_changed & ~flags);
+void WriteBack::holdUntilFinished(Sequence& sequence, std::uint8_t lineFlags) {
+    const auto adjust = [this, lineFlags](int by) {
+        for (std::size_t bit = 0; bit < holds_.size(); ++bit)
+            if ((lineFlags >> bit & 1U) != 0) holds_[bit] += by;
+    };
+    adjust(+1);
+    sequence.onFinished = [adjust, finished = std::move(sequence.onFinished)] {
+        adjust(-1);
+        if (finished) finished();
+    };
 }

@@ -1,23 +1,26 @@
 #pragma once
 // Writes a limit line to the adapter when the user's drag of it ends: the report holding the
 // dragged line at once, then the group's other report if the coupling marked one of its lines
-// in lines_changed. Vertical lines go as two reports one report gap apart and end with a
+// as pending. Vertical lines go as two reports one report gap apart and end with a
 // diagnostic line holding a single space; horizontal lines go back to back and report failures
 // in the status line. Failed reports are not repeated; the flags are cleared all the same.
+//
+// From the drag end until its reports are out, the lines they carry are held: the user's drop is
+// newer than any value read back meanwhile, so the live view leaves held lines where they are.
 
+#include <array>
 #include <cstdint>
 
-#include "limit_lines.h"
+#include "pending_lines.h"
+#include "plot/limit_lines.h"
 
-class Coupling;
 class ReportSender;
+struct Sequence;
 class StatusDisplay;
 
 class WriteBack {
 public:
-    static constexpr const char* SEND_FAILED_TEXT = "something went wrong :(";
-
-    WriteBack(const LimitLines& lines, Coupling& coupling, ReportSender& sender,
+    WriteBack(const LimitLines& lines, PendingLines& pending, ReportSender& sender,
               StatusDisplay& status);
 
     // Drag-end handlers, one per line; the notifying line is not needed.
@@ -28,6 +31,9 @@ public:
     void yLimitSeqUpRelease(LimitLine*);
     void yLimitSeqDownRelease(LimitLine*);
 
+    // Whether a write-back that carries this line (its pending-line flag) waits or runs.
+    bool holds(std::uint8_t lineFlag) const;
+
     // One row per handler, in write_back.cpp.
     struct VerticalRow;
     struct HorizontalRow;
@@ -35,11 +41,13 @@ public:
 private:
     void writeVertical(const VerticalRow& row);
     void writeHorizontal(const HorizontalRow& row);
-    bool pending(std::uint8_t flags) const;
-    void clear(std::uint8_t flags);
+    // Holds these lines until the sequence ends, however it ends.
+    void holdUntilFinished(Sequence& sequence, std::uint8_t lineFlags);
 
     LimitLines lines_;
-    Coupling& coupling_;
+    PendingLines& pending_;
     ReportSender& sender_;
     StatusDisplay& status_;
+    // Per pending-line flag bit: how many queued or running write-backs carry that line.
+    std::array<int, 8> holds_{};
 };

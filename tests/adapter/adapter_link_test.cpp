@@ -1,6 +1,8 @@
 // The adapter link as a whole: connection supervision, reply intake and report sender against
 // the simulated adapter, with replies crossing threads as they do in the program.
 
+#include "adapter/adapter_link.h"
+
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,15 +13,11 @@
 #include <optional>
 #include <thread>
 
-#include "adapter/adapter_state.h"
-#include "adapter/connection.h"
-#include "adapter/reply_intake.h"
-#include "adapter/report_sender.h"
 #include "adapter/requests.h"
 #include "diagnostic_capture.h"
 #include "recording_status_display.h"
 #include "report_text.h"
-#include "simulated_adapter.h"
+#include "simulator/simulated_adapter.h"
 
 using namespace protocol;
 using namespace std::chrono_literals;
@@ -32,24 +30,18 @@ const char* const CANNOT_SEND = "cannot send maintenance mode";
 // A read-back with its replies, and the identity reply's second read-back, take about 2.2 s.
 constexpr int SETTLE_TIMEOUT_MS = 10'000;
 
-// The link as the window wires it.
+// The link over simulated adapters, its watchdog ticked by hand.
 struct Link {
-    explicit Link(std::size_t adapters = 1) : hid(adapters) {
-        connection.setReplyCallback(intake.callback());
-    }
+    explicit Link(std::size_t adapters = 1) : hid(adapters) {}
 
     SimulatedAdapter& adapter() { return hid.adapter(); }
-    void tick() { connection.commonCheckConnection(); }
+    void tick() { api.commonCheckConnection(); }
     // Done when the identity reply has been handled and no report is waiting to go out.
-    bool settled() const { return connection.firstRead == 1 && !sender.isBusy(); }
+    bool settled() const { return api.identityReplied() && !api.isBusy(); }
 
     SimulatedHidAccess hid;
     RecordingStatusDisplay status;
-    AdapterState state;
-    ReportSender sender{
-        [this](const OutputReport& report) { return connection.sendReport(report); }};
-    Connection connection{hid, sender, status};
-    ReplyIntake intake{state, connection, sender, status};
+    AdapterLink api{hid, status};
 };
 
 std::size_t entriesIn(const char* directory) {
@@ -112,12 +104,12 @@ void AdapterLinkTest::connectingSendsIdentityAndReadBackThenOneMore() {
     QFETCH(QStringList, expected);
     Link link;
     link.adapter().setStored({710, 290, 310, 380, 410, 590, MODEL_G29, false});
-    QSignalSpy models(&link.intake, &ReplyIntake::modelReported);
+    QSignalSpy models(&link.api, &AdapterLink::modelReported);
 
     link.tick();
     // The identity request and the read-back's first report go out back to back, at once.
     QCOMPARE(reportTexts(link.adapter().received()), QStringList({IDENTITY, MAINTENANCE}));
-    if (keepAliveDuringSequence) link.connection.sendMaintenanceMode();
+    if (keepAliveDuringSequence) link.api.sendMaintenanceMode();
     QTRY_VERIFY_WITH_TIMEOUT(link.settled(), SETTLE_TIMEOUT_MS);
 
     const std::vector<ReceivedReport> received = link.adapter().received();
@@ -131,15 +123,15 @@ void AdapterLinkTest::connectingSendsIdentityAndReadBackThenOneMore() {
     QTRY_COMPARE(models.size(), 2);
     QCOMPARE(models.at(1).at(0).toInt(), MODEL_G29);
     const std::array<std::uint16_t, 6> lines{710, 290, 310, 380, 410, 590};
-    QCOMPARE(link.state.plotValues, lines);
-    QCOMPARE(link.state.plotChanged,
+    QCOMPARE(link.api.state().plotValues, lines);
+    QCOMPARE(link.api.state().plotChanged,
              PLOT_GEAR_LINES | PLOT_X_LINE_1 | PLOT_X_LINE_2 | PLOT_SEQ_LINES);
 
     // A later identity reply shows the connected entry, colour untouched, and reads nothing.
     link.status.take();
     QVERIFY(link.adapter().deliver(IDENTITY_REPLY));
     QTRY_COMPARE(link.status.calls(), QStringList{"entry 1"});
-    QVERIFY(!link.sender.isBusy());
+    QVERIFY(!link.api.isBusy());
     QCOMPARE(link.adapter().received().size(), received.size());
 }
 
@@ -176,19 +168,19 @@ void AdapterLinkTest::statusFollowsTheAdapter() {
 
     Link link;
     QCOMPARE(link.status.take(), QStringList{});
-    QCOMPARE(link.connection.current_status, 0);
+    QCOMPARE(link.api.currentStatus(), 0);
     for (const Step& step : steps) {
         step.before(link);
         const int enumerations = link.hid.enumerationCount();
         link.tick();
         QVERIFY2(link.status.take() == step.status, step.what);
-        QVERIFY2(link.connection.connected == step.connected, step.what);
-        QVERIFY2(link.connection.current_status == (step.connected ? 1 : 0), step.what);
+        QVERIFY2(link.api.isConnected() == step.connected, step.what);
+        QVERIFY2(link.api.currentStatus() == (step.connected ? 1 : 0), step.what);
         // Only the connected handle is open: every other one was closed when it was given up.
         QVERIFY2(link.hid.openHandleCount() == (step.connected ? 1 : 0), step.what);
         QVERIFY2(link.hid.enumerationCount() - enumerations == (step.status.isEmpty() ? 0 : 1),
                  step.what);
-        if (step.connected) QVERIFY2(link.connection.firstRead == 0, step.what);
+        if (step.connected) QVERIFY2(!link.api.identityReplied(), step.what);
     }
 }
 
@@ -210,8 +202,8 @@ void AdapterLinkTest::failedAttemptClosesHandleAndNextTickRetries() {
 
     link.tick();
     QCOMPARE(link.status.take(), status);
-    QVERIFY(!link.connection.connected);
-    QCOMPARE(link.connection.current_status, 0);
+    QVERIFY(!link.api.isConnected());
+    QCOMPARE(link.api.currentStatus(), 0);
     QCOMPARE(link.hid.openHandleCount(), 0);
     QCOMPARE(link.adapter().received().size(), 0u);
 
@@ -219,14 +211,14 @@ void AdapterLinkTest::failedAttemptClosesHandleAndNextTickRetries() {
     link.adapter().setCallbackRegistrationFails(false);
     link.tick();
     QCOMPARE(link.status.take(), QStringList({"entry 1", "green"}));
-    QVERIFY(link.connection.connected);
+    QVERIFY(link.api.isConnected());
     QCOMPARE(reportTexts(link.adapter().received()), QStringList({IDENTITY, MAINTENANCE}));
 }
 
 void AdapterLinkTest::firstListedAdapterIsUsed() {
     Link link(2);
     link.tick();
-    QVERIFY(link.connection.connected);
+    QVERIFY(link.api.isConnected());
     QCOMPARE(reportTexts(link.adapter().received()), QStringList({IDENTITY, MAINTENANCE}));
     QCOMPARE(link.hid.adapter(1).received().size(), 0u);
     QCOMPARE(link.hid.adapter(1).liveHandleCount(), 0);
@@ -260,10 +252,10 @@ void AdapterLinkTest::keepAlive() {
     QFETCH(bool, complains);
     Link link;
     setUp(link);
-    QTRY_VERIFY(!link.sender.isBusy());
-    link.connection.sendMaintenanceMode();
+    QTRY_VERIFY(!link.api.isBusy());
+    link.api.sendMaintenanceMode();
     // With nothing running, the keep-alive goes out (or fails) at once.
-    QVERIFY(!link.sender.isBusy());
+    QVERIFY(!link.api.isBusy());
     QCOMPARE(reportTexts(link.adapter().received()), sent);
     QCOMPARE(diagnostics_->lines.count(CANNOT_SEND), complains ? 1 : 0);
 }
@@ -281,7 +273,8 @@ void AdapterLinkTest::readBackStopsAtFirstFailedSend() {
     QFETCH(QString, failing);
     QFETCH(QStringList, sent);
     SimulatedHidAccess hid;
-    std::unique_ptr<HidDevice> device = std::move(hid.listDevices(VID, PID).front());
+    std::unique_ptr<HidDevice> device =
+        std::move(hid.listDevices(AdapterLink::ADAPTER_IDS).front());
     QVERIFY(device->open());
     hid.adapter().setSendFails([failing](const OutputReport& report) {
         return failing == MAINTENANCE || reportText(report) == failing;
@@ -314,18 +307,21 @@ void AdapterLinkTest::echoesEveryReportAndIgnoresShortOnes() {
     QFETCH(QString, echo);
     QFETCH(int, stickY);
     Link link;
-    link.intake.commonSampleHandler(report);
+    link.api.commonSampleHandler(report);
     QCOMPARE(diagnostics_->lines, QStringList{echo});
-    QCOMPARE(link.state.AXISY, stickY);
+    QCOMPARE(link.api.state().AXISY, stickY);
 }
 
 void AdapterLinkTest::closingTheDeviceStopsItsReader() {
     Link link;
     link.tick();
-    link.connection.closeDevice();
+    link.api.close();
     QCOMPARE(link.hid.openHandleCount(), 0);
     QVERIFY(!link.adapter().deliver(IDENTITY_REPLY));
-    QVERIFY(!link.connection.sendReport(maintenanceModeReport()));
+    bool sent = true;
+    link.api.sender().sendOne(maintenanceModeReport(), [&sent](bool outcome) { sent = outcome; });
+    QTRY_VERIFY(!link.api.isBusy());  // behind what is left of the connection's read-back
+    QVERIFY(!sent);
 }
 
 // One foreign thread delivers numbered reports as fast as it can and the adapter streams
@@ -335,12 +331,11 @@ void AdapterLinkTest::reportsFromOtherThreadsAreHandledOnGuiThreadInOrder() {
     constexpr std::uint32_t count = 20'000;
     constexpr std::uint8_t numberedType = 99;
     Link link;
-    link.connection.device = std::move(link.hid.listDevices(VID, PID).front());
-    QVERIFY(link.connection.device->open());
-    QVERIFY(link.connection.device->setInputReportCallback(link.intake.callback()));
+    link.tick();
+    QVERIFY(link.api.isConnected());
 
     QTimer sending;
-    sending.callOnTimeout([&] { link.sender.sendOne(maintenanceModeReport()); });
+    sending.callOnTimeout([&] { link.api.sender().sendOne(maintenanceModeReport()); });
     sending.start(1);
     link.adapter().startPositionStream(200us);
     std::atomic<bool> allQueued = false;
@@ -395,9 +390,9 @@ void AdapterLinkTest::plugUnplugSoakLeavesNothingBehind() {
 
     for (int i = 0; i < cycles; ++i) {
         cycle();
-        QVERIFY(!link.connection.connected);
+        QVERIFY(!link.api.isConnected());
     }
-    QTRY_VERIFY(!link.sender.isBusy());
+    QTRY_VERIFY(!link.api.isBusy());
     QTRY_COMPARE(entriesIn("/proc/self/task"), threads);
     QCOMPARE(entriesIn("/proc/self/fd"), descriptors);
     QCOMPARE(link.hid.openHandleCount(), 0);

@@ -2,9 +2,9 @@
 
 #include <QtTest>
 
-#include "adapter/connection.h"
+#include "adapter/adapter_link.h"
 #include "app/my_widget.h"
-#include "calibration/plot_area.h"
+#include "plot/plot_area.h"
 #include "window_under_test.h"
 
 namespace {

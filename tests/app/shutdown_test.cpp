@@ -23,14 +23,12 @@
 #include <optional>
 #include <thread>
 
-#include "adapter/connection.h"
+#include "adapter/adapter_link.h"
 #include "adapter/diagnostics.h"
-#include "adapter/reply_intake.h"
-#include "adapter/report_sender.h"
 #include "app/application.h"
 #include "app/my_widget.h"
 #include "message_capture.h"
-#include "simulated_adapter.h"
+#include "simulator/simulated_adapter.h"
 
 using namespace std::chrono_literals;
 
@@ -213,18 +211,18 @@ void ShutdownTest::closingEndsCleanly_data() {
     QTest::addColumn<Situation>("situation");
     const auto nothing = [](Scene&) {};
     QTest::newRow("streaming, nothing to send")
-        << Situation{true, nothing, [](Scene& scene) { return !scene.window->sender->isBusy(); }};
+        << Situation{true, nothing, [](Scene& scene) { return !scene.window->link->isBusy(); }};
     QTest::newRow("streaming, a read-back waits for its gap")
-        << Situation{false, nothing, [](Scene& scene) { return scene.window->sender->isBusy(); }};
-    QTest::newRow("unplugged, the watchdog has not noticed yet") << Situation{
-        false,
-        [](Scene& scene) {
-            scene.adapter->unplug();
-            scene.window->timer2->start();  // a full watchdog period from now
-        },
-        [](Scene& scene) {
-            return scene.window->connection->connected && !scene.adapter->isPluggedIn();
-        }};
+        << Situation{false, nothing, [](Scene& scene) { return scene.window->link->isBusy(); }};
+    QTest::newRow("unplugged, the watchdog has not noticed yet")
+        << Situation{false,
+                     [](Scene& scene) {
+                         scene.adapter->unplug();
+                         scene.window->timer2->start();  // a full watchdog period from now
+                     },
+                     [](Scene& scene) {
+                         return scene.window->link->isConnected() && !scene.adapter->isPluggedIn();
+                     }};
     QTest::newRow("being unplugged meanwhile") << Situation{
         false, nothing, [](Scene& scene) {
             scene.unplugging = std::thread([adapter = scene.adapter] { adapter->unplug(); });
@@ -238,14 +236,14 @@ void ShutdownTest::closingEndsCleanly() {
     Scene scene;
 
     scene.window->commonCheckConnection();
-    QVERIFY(scene.window->connection->connected);
+    QVERIFY(scene.window->link->isConnected());
     scene.adapter->setStick(STICK_X, STICK_Y);
     scene.adapter->startPositionStream(500us);
     if (situation.settleFirst)
         QTRY_VERIFY_WITH_TIMEOUT(
-            scene.window->connection->firstRead == 1 && !scene.window->sender->isBusy(),
+            scene.window->link->identityReplied() && !scene.window->link->isBusy(),
             SETTLE_TIMEOUT_MS);
-    QTRY_COMPARE(scene.window->adapterState.AXISX, STICK_X);  // positions arrive
+    QTRY_COMPARE(scene.window->link->state().AXISX, STICK_X);  // positions arrive
     situation.before(scene);
 
     bool situationHeld = false;
@@ -257,7 +255,7 @@ void ShutdownTest::closingEndsCleanly() {
         });
         QCOMPARE(QApplication::exec(), 0);
         // A report that the reader posted after the loop had ended goes away with the window.
-        std::thread([post = scene.window->replyIntake->callback()] { post(POSITION); }).join();
+        std::thread([post = scene.window->link->replyCallback()] { post(POSITION); }).join();
         scene.window.reset();
         windowGone_ = true;
         QVERIFY(situationHeld);

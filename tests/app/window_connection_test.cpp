@@ -74,18 +74,18 @@ void WindowConnectionTest::cleanupTestCase() {
 // The window's own watchdog timer, as it was built, finds the adapter on its own within 500 ms.
 void WindowConnectionTest::watchdogConnectsAndReadsBackOnceMore() {
     WindowUnderTest test;
-    QSignalSpy modelReplies(test.window->replyIntake.get(), &ReplyIntake::modelReported);
+    QSignalSpy modelReplies(test.window->link.get(), &AdapterLink::modelReported);
     test.window->timer2->start();
     QStringList sentByConnectingTick;
     // Connected after the window's own handler, so it sees what the connecting tick has sent.
     connect(test.window->timer2, &QTimer::timeout, this, [&] {
-        if (sentByConnectingTick.isEmpty() && test.window->connection->connected)
+        if (sentByConnectingTick.isEmpty() && test.window->link->isConnected())
             sentByConnectingTick = reportTexts(test.adapter().received());
     });
     QVERIFY(test.adapter().received().empty());
     // The model reply ends each read-back.
     QTRY_COMPARE_WITH_TIMEOUT(modelReplies.size(), 2, SETTLE_TIMEOUT_MS);
-    QVERIFY(!test.window->sender->isBusy());
+    QVERIFY(!test.window->link->isBusy());
 
     // Maintenance mode follows the identity request with no gap, within the tick; the reads of
     // each read-back come a report gap apart; the identity reply starts exactly one more.
@@ -105,7 +105,7 @@ void WindowConnectionTest::watchdogConnectsAndReadsBackOnceMore() {
     QTRY_COMPARE(diagnosticLines(), QStringList{reportText(IDENTITY_REPLY)});
     QCOMPARE(test.window->labelStatus->text(), CONNECTED_POLISH);
     QCOMPARE(test.window->labelStatus->styleSheet(), GREEN);
-    QVERIFY(!test.window->sender->isBusy());
+    QVERIFY(!test.window->link->isBusy());
     QCOMPARE(test.adapter().received().size(), received.size());
 }
 
@@ -148,7 +148,7 @@ void WindowConnectionTest::statusLineFollowsTheAdapter() {
     for (const Step& step : steps) {
         // The read-back of an earlier connection ends at its first send to the gone adapter;
         // until then a new connection's reports would wait behind it.
-        if (step.connects) QTRY_VERIFY(!test.window->sender->isBusy());
+        if (step.connects) QTRY_VERIFY(!test.window->link->isBusy());
         const QString textBefore = status->text();
         const QString styleSheetBefore = status->styleSheet();
         step.before(test.adapter());
@@ -166,12 +166,12 @@ void WindowConnectionTest::statusLineFollowsTheAdapter() {
         }
         // A new handle, the identity request and the read-back at once, the first-read flag
         // cleared; then the identity reply shows the connected entry again.
-        QVERIFY2(test.window->connection->device.get() != connectedHandle, step.what);
-        connectedHandle = test.window->connection->device.get();
+        QVERIFY2(test.window->link->device() != connectedHandle, step.what);
+        connectedHandle = test.window->link->device();
         QVERIFY2(reportTexts(test.adapter().received()) == QStringList({IDENTITY, MAINTENANCE}),
                  step.what);
-        QVERIFY2(test.window->connection->firstRead == 0, step.what);
-        QTRY_VERIFY2(test.window->connection->firstRead == 1, step.what);
+        QVERIFY2(!test.window->link->identityReplied(), step.what);
+        QTRY_VERIFY2(test.window->link->identityReplied(), step.what);
         QVERIFY2(status->text() == connected && status->styleSheet() == GREEN, step.what);
     }
 }
@@ -190,13 +190,13 @@ void WindowConnectionTest::keepAlive_data() {
     QTest::newRow("asked for during the connection's read-back")
         << std::function<bool(WindowUnderTest&)>([](WindowUnderTest& test) {
                test.window->commonCheckConnection();
-               return test.window->sender->isBusy();
+               return test.window->link->isBusy();
            })
         << QStringList{IDENTITY} + READ_BACK + QStringList{MAINTENANCE} + READ_BACK << false;
     QTest::newRow("no adapter") << std::function<bool(WindowUnderTest&)>([](WindowUnderTest& test) {
         test.adapter().unplug();
         test.window->commonCheckConnection();
-        return !test.window->connection->connected;
+        return !test.window->link->isConnected();
     }) << QStringList{} << true;
 }
 
@@ -209,7 +209,7 @@ void WindowConnectionTest::keepAlive() {
 
     test.window->sendMaintenanceMode();
     QTRY_COMPARE_WITH_TIMEOUT(reportTexts(test.adapter().received()), sent, SETTLE_TIMEOUT_MS);
-    QVERIFY(!test.window->sender->isBusy());
+    QVERIFY(!test.window->link->isBusy());
     QCOMPARE(diagnosticLines().count(CANNOT_SEND), complains ? 1 : 0);
 }
 
@@ -221,7 +221,7 @@ void WindowConnectionTest::readBackEndsAtFailedThirdRead() {
         [](const OutputReport& report) { return reportText(report) == READ_BACK[3]; });
 
     test.window->commonReadValues();
-    QTRY_VERIFY(!test.window->sender->isBusy());
+    QTRY_VERIFY(!test.window->link->isBusy());
     QCOMPARE(reportTexts(test.adapter().received()), READ_BACK.mid(0, 3));
     // Silently: the echoes of the two reads' replies are all that is written, and the status
     // line stays as it was.
@@ -307,17 +307,17 @@ void WindowConnectionTest::repliesReachAdapterState() {
         QVERIFY(replyWindow_->connectAndSettle());
     }
     WindowUnderTest& test = *replyWindow_;
-    QSignalSpy modelReplies(test.window->replyIntake.get(), &ReplyIntake::modelReported);
-    test.window->adapterState = AdapterState{};
+    QSignalSpy modelReplies(test.window->link.get(), &AdapterLink::modelReported);
+    test.window->link->state() = AdapterState{};
     diagnosticLines().clear();
     const std::size_t sentBefore = test.adapter().received().size();
 
     QVERIFY(test.adapter().deliver(report));
     QTRY_COMPARE(diagnosticLines(), QStringList{reportText(report)});
-    QCOMPARE(test.window->adapterState, expected);
+    QCOMPARE(test.window->link->state(), expected);
     QCOMPARE(modelReplies.size(), model == 0 ? 0 : 1);
     if (model != 0) QCOMPARE(modelReplies.at(0).at(0).toInt(), model);
-    QVERIFY(!test.window->sender->isBusy());
+    QVERIFY(!test.window->link->isBusy());
     QCOMPARE(test.adapter().received().size(), sentBefore);
 }
 

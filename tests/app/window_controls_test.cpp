@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "calibration/controls.h"
-#include "calibration/limit_line.h"
+#include "plot/limit_line.h"
 #include "report_text.h"
 #include "window_under_test.h"
 
@@ -114,7 +114,7 @@ void TestWindowControls::modelButtonWithoutAdapter() {
         window.labelStatus->clear();
         QTest::mouseClick(model, Qt::LeftButton);
         QCOMPARE(window.labelStatus->text(), failure);
-        QVERIFY(!window.sender->isBusy());  // no read request waits behind the failed write
+        QVERIFY(!window.link->isBusy());  // no read request waits behind the failed write
     }
     QCOMPARE(panelState(window), QStringLiteral("- - - | seq off - 0 hidden"));
 }
@@ -171,7 +171,7 @@ void TestWindowControls::readValuesWithoutAdapterReturnsAtOnce() {
     MyWidget& window = *test.window;
     const QString status = window.labelStatus->text();
     QTest::mouseClick(window.button1DVP, Qt::LeftButton);
-    QVERIFY(!window.sender->isBusy());
+    QVERIFY(!window.link->isBusy());
     QCOMPARE(window.labelStatus->text(), status);
 }
 

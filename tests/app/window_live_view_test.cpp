@@ -4,9 +4,9 @@
 #include <QtTest>
 
 #include "calibration/coupling.h"
-#include "calibration/limit_line.h"
-#include "calibration/marker.h"
-#include "calibration/plot_area.h"
+#include "plot/limit_line.h"
+#include "plot/marker.h"
+#include "plot/plot_area.h"
 #include "report_text.h"
 #include "window_under_test.h"
 
@@ -111,9 +111,9 @@ void TestWindowLiveView::gearIndicator() {
     QFETCH(QList<int>, lit);
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
-    window.adapterState.currentGear = 4;
+    window.link->state().currentGear = 4;
     window.DVPupdate_plot_data();  // a gear lit before must go out again
-    window.adapterState.currentGear = static_cast<std::uint8_t>(gearByte);
+    window.link->state().currentGear = static_cast<std::uint8_t>(gearByte);
     window.DVPupdate_plot_data();
     QCOMPARE(litIndicators(window.gearButtons, BRIGHT), lit);
 }
@@ -144,11 +144,11 @@ void TestWindowLiveView::buttonAndHatIndicators() {
     QFETCH(QString, arrow);
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
-    window.adapterState.reportBuffer6 = 255;
-    window.adapterState.reportBuffer7 = 15;
+    window.link->state().reportBuffer6 = 255;
+    window.link->state().reportBuffer7 = 15;
     window.DVPupdate_plot_data();  // lit before, so the tick must put the idle grey back
-    window.adapterState.reportBuffer6 = static_cast<std::uint8_t>(byteA);
-    window.adapterState.reportBuffer7 = static_cast<std::uint8_t>(byteB);
+    window.link->state().reportBuffer6 = static_cast<std::uint8_t>(byteA);
+    window.link->state().reportBuffer7 = static_cast<std::uint8_t>(byteB);
     window.DVPupdate_plot_data();
     QCOMPARE(litIndicators(window.buttonsButtons, DARK), litButtons);
     QCOMPARE(litArrow(window), arrow);
@@ -174,9 +174,9 @@ void TestWindowLiveView::readBackValuesMoveLinesAndSendNothing() {
     window.DVPupdate_plot_data();
     QCOMPARE(Positions::of(window.lines), (Positions{395, 405, 350, 250, 200, 100}));
     // A push to exactly 10 marks the pusher too: the gear-up line pushed the sequential-up line.
-    QCOMPARE(window.coupling->lines_changed, PENDING_SEQ_DOWN | PENDING_SEQ_UP | PENDING_GEAR_UP |
-                                                 PENDING_X_LINE_2 | PENDING_X_LINE_1);
-    QCOMPARE(window.adapterState.plotChanged, std::uint8_t(0));
+    QCOMPARE(window.lines_changed.flags(), PENDING_SEQ_DOWN | PENDING_SEQ_UP | PENDING_GEAR_UP |
+                                               PENDING_X_LINE_2 | PENDING_X_LINE_1);
+    QCOMPARE(window.link->state().plotChanged, std::uint8_t(0));
 
     QTest::qWait(300);
     QCOMPARE(reportTexts(test.adapter().received()), QStringList{});
@@ -197,18 +197,18 @@ void TestWindowLiveView::appliesOnlyTheFlaggedValues() {
     QFETCH(Positions, expected);
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
-    window.adapterState.plotValues = {650, 250, 200, 800, 550, 450};
-    window.adapterState.plotChanged = static_cast<std::uint8_t>(flags);
+    window.link->state().plotValues = {650, 250, 200, 800, 550, 450};
+    window.link->state().plotChanged = static_cast<std::uint8_t>(flags);
     window.DVPupdate_plot_data();
     QCOMPARE(Positions::of(window.lines), expected);
-    QCOMPARE(window.adapterState.plotChanged, std::uint8_t(0));
-    QCOMPARE(window.coupling->lines_changed, std::uint8_t(0));  // nothing came within 10
+    QCOMPARE(window.link->state().plotChanged, std::uint8_t(0));
+    QCOMPARE(window.lines_changed.flags(), std::uint8_t(0));  // nothing came within 10
 
     // The same values again: the lines stand there already, so nothing moves or is marked.
-    window.adapterState.plotChanged = static_cast<std::uint8_t>(flags);
+    window.link->state().plotChanged = static_cast<std::uint8_t>(flags);
     window.DVPupdate_plot_data();
     QCOMPARE(Positions::of(window.lines), expected);
-    QCOMPARE(window.adapterState.plotChanged, std::uint8_t(0));
+    QCOMPARE(window.link->state().plotChanged, std::uint8_t(0));
 }
 
 void TestWindowLiveView::clearPlotThenOneTick() {
@@ -217,8 +217,8 @@ void TestWindowLiveView::clearPlotThenOneTick() {
     window.DVPclearDVPplot();  // on an empty history
     QCOMPARE(window.positionHistory.size(), std::size_t(0));
     for (int tick = 0; tick < 3; ++tick) window.DVPupdate_plot_data();
-    window.adapterState.AXISX = 100;
-    window.adapterState.AXISY = 900;
+    window.link->state().AXISX = 100;
+    window.link->state().AXISY = 900;
     window.DVPupdate_plot_data();
     window.DVPclearDVPplot();
     QCOMPARE(window.positionHistory.size(), std::size_t(0));
@@ -237,8 +237,8 @@ void TestWindowLiveView::incrementalTraceMatchesAFullRedraw() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const auto tickAt = [&window](int x, int y) {
-        window.adapterState.AXISX = static_cast<std::uint16_t>(x);
-        window.adapterState.AXISY = static_cast<std::uint16_t>(y);
+        window.link->state().AXISX = static_cast<std::uint16_t>(x);
+        window.link->state().AXISY = static_cast<std::uint16_t>(y);
         window.DVPupdate_plot_data();
     };
     for (int step = 0; step < 40; ++step) tickAt(100 + 20 * step, 150 + (step % 7) * 90);

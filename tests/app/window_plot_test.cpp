@@ -100,7 +100,7 @@ void WindowPlotTest::drag(WindowUnderTest& test, LimitLine* line, const QList<do
                       : pixelAt(*plot, ALONG, to);
         moveMouse(plot, pointer, Qt::LeftButton);
     }
-    flagsBeforeRelease_ = test.window->coupling->lines_changed;
+    flagsBeforeRelease_ = test.window->lines_changed.flags();
     release(plot, pointer);
 }
 
@@ -153,7 +153,7 @@ void WindowPlotTest::leftLineDraggedIntoRightWritesBothAGapApart() {
     const std::vector<ReceivedReport> received = test.adapter().received();
     QVERIFY(received[1].at - received[0].at >= 200ms);
     QTRY_COMPARE(diagnosticLines(), QStringList{" "});
-    QCOMPARE(int(test.window->coupling->lines_changed), 0);
+    QCOMPARE(int(test.window->lines_changed.flags()), 0);
     QCOMPARE(dragEnds().size(), 1);
 }
 
@@ -200,11 +200,11 @@ void WindowPlotTest::gearDownDragPushingSequentialLinesWritesBoth() {
                                reportText(seqLinesReport(down + 10, down + 20))};
     QCOMPARE(log_.last().reportsSent, adapter ? 2U : 0U);
     QCOMPARE(reportTexts(test.adapter().received()), adapter ? expected : QStringList{});
-    QVERIFY(!test.window->sender->isBusy());
+    QVERIFY(!test.window->link->isBusy());
     QCOMPARE(diagnosticLines(), diagnostics);
     QCOMPARE(test.window->labelStatus->text(), status.isEmpty() ? statusBefore : status);
     QCOMPARE(test.window->labelStatus->styleSheet(), styleSheetBefore);
-    QCOMPARE(int(test.window->coupling->lines_changed), int(PENDING_GEAR_DOWN));
+    QCOMPARE(int(test.window->lines_changed.flags()), int(PENDING_GEAR_DOWN));
 }
 
 void WindowPlotTest::programMovesWriteNothing() {
@@ -219,12 +219,12 @@ void WindowPlotTest::programMovesWriteNothing() {
              (QSet<const LimitLine*>{lines.xLimit1, lines.xLimit2, lines.yLimitGearDown,
                                      lines.yLimitSeqDown, lines.yLimitSeqUp}));
     QCOMPARE(lines.xLimit2->position(), 705.0);
-    QCOMPARE(int(test.window->coupling->lines_changed), PENDING_X_LINE_1 | PENDING_X_LINE_2 |
-                                                            PENDING_GEAR_DOWN | PENDING_SEQ_DOWN |
-                                                            PENDING_SEQ_UP);
+    QCOMPARE(int(test.window->lines_changed.flags()), PENDING_X_LINE_1 | PENDING_X_LINE_2 |
+                                                          PENDING_GEAR_DOWN | PENDING_SEQ_DOWN |
+                                                          PENDING_SEQ_UP);
     QVERIFY(dragEnds().isEmpty());
     // A write would have gone out at once: the sender is idle.
-    QVERIFY(!test.window->sender->isBusy());
+    QVERIFY(!test.window->link->isBusy());
     QVERIFY(test.adapter().received().empty());
     QVERIFY(diagnosticLines().isEmpty());
 }

@@ -4,11 +4,11 @@
 
 #include "app/texts.h"
 #include "calibration/coupling.h"
-#include "calibration/gear_labels.h"
-#include "calibration/limit_line.h"
-#include "calibration/limit_lines.h"
-#include "calibration/line_wiring.h"
-#include "calibration/plot_area.h"
+#include "plot/gear_labels.h"
+#include "plot/limit_line.h"
+#include "plot/limit_lines.h"
+#include "plot/line_wiring.h"
+#include "plot/plot_area.h"
 
 using LineOf = LimitLine* LimitLines::*;
 
@@ -16,7 +16,8 @@ struct CalibrationPlot {
     PlotArea plot;
     LimitLines lines = createLimitLines(&plot);
     GearLabels labels{&plot, lines, texts::gears_plot_labels};
-    Coupling coupling{lines, labels};
+    PendingLines pending;
+    Coupling coupling{lines, labels, pending};
 
     CalibrationPlot() { connectPositionHandlers(lines, &coupling); }
 };

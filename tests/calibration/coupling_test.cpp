@@ -173,7 +173,7 @@ void CouplingTest::moves() {
     QList<double> actual;
     for (LineOf line : ALL_LINES) actual.append((calibration.lines.*line)->position());
     QCOMPARE(actual, positions);
-    QCOMPARE(int(calibration.coupling.lines_changed), flags);
+    QCOMPARE(int(calibration.pending.flags()), flags);
     for (const LabelAt& expected : labels)
         QCOMPARE(calibration.labels.text(expected.label)->position->coords(), expected.at);
 }

@@ -3,13 +3,14 @@
 
 #include <QtTest>
 
+#include "adapter/adapter_link.h"
 #include "adapter/report_sender.h"
 #include "calibration/write_back.h"
 #include "calibration_plot.h"
 #include "plot_mouse.h"
 #include "recording_status_display.h"
 #include "report_text.h"
-#include "simulated_adapter.h"
+#include "simulator/simulated_adapter.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void PlotDragTest::init() {
         connect(limitLine, &LimitLine::dragFinished, this, [this, name] {
             log_ << QStringLiteral("%1 drag end, flags %2")
                         .arg(name)
-                        .arg(calibration_->coupling.lines_changed);
+                        .arg(calibration_->pending.flags());
         });
     }
     plot().resize(600, 600);
@@ -352,13 +353,13 @@ void PlotDragTest::wheelDuringDragDoesNotZoom() {
 // The drag end is the only moment a line is written: nothing goes out while the line moves.
 void PlotDragTest::dragEndWritesOnlyAtRelease() {
     SimulatedHidAccess hid;
-    std::vector<std::unique_ptr<HidDevice>> devices = hid.listDevices(protocol::VID, protocol::PID);
+    std::vector<std::unique_ptr<HidDevice>> devices = hid.listDevices(AdapterLink::ADAPTER_IDS);
     QCOMPARE(devices.size(), 1U);
     QVERIFY(devices.front()->open());
     ReportSender sender(
         [&devices](const protocol::OutputReport& report) { return devices.front()->send(report); });
     RecordingStatusDisplay status;
-    WriteBack writeBack(lines(), calibration_->coupling, sender, status);
+    WriteBack writeBack(lines(), calibration_->pending, sender, status);
     connectReleaseHandlers(lines(), &writeBack);
 
     const QPoint onGearDown = pixelOn(plot(), lines().yLimitGearDown, 150);

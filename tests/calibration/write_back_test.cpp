@@ -6,12 +6,13 @@
 
 #include <QtTest>
 
+#include "adapter/adapter_link.h"
 #include "adapter/diagnostics.h"
 #include "adapter/report_sender.h"
 #include "calibration_plot.h"
 #include "recording_status_display.h"
 #include "report_text.h"
-#include "simulated_adapter.h"
+#include "simulator/simulated_adapter.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ Expected afterGap(const char* bytes) {
 QString out(const char* line) {
     return QStringLiteral("out \"%1\"").arg(QLatin1String(line));
 }
-const QString STATUS_FAILED = QStringLiteral("message something went wrong :(");
+const QString STATUS_FAILED = QStringLiteral("message limits not sent");
 const QString BLANK = out(" ");
 
 constexpr qint64 REPORT_GAP_NS = ReportSender::REPORT_GAP_MS * 1'000'000LL;
@@ -85,10 +86,10 @@ struct WriteBackRig {
         attempts.append({reportText(report), clock.nsecsElapsed(), inDragEnd});
         return device->send(report);
     }};
-    WriteBack writeBack{calibration.lines, calibration.coupling, sender, status};
+    WriteBack writeBack{calibration.lines, calibration.pending, sender, status};
 
     WriteBackRig() {
-        device = std::move(hid.listDevices(protocol::VID, protocol::PID).front());
+        device = std::move(hid.listDevices(AdapterLink::ADAPTER_IDS).front());
         device->open();
         connectReleaseHandlers(calibration.lines, &writeBack);
         setDiagnosticSink([this](std::string_view line) {
@@ -229,7 +230,7 @@ void WriteBackTest::writeBack() {
     WriteBackRig rig;
     const LimitLines& lines = rig.calibration.lines;
     if (!adapter) rig.hid.adapter().unplug();
-    rig.calibration.coupling.lines_changed |= std::uint8_t(flagsBefore);
+    rig.calibration.pending.mark(std::uint8_t(flagsBefore));
 
     // A step after a drag end runs while the partner report may still be waiting its gap.
     for (const Step& step : steps) {
@@ -266,7 +267,7 @@ void WriteBackTest::writeBack() {
     }
     QCOMPARE(reportTexts(rig.hid.adapter().received()), adapter ? tried : QStringList{});
     QCOMPARE(rig.events, events);
-    QCOMPARE(int(rig.calibration.coupling.lines_changed), flagsAfter);
+    QCOMPARE(int(rig.calibration.pending.flags()), flagsAfter);
 }
 
 QTEST_MAIN(WriteBackTest)

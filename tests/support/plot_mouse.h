@@ -5,8 +5,8 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "calibration/limit_line.h"
-#include "calibration/plot_area.h"
+#include "plot/limit_line.h"
+#include "plot/plot_area.h"
 
 // The widget pixel of a point in plot units; valid once the plot has been laid out (replotted).
 inline QPoint pixelAt(const PlotArea& plot, double x, double y) {

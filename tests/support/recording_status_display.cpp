@@ -6,8 +6,10 @@ void RecordingStatusDisplay::showStatusEntry(int entry) {
     calls_.append(QStringLiteral("entry %1").arg(entry));
 }
 
-void RecordingStatusDisplay::showMessage(const QString& text) {
-    calls_.append(QStringLiteral("message ") + text);
+void RecordingStatusDisplay::showMessage(StatusMessage message) {
+    calls_.append(message == StatusMessage::LimitsNotSent
+                      ? QStringLiteral("message limits not sent")
+                      : QStringLiteral("message auto-calibration not saved"));
 }
 
 void RecordingStatusDisplay::setColour(StatusColour colour) {

@@ -1,6 +1,6 @@
 #pragma once
 // A status line that records what it was told, one readable line per call, for comparing with
-// QCOMPARE against a QStringList such as {"entry 0", "red"}.
+// QCOMPARE against a QStringList such as {"entry 0", "red", "message limits not sent"}.
 
 #include <QStringList>
 
@@ -9,7 +9,7 @@
 class RecordingStatusDisplay : public StatusDisplay {
 public:
     void showStatusEntry(int entry) override;
-    void showMessage(const QString& text) override;
+    void showMessage(StatusMessage message) override;
     void setColour(StatusColour colour) override;
 
     // The calls recorded since the last take.

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "simulated_adapter.h"
+#include "simulator/simulated_adapter.h"
 
 QString reportText(std::span<const std::uint8_t> report);
 QStringList reportTexts(const std::vector<ReceivedReport>& reports);

@@ -6,11 +6,9 @@
 #include <QTest>
 #include <memory>
 
-#include "adapter/connection.h"
-#include "adapter/reply_intake.h"
-#include "adapter/report_sender.h"
+#include "adapter/adapter_link.h"
 #include "app/my_widget.h"
-#include "simulated_adapter.h"
+#include "simulator/simulated_adapter.h"
 
 struct WindowUnderTest {
     SimulatedHidAccess* hid;
@@ -29,12 +27,12 @@ struct WindowUnderTest {
     // gone out and the model reply that ends each has been handled: after it no reply is still on
     // its way from the reader thread. Then forgets what the adapter received.
     [[nodiscard]] bool connectAndSettle() {
-        QSignalSpy modelReplies(window->replyIntake.get(), &ReplyIntake::modelReported);
+        QSignalSpy modelReplies(window->link.get(), &AdapterLink::modelReported);
         window->commonCheckConnection();
-        if (!window->connection->connected) return false;
+        if (!window->link->isConnected()) return false;
         const bool settled = QTest::qWaitFor(
             [&] {
-                return window->connection->firstRead == 1 && !window->sender->isBusy() &&
+                return window->link->identityReplied() && !window->link->isBusy() &&
                        modelReplies.size() == 2;
             },
             10'000);

@@ -4,6 +4,8 @@
 #include <deque>
 #include <optional>
 
+#include "adapter/reading_device.h"
+
 using namespace protocol;
 
 // The queue between an adapter and one handle's reader thread.
@@ -32,19 +34,28 @@ struct ReaderChannel {
         wake.notify_all();
     }
 
-    // Waits for the next report; nothing once the channel is closed.
-    std::optional<std::vector<std::uint8_t>> next() {
+    // Like a read with a time-out: the next report's length, 0 when none came in time, -1 once
+    // the channel is closed, which is how a read sees an unplugged device.
+    int next(std::span<std::uint8_t> buffer, int timeoutMs) {
         std::unique_lock lock(mutex);
-        wake.wait(lock, [this] { return closed || !pending.empty(); });
-        if (closed) return std::nullopt;
-        std::vector<std::uint8_t> report = std::move(pending.front());
+        if (!wake.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [this] { return closed || !pending.empty(); }))
+            return 0;
+        if (closed) return -1;
+        const std::vector<std::uint8_t> report = std::move(pending.front());
         pending.pop_front();
-        return report;
+        // A delivered report carries the report-id byte first; the read hands over the rest, as
+        // hidapi does for a device without report ids.
+        const std::span<const std::uint8_t> data =
+            report.empty() ? std::span<const std::uint8_t>() : std::span(report).subspan(1);
+        const std::size_t length = std::min(data.size(), buffer.size());
+        std::copy_n(data.begin(), length, buffer.begin());
+        return static_cast<int>(length);
     }
 };
 
 // One handle on a simulated adapter, listed under one plug-in of it.
-class SimulatedDevice : public HidDevice {
+class SimulatedDevice : public ReadingHidDevice {
 public:
     SimulatedDevice(std::shared_ptr<SimulatedAdapter> adapter, unsigned generation)
         : adapter_(std::move(adapter)), generation_(generation) {}
@@ -54,47 +65,39 @@ public:
         adapter_->handleDestroyed();
     }
 
-    bool open() override {
-        if (!open_) open_ = adapter_->openHandle(generation_);
-        return open_;
-    }
-
-    bool setInputReportCallback(InputReportCallback callback) override {
-        if (!open_ || !callback || reader_.joinable()) return false;
-        channel_ = adapter_->addReader(generation_);
-        if (!channel_) return false;
-        reader_ = std::thread([channel = channel_, callback = std::move(callback)] {
-            while (std::optional<std::vector<std::uint8_t>> report = channel->next())
-                callback(*report);
-        });
-        return true;
-    }
-
     bool isPluggedIn() const override { return adapter_->isCurrent(generation_); }
 
-    bool send(const OutputReport& report) override {
-        return open_ && adapter_->receive(generation_, report);
+protected:
+    bool openHandle() override { return adapter_->openHandle(generation_); }
+
+    bool beginReading() override {
+        channel_ = adapter_->addReader(generation_);
+        return channel_ != nullptr;
     }
 
-    void close() override {
+    int readReport(std::span<std::uint8_t> buffer, int timeoutMs) override {
+        return channel_->next(buffer, timeoutMs);
+    }
+
+    bool writeReport(std::span<const std::uint8_t> report) override {
+        return adapter_->receive(generation_, report);
+    }
+
+    void closeHandle() override {
         if (channel_) {
             adapter_->removeReader(channel_);
             channel_->close();
             channel_.reset();
         }
-        if (reader_.joinable()) reader_.join();
-        if (open_) {
-            open_ = false;
-            adapter_->handleClosed();
-        }
+        adapter_->handleClosed();
     }
+
+    bool isListed() const override { return adapter_->isCurrent(generation_); }
 
 private:
     std::shared_ptr<SimulatedAdapter> adapter_;
     unsigned generation_;
-    bool open_ = false;
     std::shared_ptr<ReaderChannel> channel_;
-    std::thread reader_;
 };
 
 namespace {
@@ -264,9 +267,12 @@ void SimulatedAdapter::removeReader(const std::shared_ptr<ReaderChannel>& channe
     std::erase(readers_, channel);
 }
 
-bool SimulatedAdapter::receive(unsigned generation, const OutputReport& report) {
+bool SimulatedAdapter::receive(unsigned generation, std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(mutex_);
-    if (!pluggedIn_ || generation != generation_) return false;
+    if (!pluggedIn_ || generation != generation_ || bytes.size() != OUTPUT_REPORT_SIZE)
+        return false;
+    OutputReport report{};
+    std::copy(bytes.begin(), bytes.end(), report.begin());
     if (sendFails_ && sendFails_(report)) return false;
     received_.push_back({report, std::chrono::steady_clock::now()});
     store(report);
@@ -339,11 +345,10 @@ SimulatedHidAccess::SimulatedHidAccess(std::size_t adapterCount) {
         adapters_.push_back(std::make_shared<SimulatedAdapter>());
 }
 
-std::vector<std::unique_ptr<HidDevice>> SimulatedHidAccess::listDevices(std::uint16_t vendorId,
-                                                                        std::uint16_t productId) {
+std::vector<std::unique_ptr<HidDevice>> SimulatedHidAccess::listDevices(DeviceIds ids) {
     ++enumerations_;
     std::vector<std::unique_ptr<HidDevice>> handles;
-    if (vendorId != VID || productId != PID) return handles;
+    if (ids.vendorId != VID || ids.productId != PID) return handles;
     for (const std::shared_ptr<SimulatedAdapter>& adapter : adapters_)
         if (std::unique_ptr<HidDevice> handle = adapter->listHandle())
             handles.push_back(std::move(handle));

@@ -3,19 +3,23 @@
 
 #include <qcustomplot.h>
 
+class PlotArea;
+
 class Marker {
 public:
     static constexpr double START_X = 800;
     static constexpr double START_Y = 800;
 
-    explicit Marker(QCustomPlot* plot);
+    explicit Marker(PlotArea* plot);
 
     // Shows the single point (x, y); returns whether the marker moved.
     bool moveTo(double x, double y);
     QPointF position() const { return position_; }
-    QCPLayer* layer() const { return graph_->layer(); }
+    // Redraws the marker's layer, when it moved.
+    void repaint();
 
 private:
+    PlotArea* plot_;
     QCPGraph* graph_;
     QPointF position_{START_X, START_Y};
 };

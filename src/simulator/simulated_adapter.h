@@ -1,11 +1,11 @@
 #pragma once
-// An in-process shifter adapter behind the HidAccess interface, for tests that drive the adapter
-// link without hardware.
+// An in-process shifter adapter behind the HidAccess interface, for driving the adapter link
+// without hardware.
 //
-// Like the hidapi backend, every open handle with a registered callback has a reader thread of
-// its own, and every input report (replies, position reports, raw reports a test delivers)
-// reaches the callback on that thread, report-id byte first. Replies therefore cross threads
-// exactly as they do in the program.
+// Its handles share the reader lifecycle of the real backend: every open handle with a
+// registered callback has a reader thread of its own, and every input report (replies, position
+// reports, raw reports a test delivers) reaches the callback on that thread, report-id byte first.
+// Replies therefore cross threads exactly as they do in the program.
 //
 // What the simulated adapter answers to CMD_READ, by selector (bytes 2 and 3):
 //   (1, 0)    REPLY_IDENTITY    byte 3 DEVICE_CODE, byte 5 FIRMWARE_VERSION
@@ -26,10 +26,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
 #include "adapter/hid_access.h"
+#include "adapter/line_positions.h"
 #include "adapter/protocol.h"
 
 struct StoredValues {
@@ -108,7 +110,7 @@ private:
     void handleDestroyed();
     std::shared_ptr<ReaderChannel> addReader(unsigned generation);
     void removeReader(const std::shared_ptr<ReaderChannel>& channel);
-    bool receive(unsigned generation, const protocol::OutputReport& report);
+    bool receive(unsigned generation, std::span<const std::uint8_t> bytes);
 
     // These run with mutex_ held.
     std::vector<std::uint8_t> inputReport(std::uint8_t type, std::uint8_t b2, std::uint8_t b3,
@@ -150,8 +152,7 @@ public:
 
     // Lists every plugged-in adapter, each under a fresh unopened handle, when the ids are the
     // adapter's own; otherwise nothing.
-    std::vector<std::unique_ptr<HidDevice>> listDevices(std::uint16_t vendorId,
-                                                        std::uint16_t productId) override;
+    std::vector<std::unique_ptr<HidDevice>> listDevices(DeviceIds ids) override;
 
     SimulatedAdapter& adapter(std::size_t index = 0);
     int enumerationCount() const;

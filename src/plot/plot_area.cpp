@@ -18,6 +18,10 @@ PlotArea::PlotArea(QWidget* parent) : QCustomPlot(parent) {
     addLayersForMovingParts();
 }
 
+void PlotArea::replotLayerNow(QCPLayer* layer) {
+    layer->replot();
+}
+
 void PlotArea::replotLayerSoon(QCPLayer* layer) {
     if (dirtyLayers_.contains(layer)) return;
     if (dirtyLayers_.isEmpty())
@@ -67,7 +71,8 @@ void PlotArea::addLayersForMovingParts() {
     QCPLayer* items = layer(ITEM_LAYER);
     addLayer(TRACE_LAYER, items, limBelow);
     addLayer(LINE_LAYER, items, limAbove);
-    for (const char* name : {TRACE_LAYER, ITEM_LAYER, LINE_LAYER})
+    addLayer(MARKER_LAYER, items, limAbove);
+    for (const char* name : {TRACE_LAYER, ITEM_LAYER, MARKER_LAYER, LINE_LAYER})
         layer(name)->setMode(QCPLayer::lmBuffered);
     setCurrentLayer(ITEM_LAYER);
 }

@@ -1,9 +1,9 @@
 #include "marker.h"
 
-#include "plot_layers.h"
+#include "plot_area.h"
 
-Marker::Marker(QCustomPlot* plot) : graph_(plot->addGraph()) {
-    graph_->setLayer(bufferedLayer(*plot, QStringLiteral("marker"), QCustomPlot::limAbove));
+Marker::Marker(PlotArea* plot) : plot_(plot), graph_(plot->addGraph()) {
+    graph_->setLayer(PlotArea::MARKER_LAYER);
     graph_->setLineStyle(QCPGraph::lsNone);
     graph_->setPen(QPen(QColor(60, 60, 60), 1));
     graph_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(QColor(60, 60, 60), 1),
@@ -17,4 +17,8 @@ bool Marker::moveTo(double x, double y) {
     graph_->data()->clear();
     graph_->addData(x, y);
     return true;
+}
+
+void Marker::repaint() {
+    plot_->replotLayerNow(graph_->layer());
 }

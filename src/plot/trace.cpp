@@ -2,11 +2,15 @@
 
 #include <QPainter>
 
-#include "plot_layers.h"
+#include "plot_area.h"
 
-Trace::Trace(QCustomPlot* plot, const PositionHistory& history)
-    : QCPAbstractItem(plot), history_(history), pen_(QColor(210, 0, 0), 1) {
-    setLayer(bufferedLayer(*plot, QStringLiteral("trace"), QCustomPlot::limBelow));
+Trace::Trace(PlotArea* plot, const PositionHistory& history)
+    : QCPAbstractItem(plot), plot_(plot), history_(history), pen_(QColor(210, 0, 0), 1) {
+    setLayer(PlotArea::TRACE_LAYER);
+}
+
+void Trace::repaint() {
+    plot_->replotLayerNow(layer());
 }
 
 bool Trace::View::operator==(const View& other) const {

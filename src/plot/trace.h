@@ -13,14 +13,18 @@
 
 #include "position_history.h"
 
+class PlotArea;
+
 class Trace : public QCPAbstractItem {
     Q_OBJECT
 public:
-    Trace(QCustomPlot* plot, const PositionHistory& history);
+    Trace(PlotArea* plot, const PositionHistory& history);
 
     // Whether the points recorded since the last paint change the picture. Points equal to the
     // one before are passed over on the way, so a resting stick never asks for a repaint.
     bool needsRepaint();
+    // Redraws the trace's layer.
+    void repaint();
 
     double selectTest(const QPointF& pos, bool onlySelectable,
                       QVariant* details = nullptr) const override;
@@ -43,6 +47,7 @@ private:
     void drawSegments(std::size_t from, std::size_t to);
     QPointF pixelOf(std::size_t index) const;
 
+    PlotArea* plot_;
     const PositionHistory& history_;
     QPen pen_;
     QImage cache_;

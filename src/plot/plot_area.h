@@ -3,9 +3,10 @@
 // press within a few pixels of a visible limit line grabs the nearest one and drags it; anywhere
 // else the mouse pans and the wheel zooms the view.
 //
-// Layers, bottom to top: background, grid, "trace" (the stick's trace), "main" (gear labels and
-// the marker; new items land here), "lines" (the limit lines), axes, legend, overlay. The trace,
-// main and lines layers are buffered, so a moving part is redrawn without redrawing the trace.
+// Layers, bottom to top: background, grid, "trace" (the stick's trace), "main" (gear labels; new
+// items land here), "marker" (the stick's marker), "lines" (the limit lines), axes, legend,
+// overlay. The plot makes them all; the trace, main, marker and lines layers are buffered, so a
+// moving part is redrawn without redrawing the trace.
 
 #include <qcustomplot.h>
 
@@ -20,14 +21,16 @@ public:
     static constexpr double VIEW_MAX = 1023.0;
     static constexpr const char* TRACE_LAYER = "trace";
     static constexpr const char* ITEM_LAYER = "main";
+    static constexpr const char* MARKER_LAYER = "marker";
     static constexpr const char* LINE_LAYER = "lines";
     // How far from a line's centre a press still grabs it (the pen is 5 pixels wide).
     static constexpr double GRAB_TOLERANCE_PX = 6.0;
 
     explicit PlotArea(QWidget* parent = nullptr);
 
-    // Redraws this layer on the next pass of the event loop; a burst of changes (a cascade of
-    // pushes) costs one redraw per layer.
+    // The two ways a layer is redrawn on its own: now (the live view's tick), or on the next pass
+    // of the event loop, so that a burst of changes (a cascade of pushes) costs one redraw.
+    void replotLayerNow(QCPLayer* layer);
     void replotLayerSoon(QCPLayer* layer);
 
 protected:

@@ -1,0 +1,27 @@
+#pragma once
+// The shifter models the adapter knows: the one table that the model buttons, the model reply
+// and the protocol read.
+
+#include <array>
+#include <cstdint>
+
+#include "protocol.h"
+
+struct ShifterModel {
+    std::uint8_t code;  // what the model setting and the model reply carry
+    const char* name;   // the model button's caption
+    bool hasSequentialLines;
+};
+
+inline constexpr std::array<ShifterModel, 3> SHIFTER_MODELS{{
+    {protocol::MODEL_G25, "G25", true},
+    {protocol::MODEL_G27, "G27", false},
+    {protocol::MODEL_G29, "G29", false},
+}};
+
+// The model with this code, or null for a code the adapter does not use.
+constexpr const ShifterModel* findShifterModel(int code) {
+    for (const ShifterModel& model : SHIFTER_MODELS)
+        if (model.code == code) return &model;
+    return nullptr;
+}

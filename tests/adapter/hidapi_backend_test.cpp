@@ -1,0 +1,166 @@
+// The shipped hidapi backend over a stand-in for hidapi's C functions: the reader thread, the
+// report-id byte in front of each input report, an unplug seen through a read error, short
+// writes, closing with a running reader, and no two calls on one handle at the same time.
+
+#include <QSignalSpy>
+#include <QTest>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "adapter/adapter_link.h"
+#include "adapter/hidapi_access.h"
+#include "fake_hidapi.h"
+#include "recording_status_display.h"
+#include "report_text.h"
+
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+const std::string PATH = "/dev/hidraw7";
+
+// What the reader delivered, collected across threads.
+struct Delivered {
+    std::mutex mutex;
+    std::vector<Bytes> reports;
+
+    InputReportCallback callback() {
+        return [this](std::span<const std::uint8_t> report) {
+            std::lock_guard lock(mutex);
+            reports.emplace_back(report.begin(), report.end());
+        };
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return reports.size();
+    }
+};
+
+std::unique_ptr<HidDevice> openAdapter() {
+    HidapiAccess hid;
+    std::vector<std::unique_ptr<HidDevice>> listed = hid.listDevices(AdapterLink::ADAPTER_IDS);
+    if (listed.size() != 1 || !listed.front()->open()) return nullptr;
+    return std::move(listed.front());
+}
+}  // namespace
+
+class HidapiBackendTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+
+    void handleThatCannotBeOpenedDoesNothing();
+    void inputReportsGetTheReportIdInFront();
+    void readErrorMeansUnplugged();
+    void shortWriteIsAFailure();
+    void closeJoinsTheReaderBeforeReleasingTheHandle();
+    void sendsNeverOverlapReads();
+    void identityRequestLeftUnansweredKeepsWaiting();
+};
+
+void HidapiBackendTest::init() {
+    fake_hidapi::reset();
+    fake_hidapi::plugIn(PATH);
+}
+
+void HidapiBackendTest::handleThatCannotBeOpenedDoesNothing() {
+    HidapiDevice device("/no/such/hid/device", AdapterLink::ADAPTER_IDS);
+    QVERIFY(!device.open());
+    QVERIFY(!device.setInputReportCallback([](std::span<const std::uint8_t>) {}));
+    QVERIFY(!device.send(protocol::maintenanceModeReport()));
+    QVERIFY(!device.isPluggedIn());
+    device.close();
+    device.close();
+    QCOMPARE(fake_hidapi::openHandles(), 0);
+}
+
+void HidapiBackendTest::inputReportsGetTheReportIdInFront() {
+    std::unique_ptr<HidDevice> device = openAdapter();
+    QVERIFY(device);
+    Delivered delivered;
+    QVERIFY(device->setInputReportCallback(delivered.callback()));
+    fake_hidapi::sendInput({15, 1, 44, 2, 38, 4, 128, 0});
+    Bytes longest(64, 9);
+    fake_hidapi::sendInput(longest);
+    QTRY_COMPARE(delivered.count(), 2U);
+    device->close();
+    QCOMPARE(delivered.reports.at(0), (Bytes{0, 15, 1, 44, 2, 38, 4, 128, 0}));
+    longest.insert(longest.begin(), 0);
+    QCOMPARE(delivered.reports.at(1), longest);
+}
+
+void HidapiBackendTest::readErrorMeansUnplugged() {
+    std::unique_ptr<HidDevice> device = openAdapter();
+    QVERIFY(device);
+    Delivered delivered;
+    QVERIFY(device->setInputReportCallback(delivered.callback()));
+    QVERIFY(device->isPluggedIn());
+    fake_hidapi::unplug(PATH);
+    QTRY_VERIFY(!device->isPluggedIn());
+    QVERIFY(!device->send(protocol::maintenanceModeReport()));
+    device->close();
+    QCOMPARE(fake_hidapi::openHandles(), 0);
+}
+
+void HidapiBackendTest::shortWriteIsAFailure() {
+    std::unique_ptr<HidDevice> device = openAdapter();
+    QVERIFY(device);
+    QVERIFY(device->send(protocol::maintenanceModeReport()));
+    fake_hidapi::setShortWrites(true);
+    QVERIFY(!device->send(protocol::maintenanceModeReport()));
+    // Both went out as 6 bytes, report-id byte first.
+    QCOMPARE(fake_hidapi::writes(), (std::vector<Bytes>(2, Bytes{0, 16, 0, 0, 0, 0})));
+}
+
+void HidapiBackendTest::closeJoinsTheReaderBeforeReleasingTheHandle() {
+    for (int round = 0; round < 50; ++round) {
+        std::unique_ptr<HidDevice> device = openAdapter();
+        QVERIFY(device);
+        Delivered delivered;
+        QVERIFY(device->setInputReportCallback(delivered.callback()));
+        fake_hidapi::sendInput({15, 0, 0, 0, 0, 0, 0, 0});
+        device->close();
+        const std::size_t afterClose = delivered.count();
+        fake_hidapi::sendInput({15, 0, 0, 0, 0, 0, 0, 0});
+        QTest::qWait(0);
+        QCOMPARE(delivered.count(), afterClose);
+    }
+    QCOMPARE(fake_hidapi::closesDuringCalls(), 0);
+    QCOMPARE(fake_hidapi::openHandles(), 0);
+}
+
+// The GUI thread sends while the reader reads: hidapi 0.13 must never see both at once.
+void HidapiBackendTest::sendsNeverOverlapReads() {
+    std::unique_ptr<HidDevice> device = openAdapter();
+    QVERIFY(device);
+    Delivered delivered;
+    QVERIFY(device->setInputReportCallback(delivered.callback()));
+    for (int n = 0; n < 300; ++n) {
+        fake_hidapi::sendInput({15, 0, 0, 0, 0, 0, 0, 0});
+        QVERIFY(device->send(protocol::maintenanceModeReport()));
+    }
+    QTRY_COMPARE(delivered.count(), 300U);
+    device->close();
+    QCOMPARE(fake_hidapi::overlappingCalls(), 0);
+}
+
+// The link over the real backend: the identity request goes out, no reply ever comes, and the
+// link stays connected without starting the identity reply's read-back.
+void HidapiBackendTest::identityRequestLeftUnansweredKeepsWaiting() {
+    HidapiAccess hid;
+    RecordingStatusDisplay status;
+    AdapterLink link(hid, status);
+    link.commonCheckConnection();
+    QVERIFY(link.isConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(!link.isBusy(), 5000);
+    QVERIFY(!link.identityReplied());
+    QVERIFY(link.isConnected());
+    QStringList sent;
+    for (const Bytes& report : fake_hidapi::writes()) sent << reportText(report);
+    QCOMPARE(sent, QStringList{IDENTITY} + READ_BACK);
+    link.close();
+    QCOMPARE(fake_hidapi::openHandles(), 0);
+}
+
+QTEST_GUILESS_MAIN(HidapiBackendTest)
+#include "hidapi_backend_test.moc"

@@ -1,0 +1,264 @@
+#include "fake_hidapi.h"
+
+#include <hidapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <deque>
+#include <mutex>
+
+struct hid_device_ {
+    std::string path;
+    // Replaced by every read and write, unguarded, as hidapi 0.13 does.
+    wchar_t* lastError = nullptr;
+    std::atomic<int> callsRunning{0};
+};
+
+namespace {
+
+constexpr unsigned short ADAPTER_VENDOR = 0x16C0;
+constexpr unsigned short ADAPTER_PRODUCT = 0x0482;
+
+struct World {
+    std::mutex mutex;
+    std::condition_variable inputArrived;
+    std::vector<std::string> listed;
+    std::vector<std::string> unplugged;
+    std::deque<std::vector<std::uint8_t>> input;
+    std::vector<std::vector<std::uint8_t>> writes;
+    std::wstring openFailure;
+    std::wstring globalError;
+    bool shortWrites = false;
+    int openHandles = 0;
+    int overlaps = 0;
+    int closesDuringCalls = 0;
+};
+
+World& world() {
+    static World instance;
+    return instance;
+}
+
+// hidapi's way of keeping the last error of a handle.
+void replaceError(hid_device* device, const wchar_t* text) {
+    std::free(device->lastError);
+    device->lastError = wcsdup(text);
+}
+
+// Counts a call on the handle for as long as it runs.
+class CallOnHandle {
+public:
+    explicit CallOnHandle(hid_device* device) : device_(device) {
+        if (device_->callsRunning.fetch_add(1) != 0) {
+            std::lock_guard lock(world().mutex);
+            ++world().overlaps;
+        }
+    }
+    ~CallOnHandle() { device_->callsRunning.fetch_sub(1); }
+    CallOnHandle(const CallOnHandle&) = delete;
+    CallOnHandle& operator=(const CallOnHandle&) = delete;
+
+private:
+    hid_device* device_;
+};
+
+bool isUnplugged(const World& w, const std::string& path) {
+    return std::find(w.unplugged.begin(), w.unplugged.end(), path) != w.unplugged.end();
+}
+
+}  // namespace
+
+namespace fake_hidapi {
+
+void reset() {
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    w.listed.clear();
+    w.unplugged.clear();
+    w.input.clear();
+    w.writes.clear();
+    w.openFailure.clear();
+    w.shortWrites = false;
+    w.openHandles = 0;
+    w.overlaps = 0;
+    w.closesDuringCalls = 0;
+}
+
+void plugIn(const std::string& path) {
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    w.listed.push_back(path);
+    std::erase(w.unplugged, path);
+}
+
+void unplug(const std::string& path) {
+    World& w = world();
+    {
+        std::lock_guard lock(w.mutex);
+        std::erase(w.listed, path);
+        w.unplugged.push_back(path);
+    }
+    w.inputArrived.notify_all();
+}
+
+void failOpens(const std::wstring& reason) {
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    w.openFailure = reason;
+}
+
+void sendInput(const std::vector<std::uint8_t>& report) {
+    World& w = world();
+    {
+        std::lock_guard lock(w.mutex);
+        w.input.push_back(report);
+    }
+    w.inputArrived.notify_all();
+}
+
+void setShortWrites(bool shortWrites) {
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    w.shortWrites = shortWrites;
+}
+
+std::vector<std::vector<std::uint8_t>> writes() {
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    return w.writes;
+}
+
+int openHandles() {
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    return w.openHandles;
+}
+
+int overlappingCalls() {
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    return w.overlaps;
+}
+
+int closesDuringCalls() {
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    return w.closesDuringCalls;
+}
+
+}  // namespace fake_hidapi
+
+extern "C" {
+
+int HID_API_EXPORT hid_init(void) {
+    return 0;
+}
+
+int HID_API_EXPORT hid_exit(void) {
+    return 0;
+}
+
+struct hid_device_info* HID_API_EXPORT hid_enumerate(unsigned short vendor_id,
+                                                     unsigned short product_id) {
+    if (vendor_id != ADAPTER_VENDOR || product_id != ADAPTER_PRODUCT) return nullptr;
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    hid_device_info* first = nullptr;
+    for (auto path = w.listed.rbegin(); path != w.listed.rend(); ++path) {
+        auto* info = static_cast<hid_device_info*>(std::calloc(1, sizeof(hid_device_info)));
+        info->path = strdup(path->c_str());
+        info->vendor_id = vendor_id;
+        info->product_id = product_id;
+        info->next = first;
+        first = info;
+    }
+    return first;
+}
+
+void HID_API_EXPORT hid_free_enumeration(struct hid_device_info* devs) {
+    while (devs != nullptr) {
+        hid_device_info* next = devs->next;
+        std::free(devs->path);
+        std::free(devs);
+        devs = next;
+    }
+}
+
+hid_device* HID_API_EXPORT hid_open_path(const char* path) {
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    const bool listed = std::find(w.listed.begin(), w.listed.end(), path) != w.listed.end();
+    if (!w.openFailure.empty() || !listed) {
+        w.globalError = w.openFailure.empty() ? L"No such device" : w.openFailure;
+        return nullptr;
+    }
+    ++w.openHandles;
+    auto* device = new hid_device_;
+    device->path = path;
+    return device;
+}
+
+int HID_API_EXPORT hid_read_timeout(hid_device* dev, unsigned char* data, size_t length,
+                                    int milliseconds) {
+    const CallOnHandle call(dev);
+    World& w = world();
+    std::unique_lock lock(w.mutex);
+    w.inputArrived.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                            [&] { return isUnplugged(w, dev->path) || !w.input.empty(); });
+    if (isUnplugged(w, dev->path)) {
+        lock.unlock();
+        replaceError(dev, L"Input/output error");
+        return -1;
+    }
+    int read = 0;
+    if (!w.input.empty()) {
+        const std::vector<std::uint8_t> report = std::move(w.input.front());
+        w.input.pop_front();
+        read = static_cast<int>(std::min(report.size(), length));
+        std::memcpy(data, report.data(), static_cast<std::size_t>(read));
+    }
+    lock.unlock();
+    replaceError(dev, L"Success");
+    return read;
+}
+
+int HID_API_EXPORT hid_write(hid_device* dev, const unsigned char* data, size_t length) {
+    const CallOnHandle call(dev);
+    World& w = world();
+    std::unique_lock lock(w.mutex);
+    if (isUnplugged(w, dev->path)) {
+        lock.unlock();
+        replaceError(dev, L"Broken pipe");
+        return -1;
+    }
+    w.writes.emplace_back(data, data + length);
+    const int written = static_cast<int>(length) - (w.shortWrites ? 1 : 0);
+    lock.unlock();
+    replaceError(dev, L"Success");
+    return written;
+}
+
+void HID_API_EXPORT hid_close(hid_device* dev) {
+    World& w = world();
+    {
+        std::lock_guard lock(w.mutex);
+        if (dev->callsRunning != 0) ++w.closesDuringCalls;
+        --w.openHandles;
+    }
+    std::free(dev->lastError);
+    delete dev;
+}
+
+const wchar_t* HID_API_EXPORT_CALL hid_error(hid_device* dev) {
+    if (dev != nullptr) return dev->lastError;
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    return w.globalError.c_str();
+}
+
+}  // extern "C"

@@ -1,0 +1,35 @@
+#pragma once
+// A link-time stand-in for the hidapi C functions that the hidapi backend calls, so that the
+// shipped backend runs without hardware. Like hidapi 0.13, every read and every write on a handle
+// replaces the handle's error string (free, then allocate) without a lock of its own: a read and
+// a write that overlap race on it, which ThreadSanitizer reports, and the stand-in also counts
+// such overlaps itself.
+//
+// The control functions below may be called from any thread.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fake_hidapi {
+
+// Forgets every device, handle and count.
+void reset();
+// A device that hid_enumerate lists under the adapter's ids from now on.
+void plugIn(const std::string& path);
+// The device stops being listed, and every read on its open handles fails from now on.
+void unplug(const std::string& path);
+// hid_open_path fails, with this reason in hid_error(NULL); empty: opens work again.
+void failOpens(const std::wstring& reason);
+// An input report as the device sends it (no report-id byte), for the next read of any handle.
+void sendInput(const std::vector<std::uint8_t>& report);
+// hid_write reports one byte fewer than it was given.
+void setShortWrites(bool shortWrites);
+
+std::vector<std::vector<std::uint8_t>> writes();
+int openHandles();
+// Calls on one handle that ran at the same time, and handles closed while a call was running.
+int overlappingCalls();
+int closesDuringCalls();
+
+}  // namespace fake_hidapi
