@@ -1,20 +1,20 @@
 #include "reply_intake.h"
 
-#include <string>
-#include <vector>
+#include <charconv>
+#include <utility>
 
 #include "connection.h"
 #include "diagnostics.h"
 
 namespace {
 // The echo of one report: its byte values in decimal, separated by single spaces.
-std::string echoLine(std::span<const std::uint8_t> report) {
-    std::string line;
+void formatEcho(std::string& line, std::span<const std::uint8_t> report) {
+    line.clear();
+    char digits[3];
     for (const std::uint8_t byte : report) {
         if (!line.empty()) line += ' ';
-        line += std::to_string(byte);
+        line.append(digits, std::to_chars(std::begin(digits), std::end(digits), byte).ptr);
     }
-    return line;
 }
 }  // namespace
 
@@ -22,18 +22,55 @@ ReplyIntake::ReplyIntake(AdapterState& state, Connection& connection, QObject* p
     : QObject(parent), state_(state), connection_(connection) {}
 
 InputReportCallback ReplyIntake::callback() {
-    return [this](std::span<const std::uint8_t> report) {
-        // The HID layer's buffer is only valid during this call, and nothing here may touch
-        // state on the layer's thread: copy the bytes and let the GUI thread do the rest.
-        std::vector<std::uint8_t> bytes(report.begin(), report.end());
-        QMetaObject::invokeMethod(
-            this, [this, bytes = std::move(bytes)] { commonSampleHandler(bytes); },
-            Qt::QueuedConnection);
-    };
+    return [this](std::span<const std::uint8_t> report) { enqueue(report); };
+}
+
+// Runs on the reader thread. The HID layer's buffer is only valid during the callback, and
+// nothing here may touch state of the GUI thread: the bytes are copied, and only the post
+// reaches into Qt.
+void ReplyIntake::enqueue(std::span<const std::uint8_t> report) {
+    bool wasEmpty = false;
+    {
+        const std::lock_guard lock(queueMutex_);
+        if (queued_.ends.size() >= QUEUE_LIMIT) {
+            ++queued_.dropped;
+            return;
+        }
+        wasEmpty = queued_.ends.empty();
+        queued_.bytes.insert(queued_.bytes.end(), report.begin(), report.end());
+        queued_.ends.push_back(queued_.bytes.size());
+    }
+    if (wasEmpty) QMetaObject::invokeMethod(this, &ReplyIntake::handleQueued, Qt::QueuedConnection);
+}
+
+// Takes everything queued at once. The batch is a local, so a handler that ran the event loop
+// and came back here would take a batch of its own.
+void ReplyIntake::handleQueued() {
+    Batch batch = std::exchange(spare_, {});
+    {
+        const std::lock_guard lock(queueMutex_);
+        std::swap(batch, queued_);
+    }
+    {
+        const DiagnosticBatch echoes;
+        std::size_t begin = 0;
+        for (const std::size_t end : batch.ends) {
+            commonSampleHandler(std::span(batch.bytes).subspan(begin, end - begin));
+            begin = end;
+        }
+        if (batch.dropped > 0)
+            writeDiagnosticLine(std::to_string(batch.dropped) +
+                                " input reports dropped: the program could not keep up");
+    }
+    batch.bytes.clear();
+    batch.ends.clear();
+    batch.dropped = 0;
+    spare_ = std::move(batch);
 }
 
 void ReplyIntake::commonSampleHandler(std::span<const std::uint8_t> report) {
-    writeDiagnosticLine(echoLine(report));
+    formatEcho(echo_, report);
+    writeDiagnosticLine(echo_);
     const ReplyEvent event = applyInputReport(report, state_);
     switch (event.kind) {
         case ReplyEvent::Kind::Identity:

@@ -1,10 +1,24 @@
 #pragma once
-// Receives the adapter's input reports: the HID layer's thread only copies and posts them, and
-// commonSampleHandler handles them on the GUI thread, in order.
+// Receives the adapter's input reports. The HID layer's reader thread only copies each report
+// into a queue and, when the queue was empty, posts one call to the GUI thread; there the queued
+// reports are handled one by one by commonSampleHandler, in the order they came. So when reports
+// come faster than the GUI thread takes them, it takes them in batches, and the echoes of a
+// batch leave for standard output together, with one write.
+//
+// The queue holds at most QUEUE_LIMIT reports (4.3 MB of the largest full-speed reports). A
+// report that finds it full is dropped and counted, and after the reports it did take the GUI
+// thread writes the diagnostic line "N input reports dropped: the program could not keep up",
+// once for each unbroken run of drops.
+//
+// callback() may be called from any thread while this object lives; everything else runs on the
+// GUI thread.
 
 #include <QObject>
 #include <cstdint>
+#include <mutex>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "adapter_state.h"
 #include "hid_access.h"
@@ -14,10 +28,12 @@ class Connection;
 class ReplyIntake : public QObject {
     Q_OBJECT
 public:
+    static constexpr std::size_t QUEUE_LIMIT = 65536;
+
     ReplyIntake(AdapterState& state, Connection& connection, QObject* parent = nullptr);
 
-    // The input-report callback to register with the HID layer; callable from any thread while
-    // this object lives. Whoever owns the reader must stop it before this object goes.
+    // The input-report callback to register with the HID layer. Whoever owns the reader must
+    // stop it before this object goes.
     InputReportCallback callback();
 
     // Echoes the report to standard output, decodes it into the adapter state and acts on
@@ -29,6 +45,21 @@ signals:
     void modelReported(int model);
 
 private:
+    // Reports laid end to end, and the reports dropped after them because the queue was full.
+    struct Batch {
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::size_t> ends;
+        std::uint64_t dropped = 0;
+    };
+
+    void enqueue(std::span<const std::uint8_t> report);
+    void handleQueued();
+
     AdapterState& state_;
     Connection& connection_;
+    std::mutex queueMutex_;
+    Batch queued_;  // guarded by queueMutex_
+    // GUI thread: the storage of the last batch handled, kept for the next, and the echo line.
+    Batch spare_;
+    std::string echo_;
 };

@@ -160,7 +160,7 @@ void MyWidget::buildPlot() {
     connectReleaseHandlers(lines, this);
     connectPositionHandlers(lines, this);
     gearLabels = std::make_unique<GearLabels>(graphWidget, lines, texts::gears_plot_labels);
-    scatter = std::make_unique<Marker>(graphWidget);
+    scatter = new Marker(graphWidget);
 }
 
 void MyWidget::buildLayouts() {

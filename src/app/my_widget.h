@@ -84,13 +84,13 @@ public:
     QTimer* timer3 = nullptr;
     PlotArea* graphWidget = nullptr;
     Trace* data_line = nullptr;
+    Marker* scatter = nullptr;
     LimitLines lines;
     Indicators indicators;
 
     std::unique_ptr<StatusLine> statusLine;
     std::unique_ptr<AdapterLink> link;
     std::unique_ptr<GearLabels> gearLabels;
-    std::unique_ptr<Marker> scatter;
     std::unique_ptr<Coupling> coupling;
     std::unique_ptr<WriteBack> writeBack;
     std::unique_ptr<LiveView> liveView;

@@ -88,9 +88,9 @@ bool LiveView::takeArrived(std::uint8_t flag) {
     return true;
 }
 
-// Redraws only the layers whose content changed; a resting stick with no adapter costs no
-// painting at all.
+// Repaints only what changed: the new part of the trace and the marker's old and new places. A
+// resting stick costs no painting at all.
 void LiveView::repaint(bool markerMoved) {
-    if (trace_.needsRepaint()) trace_.repaint();
+    trace_.catchUp();
     if (markerMoved) marker_.repaint();
 }

@@ -4,6 +4,38 @@
 
 #include "limit_line.h"
 
+namespace {
+
+// A buffered layer whose items may paint onto its buffer between replots.
+class PaintableLayer : public QCPLayer {
+public:
+    using QCPLayer::QCPLayer;
+
+    // False when the layer has no buffer yet.
+    bool paintOnBuffer(const std::function<void(QCPPainter&)>& paint) {
+        const QSharedPointer<QCPAbstractPaintBuffer> buffer = mPaintBuffer.toStrongRef();
+        if (!buffer) return false;
+        const std::unique_ptr<QCPPainter> painter(buffer->startPainting());
+        if (!painter || !painter->isActive()) return false;
+        paint(*painter);
+        painter->end();
+        buffer->donePainting();
+        return true;
+    }
+};
+
+}  // namespace
+
+QPointF PlotView::pixelOf(QPointF point) const {
+    return {(point.x() - xRange.lower) / xRange.size() * rect.width() + rect.left(),
+            rect.bottom() - (point.y() - yRange.lower) / yRange.size() * rect.height()};
+}
+
+bool PlotView::showsWholePlot() const {
+    const QCPRange whole(PlotArea::VIEW_MIN, PlotArea::VIEW_MAX);
+    return xRange == whole && yRange == whole;
+}
+
 PlotArea::PlotArea(QWidget* parent) : QCustomPlot(parent) {
     xAxis->setVisible(false);
     yAxis->setVisible(false);
@@ -16,10 +48,25 @@ PlotArea::PlotArea(QWidget* parent) : QCustomPlot(parent) {
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     setMouseTracking(true);  // for the hover cursor
     addLayersForMovingParts();
+    connect(this, &QCustomPlot::afterLayout, this, [this] { drawnView_ = currentView(); });
 }
 
-void PlotArea::replotLayerNow(QCPLayer* layer) {
-    layer->replot();
+PlotView PlotArea::currentView() const {
+    return {axisRect()->rect(), xAxis->range(), yAxis->range(), bufferDevicePixelRatio()};
+}
+
+void PlotArea::paintOnLayer(QCPLayer* layer, const QRect& changed,
+                            const std::function<void(QCPPainter&)>& paint) {
+    auto* paintable = dynamic_cast<PaintableLayer*>(layer);
+    if (paintable && buffersShowCurrentView() && paintable->paintOnBuffer(paint)) {
+        update(changed);
+        return;
+    }
+    replot(rpQueuedReplot);
+}
+
+bool PlotArea::buffersShowCurrentView() {
+    return !hasInvalidatedPaintBuffers() && drawnView_ == currentView();
 }
 
 void PlotArea::replotLayerSoon(QCPLayer* layer) {
@@ -67,14 +114,19 @@ void PlotArea::wheelEvent(QWheelEvent* event) {
     QCustomPlot::wheelEvent(event);
 }
 
+// The trace and the marker paint their changes onto their layers' buffers, so their layers are
+// of the paintable kind.
 void PlotArea::addLayersForMovingParts() {
     QCPLayer* items = layer(ITEM_LAYER);
-    addLayer(TRACE_LAYER, items, limBelow);
+    mLayers.insert(items->index(), new PaintableLayer(this, QString::fromLatin1(TRACE_LAYER)));
+    updateLayerIndices();
     addLayer(LINE_LAYER, items, limAbove);
-    addLayer(MARKER_LAYER, items, limAbove);
+    mLayers.insert(items->index() + 1, new PaintableLayer(this, QString::fromLatin1(MARKER_LAYER)));
+    updateLayerIndices();
     for (const char* name : {TRACE_LAYER, ITEM_LAYER, MARKER_LAYER, LINE_LAYER})
         layer(name)->setMode(QCPLayer::lmBuffered);
     setCurrentLayer(ITEM_LAYER);
+    setupPaintBuffers();
 }
 
 // Clamps a pan or zoom into the view limits, keeping the view's size where it fits.

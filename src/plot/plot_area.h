@@ -6,13 +6,32 @@
 // Layers, bottom to top: background, grid, "trace" (the stick's trace), "main" (gear labels; new
 // items land here), "marker" (the stick's marker), "lines" (the limit lines), axes, legend,
 // overlay. The plot makes them all; the trace, main, marker and lines layers are buffered, so a
-// moving part is redrawn without redrawing the trace.
+// moving part is redrawn without redrawing the others, and their items may paint a change onto
+// their layer's buffer between replots, so that a tick puts on screen only the pixels it changed.
+//
+// GUI thread only.
 
 #include <qcustomplot.h>
 
 #include <QList>
+#include <functional>
 
 class LimitLine;
+
+// What a drawing of the plot depends on: where the inner rectangle lies, the ranges it shows and
+// the device pixels per pixel of the plot's buffers.
+struct PlotView {
+    QRect rect;
+    QCPRange xRange;
+    QCPRange yRange;
+    double pixelRatio = 1.0;
+
+    bool operator==(const PlotView&) const = default;
+    // The widget pixel of a plot point, by the arithmetic of QCPAxis::coordToPixel for the plot's
+    // linear, upright axes, so that a drawing made here lands on the pixels a replot gives.
+    QPointF pixelOf(QPointF point) const;
+    bool showsWholePlot() const;
+};
 
 class PlotArea : public QCustomPlot {
     Q_OBJECT
@@ -28,10 +47,21 @@ public:
 
     explicit PlotArea(QWidget* parent = nullptr);
 
-    // The two ways a layer is redrawn on its own: now (the live view's tick), or on the next pass
-    // of the event loop, so that a burst of changes (a cascade of pushes) costs one redraw.
-    void replotLayerNow(QCPLayer* layer);
+    PlotView currentView() const;
+
+    // Redraws a layer on its own on the next pass of the event loop, so that a burst of changes
+    // (a cascade of pushes) costs one redraw.
     void replotLayerSoon(QCPLayer* layer);
+    // Lets an item of one of the plot's own layers paint a change onto the layer's buffer, and
+    // shows only the pixels within `changed`. The painting must leave the buffer as a redraw of
+    // the layer would. When the buffers do not show the current view (before the first replot,
+    // after a resize, or after a change of range not yet drawn), the plot is replotted instead,
+    // on the next pass of the event loop, and `paint` is not called.
+    void paintOnLayer(QCPLayer* layer, const QRect& changed,
+                      const std::function<void(QCPPainter&)>& paint);
+    // QCustomPlot draws each item clipped to its clip rectangle moved up by one pixel; a change
+    // painted outside a replot is clipped the same way, so that the two match.
+    static QRect replotClip(const QRect& clipRect) { return clipRect.translated(0, -1); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -42,6 +72,7 @@ protected:
 
 private:
     void addLayersForMovingParts();
+    bool buffersShowCurrentView();
     void keepInsideViewLimits(QCPAxis* axis, const QCPRange& range);
     bool grabLineAt(QMouseEvent* event);
     LimitLine* nearestVisibleLineAt(const QPointF& pixel) const;
@@ -52,4 +83,6 @@ private:
     // Plot units from the pointer to the grabbed line, so the line does not jump on the press.
     double grabOffset_ = 0.0;
     QList<QCPLayer*> dirtyLayers_;
+    // The view of the last replot, which the buffers hold.
+    PlotView drawnView_;
 };

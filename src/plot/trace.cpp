@@ -1,74 +1,176 @@
 #include "trace.h"
 
 #include <QPainter>
+#include <algorithm>
 
-#include "plot_area.h"
+namespace {
+
+constexpr QRgb TRACE_COLOUR = qRgb(210, 0, 0);
+// How far past a segment's end points, in pixels, a stroke one pixel wide may reach.
+constexpr int STROKE_REACH = 1;
+
+// The plot space under a picture's device pixels. A stroke lands on the pixel nearest to each of
+// its points, so pixel i covers device coordinates i - 0.5 to i + 0.5 from the picture's corner.
+PixelGrid pixelGridOf(const PlotView& view) {
+    const double ratio = view.pixelRatio;
+    const double xPerPixel = view.xRange.size() / (view.rect.width() * ratio);
+    const double yPerPixel = -view.yRange.size() / (view.rect.height() * ratio);
+    // PlotView::pixelOf puts the lowest Y value on the rectangle's last row, height - 1 pixels
+    // below its top.
+    const double yAtTopRow =
+        view.yRange.lower + (view.rect.height() - 1) * view.yRange.size() / view.rect.height();
+    return {view.xRange.lower - 0.5 * xPerPixel, xPerPixel, yAtTopRow - 0.5 * yPerPixel, yPerPixel};
+}
+
+}  // namespace
 
 Trace::Trace(PlotArea* plot, const PositionHistory& history)
-    : QCPAbstractItem(plot), plot_(plot), history_(history), pen_(QColor(210, 0, 0), 1) {
+    : QCPAbstractItem(plot), plot_(plot), history_(history), pen_(QColor(TRACE_COLOUR), 1) {
     setLayer(PlotArea::TRACE_LAYER);
-}
-
-void Trace::repaint() {
-    plot_->replotLayerNow(layer());
-}
-
-bool Trace::View::operator==(const View& other) const {
-    return rect == other.rect && xRange == other.xRange && yRange == other.yRange &&
-           pixelRatio == other.pixelRatio;
-}
-
-bool Trace::needsRepaint() {
-    if (historyCleared()) return true;
-    const std::size_t recorded = history_.size();
-    if (drawnPoints_ == 0 && recorded > 0) drawnPoints_ = 1;  // a lone point draws nothing
-    while (drawnPoints_ < recorded && history_.samePoint(drawnPoints_, drawnPoints_ - 1))
-        ++drawnPoints_;
-    return drawnPoints_ < recorded;
 }
 
 double Trace::selectTest(const QPointF&, bool, QVariant*) const {
     return -1.0;
 }
 
-Trace::View Trace::currentView() const {
-    const QCPAxisRect* axisRect = mParentPlot->axisRect();
-    return {axisRect->rect(), axisRect->axis(QCPAxis::atBottom)->range(),
-            axisRect->axis(QCPAxis::atLeft)->range(), mParentPlot->devicePixelRatioF()};
+void Trace::catchUp() {
+    const PlotView view = plot_->currentView();
+    QRect changed;
+    if (historyCleared()) {
+        startOver();
+        drawNewSegments();
+        changed = view.rect;
+    } else if (const std::optional<Bounds> bounds = drawNewSegments()) {
+        changed = changedPixels(view, *bounds);
+    }
+    changed &= PlotArea::replotClip(view.rect) & view.rect;
+    if (changed.isEmpty()) return;
+    plot_->paintOnLayer(layer(), changed, [this, &view, &changed](QCPPainter& painter) {
+        if (const Picture* shown = pictureShowing(view)) copyToLayer(painter, *shown, changed);
+    });
 }
 
-void Trace::startCache(const View& view) {
-    const QSize pixels = (QSizeF(view.rect.size()) * view.pixelRatio).toSize();
-    cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    cache_.setDevicePixelRatio(view.pixelRatio);
-    cache_.fill(Qt::transparent);
-    cachedView_ = view;
+void Trace::draw(QCPPainter* painter) {
+    if (historyCleared()) startOver();
+    const PlotView view = plot_->currentView();
+    if (view.rect.isEmpty()) {
+        drawNewSegments();
+        return;
+    }
+    const Picture& shown = pictureFor(view);
+    drawNewSegments();
+    painter->drawImage(view.rect.topLeft(), shown.image);
+}
+
+void Trace::startOver() {
+    raster_.clear();
+    for (Picture* picture : {&wholePlot_, &zoomed_})
+        if (!picture->image.isNull()) picture->image.fill(Qt::transparent);
     drawnPoints_ = 0;
     drawnClears_ = history_.clears;
 }
 
-QPointF Trace::pixelOf(std::size_t index) const {
-    const QCPAxisRect* axisRect = mParentPlot->axisRect();
-    const double x = axisRect->axis(QCPAxis::atBottom)->coordToPixel(history_.xAxis[index]);
-    const double y = axisRect->axis(QCPAxis::atLeft)->coordToPixel(history_.yAxis[index]);
-    return QPointF(x, y) - cachedView_.rect.topLeft();
+const Trace::Picture* Trace::pictureShowing(const PlotView& view) const {
+    if (wholePlot_.shows(view)) return &wholePlot_;
+    if (zoomed_.shows(view)) return &zoomed_;
+    return nullptr;
 }
 
-// Strokes the segments ending at points from..to-1 onto the image.
-void Trace::drawSegments(std::size_t from, std::size_t to) {
-    QPainter painter(&cache_);
+// The picture of the whole plot is kept while zoomed for as long as the plot keeps its size.
+const Trace::Picture& Trace::pictureFor(const PlotView& view) {
+    if (view.showsWholePlot()) {
+        zoomed_ = {};
+        if (!wholePlot_.shows(view))
+            wholePlot_ =
+                drawnPoints_ <= STROKED_REBUILD_LIMIT ? strokedPicture(view) : rasterPicture(view);
+        return wholePlot_;
+    }
+    if (wholePlot_.view.rect != view.rect || wholePlot_.view.pixelRatio != view.pixelRatio)
+        wholePlot_ = {};
+    if (!zoomed_.shows(view)) zoomed_ = rasterPicture(view);
+    return zoomed_;
+}
+
+Trace::Picture Trace::blankPicture(const PlotView& view) const {
+    QImage image((QSizeF(view.rect.size()) * view.pixelRatio).toSize(),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(view.pixelRatio);
+    image.fill(Qt::transparent);
+    return {std::move(image), view};
+}
+
+Trace::Picture Trace::strokedPicture(const PlotView& view) const {
+    Picture picture = blankPicture(view);
+    strokeSegments(picture, 1, drawnPoints_);
+    return picture;
+}
+
+Trace::Picture Trace::rasterPicture(const PlotView& view) const {
+    Picture picture = blankPicture(view);
+    raster_.paint(picture.image, pixelGridOf(view), TRACE_COLOUR);
+    return picture;
+}
+
+// Puts the segments recorded since the last call into the raster and onto every picture kept;
+// returns their bounds, or nothing when there was no segment to draw.
+std::optional<Trace::Bounds> Trace::drawNewSegments() {
+    const std::size_t from = std::max<std::size_t>(drawnPoints_, 1);
+    const std::size_t recorded = history_.size();
+    std::optional<Bounds> bounds;
+    for (std::size_t i = from; i < recorded; ++i) {
+        if (history_.samePoint(i, i - 1)) continue;
+        const QPointF start = pointAt(i - 1);
+        const QPointF end = pointAt(i);
+        raster_.addSegment(start, end);
+        const QPointF low(std::min(start.x(), end.x()), std::min(start.y(), end.y()));
+        const QPointF high(std::max(start.x(), end.x()), std::max(start.y(), end.y()));
+        if (!bounds) bounds = Bounds{low, high};
+        bounds->low = {std::min(bounds->low.x(), low.x()), std::min(bounds->low.y(), low.y())};
+        bounds->high = {std::max(bounds->high.x(), high.x()), std::max(bounds->high.y(), high.y())};
+    }
+    if (bounds)
+        for (Picture* picture : {&wholePlot_, &zoomed_})
+            if (!picture->image.isNull()) strokeSegments(*picture, from, recorded);
+    drawnPoints_ = recorded;
+    return bounds;
+}
+
+// Strokes the segments ending at points from..to-1 onto the picture.
+void Trace::strokeSegments(Picture& picture, std::size_t from, std::size_t to) const {
+    QPainter painter(&picture.image);
     painter.setPen(pen_);
+    const QPointF origin = picture.view.rect.topLeft();
     for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i) {
         if (history_.samePoint(i, i - 1)) continue;
-        painter.drawLine(pixelOf(i - 1), pixelOf(i));
+        painter.drawLine(picture.view.pixelOf(pointAt(i - 1)) - origin,
+                         picture.view.pixelOf(pointAt(i)) - origin);
     }
 }
 
-void Trace::draw(QCPPainter* painter) {
-    const View view = currentView();
-    if (cache_.isNull() || !(view == cachedView_) || historyCleared()) startCache(view);
-    if (view.rect.isEmpty()) return;
-    drawSegments(drawnPoints_, history_.size());
-    drawnPoints_ = history_.size();
-    painter->drawImage(view.rect.topLeft(), cache_);
+QPointF Trace::pointAt(std::size_t index) const {
+    return {static_cast<double>(history_.xAxis[index]), static_cast<double>(history_.yAxis[index])};
+}
+
+// The widget pixels that segments within these plot bounds may have changed. The corners are kept
+// near the view, so that a far-off point cannot overflow a pixel coordinate.
+QRect Trace::changedPixels(const PlotView& view, const Bounds& bounds) const {
+    const QRectF near = QRectF(view.rect).adjusted(-2, -2, 2, 2);
+    const auto nearView = [&near](QPointF pixel) {
+        return QPointF(std::clamp(pixel.x(), near.left(), near.right()),
+                       std::clamp(pixel.y(), near.top(), near.bottom()));
+    };
+    const QRectF pixels =
+        QRectF(nearView(view.pixelOf(bounds.low)), nearView(view.pixelOf(bounds.high)))
+            .normalized();
+    return pixels.toAlignedRect().adjusted(-STROKE_REACH, -STROKE_REACH, STROKE_REACH,
+                                           STROKE_REACH);
+}
+
+// Copies the picture's pixels within `area` (widget pixels) onto the layer's buffer as they are.
+void Trace::copyToLayer(QCPPainter& painter, const Picture& picture, const QRect& area) const {
+    const double ratio = picture.view.pixelRatio;
+    const QRectF source(QPointF(area.topLeft() - picture.view.rect.topLeft()) * ratio,
+                        QSizeF(area.size()) * ratio);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QRectF(area), picture.image, source);
 }

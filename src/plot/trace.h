@@ -1,30 +1,46 @@
 #pragma once
 // The stick's trace: a polyline through the whole position history, in recording order.
 //
-// A day of ticks is far too much to stroke again twenty times a second, so the trace keeps what
-// it has drawn in an image of the plot's inner rectangle and adds only the segments recorded
-// since the last paint. The image is drawn anew from the whole history only when the view's
-// size or range changes. A segment between two equal points is never drawn, so a resting stick
-// costs nothing.
+// A day of ticks (1.7 million points) is far too much to stroke again on every tick, or on every
+// step of a pan, so the trace keeps what it has drawn:
+//   - a raster of plot space (TraceRaster) with every cell the trace has passed through, the
+//     same size however long the history;
+//   - the picture at the whole plot (the view limits on both axes), stroked segment by segment
+//     as the points come, so that it is exactly what stroking the whole history gives; it is
+//     kept up while the view is zoomed, so that zooming out again shows it as it was;
+//   - while the view is zoomed or panned, the picture at that view, painted from the raster
+//     whenever the view changes, in time proportional to the picture and not to the history,
+//     then stroked segment by segment like the other.
+// A picture of the whole plot for a new size (a resize) is stroked from the history when the
+// history is short, and painted from the raster otherwise.
+//
+// A tick strokes the new segments onto the pictures and the raster and copies only the pixels
+// they changed to the screen. A segment between two equal points is never drawn, so a resting
+// stick costs nothing.
+//
+// GUI thread only.
 
 #include <qcustomplot.h>
 
 #include <QImage>
+#include <optional>
 
+#include "plot_area.h"
 #include "position_history.h"
-
-class PlotArea;
+#include "trace_raster.h"
 
 class Trace : public QCPAbstractItem {
     Q_OBJECT
 public:
+    // A new picture of the whole plot is stroked from the history up to this many points (a few
+    // milliseconds), and painted from the raster beyond.
+    static constexpr std::size_t STROKED_REBUILD_LIMIT = 4096;
+
     Trace(PlotArea* plot, const PositionHistory& history);
 
-    // Whether the points recorded since the last paint change the picture. Points equal to the
-    // one before are passed over on the way, so a resting stick never asks for a repaint.
-    bool needsRepaint();
-    // Redraws the trace's layer.
-    void repaint();
+    // Draws the points recorded since the last call, or starts over after the history was
+    // cleared, and puts on screen only the pixels that changed.
+    void catchUp();
 
     double selectTest(const QPointF& pos, bool onlySelectable,
                       QVariant* details = nullptr) const override;
@@ -33,25 +49,37 @@ protected:
     void draw(QCPPainter* painter) override;
 
 private:
-    struct View {
-        QRect rect;
-        QCPRange xRange;
-        QCPRange yRange;
-        qreal pixelRatio = 1.0;
-        bool operator==(const View& other) const;
+    struct Picture {
+        QImage image;
+        PlotView view;
+        bool shows(const PlotView& other) const { return !image.isNull() && view == other; }
+    };
+    // Plot-space bounds of the segments drawn in one go.
+    struct Bounds {
+        QPointF low;
+        QPointF high;
     };
 
-    View currentView() const;
-    void startCache(const View& view);
     bool historyCleared() const { return history_.clears != drawnClears_; }
-    void drawSegments(std::size_t from, std::size_t to);
-    QPointF pixelOf(std::size_t index) const;
+    void startOver();
+    const Picture* pictureShowing(const PlotView& view) const;
+    const Picture& pictureFor(const PlotView& view);
+    Picture blankPicture(const PlotView& view) const;
+    Picture strokedPicture(const PlotView& view) const;
+    Picture rasterPicture(const PlotView& view) const;
+    std::optional<Bounds> drawNewSegments();
+    void strokeSegments(Picture& picture, std::size_t from, std::size_t to) const;
+    QPointF pointAt(std::size_t index) const;
+    QRect changedPixels(const PlotView& view, const Bounds& bounds) const;
+    void copyToLayer(QCPPainter& painter, const Picture& picture, const QRect& area) const;
 
     PlotArea* plot_;
     const PositionHistory& history_;
     QPen pen_;
-    QImage cache_;
-    View cachedView_;
+    TraceRaster raster_;
+    Picture wholePlot_;
+    Picture zoomed_;
+    // Points already in the raster and the pictures.
     std::size_t drawnPoints_ = 0;
     std::uint64_t drawnClears_ = 0;
 };

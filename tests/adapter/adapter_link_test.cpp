@@ -44,6 +44,21 @@ struct Link {
     AdapterLink api{hid, status};
 };
 
+// Reports of a type the adapter never sends, numbered in bytes 2 to 5, so that their echoes
+// show the order in which they were handled.
+constexpr std::uint8_t NUMBERED_TYPE = 99;
+
+Bytes numberedReport(std::uint32_t n) {
+    const auto byte = [n](int shift) { return static_cast<std::uint8_t>(n >> shift); };
+    return {0, NUMBERED_TYPE, byte(24), byte(16), byte(8), byte(0), 0, 0, 0};
+}
+
+std::uint32_t numberIn(const QString& echo) {
+    const QStringList bytes = echo.split(u' ');
+    return bytes.at(2).toUInt() << 24 | bytes.at(3).toUInt() << 16 | bytes.at(4).toUInt() << 8 |
+           bytes.at(5).toUInt();
+}
+
 std::size_t entriesIn(const char* directory) {
     const std::filesystem::directory_iterator entries(directory);
     return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
@@ -73,6 +88,7 @@ private slots:
     void echoesEveryReportAndIgnoresShortOnes();
     void closingTheDeviceStopsItsReader();
     void reportsFromOtherThreadsAreHandledOnGuiThreadInOrder();
+    void aFullQueueDropsTheNewestAndSaysSoOnce();
     void plugUnplugSoakLeavesNothingBehind();
 
 private:
@@ -329,7 +345,6 @@ void AdapterLinkTest::closingTheDeviceStopsItsReader() {
 // thread (the diagnostic sink checks that), and the numbered ones in the order they were sent.
 void AdapterLinkTest::reportsFromOtherThreadsAreHandledOnGuiThreadInOrder() {
     constexpr std::uint32_t count = 20'000;
-    constexpr std::uint8_t numberedType = 99;
     Link link;
     link.tick();
     QVERIFY(link.api.isConnected());
@@ -340,16 +355,12 @@ void AdapterLinkTest::reportsFromOtherThreadsAreHandledOnGuiThreadInOrder() {
     link.adapter().startPositionStream(200us);
     std::atomic<bool> allQueued = false;
     std::thread producer([&] {
-        for (std::uint32_t n = 0; n < count; ++n) {
-            const auto byte = [n](int shift) { return static_cast<std::uint8_t>(n >> shift); };
-            link.adapter().deliver(
-                {0, numberedType, byte(24), byte(16), byte(8), byte(0), 0, 0, 0});
-        }
+        for (std::uint32_t n = 0; n < count; ++n) link.adapter().deliver(numberedReport(n));
         allQueued = true;
     });
     const auto numbered = [&] {
         return diagnostics_->lines.filter(
-            QRegularExpression(QStringLiteral("^0 %1 ").arg(numberedType)));
+            QRegularExpression(QStringLiteral("^0 %1 ").arg(NUMBERED_TYPE)));
     };
     QTRY_VERIFY_WITH_TIMEOUT(allQueued && numbered().size() == count, 30'000);
     producer.join();
@@ -357,14 +368,36 @@ void AdapterLinkTest::reportsFromOtherThreadsAreHandledOnGuiThreadInOrder() {
     sending.stop();
 
     const QStringList handled = numbered();
-    for (std::uint32_t n = 0; n < count; ++n) {
-        const QStringList bytes = handled.at(n).split(u' ');
-        const std::uint32_t number = bytes.at(2).toUInt() << 24 | bytes.at(3).toUInt() << 16 |
-                                     bytes.at(4).toUInt() << 8 | bytes.at(5).toUInt();
-        QCOMPARE(number, n);
-    }
+    for (std::uint32_t n = 0; n < count; ++n) QCOMPARE(numberIn(handled.at(n)), n);
     QVERIFY(diagnostics_->lines.size() > handled.size());  // the positions came through as well
     QVERIFY(!link.adapter().received().empty());
+}
+
+// The reader floods the link while the GUI thread takes nothing: the queue keeps the first
+// QUEUE_LIMIT reports and drops the newer ones. The GUI thread then handles the kept ones in
+// order and says once how many were dropped; after that, reports are taken again and nothing
+// more is said.
+void AdapterLinkTest::aFullQueueDropsTheNewestAndSaysSoOnce() {
+    constexpr auto kept = static_cast<std::uint32_t>(ReplyIntake::QUEUE_LIMIT);
+    constexpr std::uint32_t dropped = 1000;
+    constexpr std::uint32_t later = 10;
+    Link link;
+    const InputReportCallback reader = link.api.replyCallback();
+    const auto deliverFromReader = [&reader](std::uint32_t first, std::uint32_t count) {
+        std::thread([&reader, first, count] {
+            for (std::uint32_t n = first; n < first + count; ++n) reader(numberedReport(n));
+        }).join();
+    };
+    deliverFromReader(0, kept + dropped);
+    QTRY_COMPARE(diagnostics_->lines.size(), qsizetype(kept + 1));
+    for (std::uint32_t n = 0; n < kept; ++n) QCOMPARE(numberIn(diagnostics_->lines.at(n)), n);
+    QCOMPARE(diagnostics_->lines.last(),
+             QStringLiteral("1000 input reports dropped: the program could not keep up"));
+
+    deliverFromReader(kept + dropped, later);
+    QTRY_COMPARE(diagnostics_->lines.size(), qsizetype(kept + 1 + later));
+    for (std::uint32_t n = 0; n < later; ++n)
+        QCOMPARE(numberIn(diagnostics_->lines.at(kept + 1 + n)), kept + dropped + n);
 }
 
 // Drives the watchdog directly instead of waiting for its timer. Each cycle opens a handle with

@@ -1,0 +1,128 @@
+// The running program's processor use: the real window, maximized, over the simulated adapter,
+// which streams one position report every millisecond (a full-speed USB adapter). First the
+// stick goes round a circle, then it rests. Each phase is measured as the process's CPU time
+// (every thread: the GUI thread, the reader and the simulated adapter's own) over a wall-clock
+// period, as a share of one core.
+//
+// Needs an X display, like the program:
+//   xvfb-run -a -s "-screen 0 1920x1200x24" build/release/bench/bench_program_cpu [--short]
+// --short measures 5 s per phase instead of 30 s. The program's echo of every report goes to
+// /dev/null; the results go to the standard output the benchmark was started with.
+
+#include <QApplication>
+#include <QScreen>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <numbers>
+#include <thread>
+
+#include "adapter/adapter_link.h"
+#include "app/application.h"
+#include "app/embedded_images.h"
+#include "app/my_widget.h"
+#include "bench_support.h"
+#include "plot/plot_area.h"
+#include "simulator/simulated_adapter.h"
+
+namespace {
+
+constexpr std::chrono::microseconds REPORT_INTERVAL{1000};
+// The hand on the stick: a new place every 5 ms, once round in 4 s.
+constexpr std::chrono::milliseconds HAND_STEP{5};
+constexpr double CIRCLE_SECONDS = 4.0;
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Moves the simulated stick round a circle from a thread of its own while it lives.
+class Hand {
+public:
+    explicit Hand(SimulatedAdapter& adapter)
+        : thread_([this, &adapter] {
+              const auto start = std::chrono::steady_clock::now();
+              while (!stop_) {
+                  const std::chrono::duration<double> t = std::chrono::steady_clock::now() - start;
+                  const double angle = 2 * std::numbers::pi * t.count() / CIRCLE_SECONDS;
+                  adapter.setStick(static_cast<std::uint16_t>(512 + 400 * std::cos(angle)),
+                                   static_cast<std::uint16_t>(512 + 400 * std::sin(angle)));
+                  std::this_thread::sleep_for(HAND_STEP);
+              }
+          }) {}
+    ~Hand() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+struct Phase {
+    double cpuSeconds;
+    double wallSeconds;
+    std::size_t ticks;
+    double percentOfOneCore() const { return 100.0 * cpuSeconds / wallSeconds; }
+};
+
+Phase measure(MyWidget& window, std::chrono::milliseconds period) {
+    const std::size_t pointsBefore = window.positionHistory.size();
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    bench::runEventLoopFor(period);
+    return {processCpuSeconds() - cpuBefore, static_cast<double>(wall.nsecsElapsed()) / 1e9,
+            window.positionHistory.size() - pointsBefore};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::chrono::milliseconds period =
+        bench::isShortRun(argc, argv) ? std::chrono::seconds(5) : std::chrono::seconds(30);
+    FILE* results = bench::divertProgramOutput();
+    embeddedImages();
+    QApplication application(argc, argv);
+    setUpApplication(application);
+    auto access = std::make_unique<SimulatedHidAccess>(1);
+    SimulatedAdapter& adapter = access->adapter();
+    MyWidget window(std::move(access));
+    window.showMaximized();
+    // Without a window manager (Xvfb) nothing maximizes the window: give it the screen.
+    window.setGeometry(window.screen()->availableGeometry());
+
+    // The watchdog connects within 500 ms; the two read-backs of a connection take about 2.2 s.
+    if (!bench::runEventLoopUntil(
+            [&] { return window.link->identityReplied() && !window.link->isBusy(); },
+            std::chrono::seconds(20))) {
+        std::fprintf(results, "the simulated adapter did not connect\n");
+        return 1;
+    }
+    adapter.startPositionStream(REPORT_INTERVAL);
+    Phase moving{};
+    {
+        Hand hand(adapter);
+        bench::runEventLoopFor(std::chrono::seconds(2));
+        moving = measure(window, period);
+    }
+    bench::runEventLoopFor(std::chrono::seconds(1));
+    const Phase resting = measure(window, period);
+    adapter.stopPositionStream();
+
+    const QSize plot = window.graphWidget->size();
+    std::fprintf(results,
+                 "running program, %d x %d plot, 1000 position reports/s, %.0f s per phase\n",
+                 plot.width(), plot.height(), moving.wallSeconds);
+    std::fprintf(results, "  %-34s %6.2f %% of one core (goal <= 5 %%), %zu ticks\n",
+                 "stick moving round a circle:", moving.percentOfOneCore(), moving.ticks);
+    std::fprintf(results, "  %-34s %6.2f %% of one core (goal <= 3 %%), %zu ticks\n",
+                 "stick at rest:", resting.percentOfOneCore(), resting.ticks);
+    std::fclose(results);
+    return 0;
+}

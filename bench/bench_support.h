@@ -1,0 +1,57 @@
+#pragma once
+// What the benchmarks share: the event loop run for a while or until something holds, the
+// median of a batch, and keeping the results apart from the program's own standard output (the
+// echo of every report). GUI thread only.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace bench {
+
+inline bool isShortRun(int argc, char** argv) {
+    return argc > 1 && std::strcmp(argv[1], "--short") == 0;
+}
+
+inline void runEventLoopFor(std::chrono::milliseconds period) {
+    QEventLoop loop;
+    QTimer::singleShot(period, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+inline bool runEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit.count()) return false;
+        runEventLoopFor(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+inline double median(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// Returns a stream on the standard output the benchmark was started with, and sends the
+// program's own standard output to /dev/null from now on.
+inline FILE* divertProgramOutput() {
+    std::fflush(stdout);
+    FILE* results = fdopen(dup(STDOUT_FILENO), "w");
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, STDOUT_FILENO);
+    close(devNull);
+    return results;
+}
+
+}  // namespace bench
