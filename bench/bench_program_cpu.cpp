@@ -9,6 +9,8 @@
 // --short measures 5 s per phase instead of 30 s. The program's echo of every report goes to
 // /dev/null; the results go to the standard output the benchmark was started with.
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QScreen>
 #include <atomic>
@@ -16,10 +18,16 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <numbers>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "adapter/adapter_link.h"
+#include "adapter/thread_name.h"
 #include "app/application.h"
 #include "app/embedded_images.h"
 #include "app/my_widget.h"
@@ -30,8 +38,8 @@
 namespace {
 
 constexpr std::chrono::microseconds REPORT_INTERVAL{1000};
-// The hand on the stick: a new place every 5 ms, once round in 4 s.
-constexpr std::chrono::milliseconds HAND_STEP{5};
+// The hand on the stick: a new place every 10 ms, once round in 4 s.
+constexpr std::chrono::milliseconds HAND_STEP{10};
 constexpr double CIRCLE_SECONDS = 4.0;
 
 double processCpuSeconds() {
@@ -45,6 +53,7 @@ class Hand {
 public:
     explicit Hand(SimulatedAdapter& adapter)
         : thread_([this, &adapter] {
+              nameThisThread("sim hand");
               const auto start = std::chrono::steady_clock::now();
               while (!stop_) {
                   const std::chrono::duration<double> t = std::chrono::steady_clock::now() - start;
@@ -64,21 +73,62 @@ private:
     std::thread thread_;
 };
 
+// CPU seconds each thread of the process has used so far, summed by thread name; the GUI
+// thread (the process's first) goes by "GUI". The kernel counts in clock ticks (10 ms).
+std::map<std::string, double> threadCpuSeconds() {
+    std::map<std::string, double> byName;
+    const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
+    const std::string guiThread = std::to_string(getpid());
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream statFile(task.path() / "stat");
+        std::string stat;
+        std::getline(statFile, stat);
+        const std::size_t open = stat.find('(');
+        const std::size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        const std::string name =
+            task.path().filename() == guiThread ? "GUI" : stat.substr(open + 1, close - open - 1);
+        // After the name: field 3 (state) onwards; user and system time are fields 14 and 15.
+        std::istringstream fields(stat.substr(close + 1));
+        std::string field;
+        double ticks = 0;
+        for (int number = 3; number <= 15 && fields >> field; ++number)
+            if (number >= 14) ticks += std::stod(field);
+        byName[name] += ticks / ticksPerSecond;
+    }
+    return byName;
+}
+
 struct Phase {
     double cpuSeconds;
     double wallSeconds;
     std::size_t ticks;
-    double percentOfOneCore() const { return 100.0 * cpuSeconds / wallSeconds; }
+    std::map<std::string, double> threadSeconds;
+    double percent(double seconds) const { return 100.0 * seconds / wallSeconds; }
 };
 
 Phase measure(MyWidget& window, std::chrono::milliseconds period) {
     const std::size_t pointsBefore = window.positionHistory.size();
+    const std::map<std::string, double> threadsBefore = threadCpuSeconds();
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     bench::runEventLoopFor(period);
-    return {processCpuSeconds() - cpuBefore, static_cast<double>(wall.nsecsElapsed()) / 1e9,
-            window.positionHistory.size() - pointsBefore};
+    Phase phase{processCpuSeconds() - cpuBefore, static_cast<double>(wall.nsecsElapsed()) / 1e9,
+                window.positionHistory.size() - pointsBefore, threadCpuSeconds()};
+    for (auto& [name, seconds] : phase.threadSeconds) {
+        const auto before = threadsBefore.find(name);
+        if (before != threadsBefore.end()) seconds -= before->second;
+    }
+    return phase;
+}
+
+void printPhase(FILE* out, const char* name, const Phase& phase, double goal) {
+    std::fprintf(out, "  %-28s %6.2f %% of one core (goal <= %.0f %%), %zu ticks; by thread:", name,
+                 phase.percent(phase.cpuSeconds), goal, phase.ticks);
+    for (const auto& [thread, seconds] : phase.threadSeconds)
+        std::fprintf(out, " %s %.1f %%,", thread.c_str(), phase.percent(seconds));
+    std::fprintf(out, "\n");
 }
 
 }  // namespace
@@ -119,10 +169,8 @@ int main(int argc, char** argv) {
     std::fprintf(results,
                  "running program, %d x %d plot, 1000 position reports/s, %.0f s per phase\n",
                  plot.width(), plot.height(), moving.wallSeconds);
-    std::fprintf(results, "  %-34s %6.2f %% of one core (goal <= 5 %%), %zu ticks\n",
-                 "stick moving round a circle:", moving.percentOfOneCore(), moving.ticks);
-    std::fprintf(results, "  %-34s %6.2f %% of one core (goal <= 3 %%), %zu ticks\n",
-                 "stick at rest:", resting.percentOfOneCore(), resting.ticks);
+    printPhase(results, "stick moving round a circle:", moving, 5);
+    printPhase(results, "stick at rest:", resting, 3);
     std::fclose(results);
     return 0;
 }

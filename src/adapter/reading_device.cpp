@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "thread_name.h"
+
 bool ReadingHidDevice::open() {
     if (!open_) open_ = openHandle();
     return open_;
@@ -49,6 +51,7 @@ std::unique_lock<std::mutex> ReadingHidDevice::takeHandle() {
 // Runs on the reader thread. The report goes to the callback after the handle is given back,
 // so a slow callback never holds up a send.
 void ReadingHidDevice::readUntilStopped(const InputReportCallback& callback) {
+    nameThisThread("hid reader");
     std::array<std::uint8_t, 1 + MAX_REPORT_SIZE> buffer{};
     while (!stopReading_) {
         int length = 0;

@@ -19,7 +19,11 @@ void formatEcho(std::string& line, std::span<const std::uint8_t> report) {
 }  // namespace
 
 ReplyIntake::ReplyIntake(AdapterState& state, Connection& connection, QObject* parent)
-    : QObject(parent), state_(state), connection_(connection) {}
+    : QObject(parent), state_(state), connection_(connection) {
+    drainTimer_.setSingleShot(true);
+    drainTimer_.setInterval(DRAIN_INTERVAL_MS);
+    connect(&drainTimer_, &QTimer::timeout, this, &ReplyIntake::handleQueued);
+}
 
 InputReportCallback ReplyIntake::callback() {
     return [this](std::span<const std::uint8_t> report) { enqueue(report); };
@@ -29,28 +33,32 @@ InputReportCallback ReplyIntake::callback() {
 // nothing here may touch state of the GUI thread: the bytes are copied, and only the post
 // reaches into Qt.
 void ReplyIntake::enqueue(std::span<const std::uint8_t> report) {
-    bool wasEmpty = false;
     {
         const std::lock_guard lock(queueMutex_);
         if (queued_.ends.size() >= QUEUE_LIMIT) {
             ++queued_.dropped;
             return;
         }
-        wasEmpty = queued_.ends.empty();
         queued_.bytes.insert(queued_.bytes.end(), report.begin(), report.end());
         queued_.ends.push_back(queued_.bytes.size());
+        if (std::exchange(drainComing_, true)) return;
     }
-    if (wasEmpty) QMetaObject::invokeMethod(this, &ReplyIntake::handleQueued, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &ReplyIntake::handleQueued, Qt::QueuedConnection);
 }
 
-// Takes everything queued at once. The batch is a local, so a handler that ran the event loop
-// and came back here would take a batch of its own.
+// Takes everything queued at once, and comes back after the drain interval while reports keep
+// coming; finding nothing, it leaves the next report to post. The batch is a local, so a handler
+// that ran the event loop and came back here would take a batch of its own.
 void ReplyIntake::handleQueued() {
     Batch batch = std::exchange(spare_, {});
+    bool comeBack = false;
     {
         const std::lock_guard lock(queueMutex_);
         std::swap(batch, queued_);
+        comeBack = !batch.ends.empty() || batch.dropped > 0;
+        drainComing_ = comeBack;
     }
+    if (comeBack) drainTimer_.start();
     {
         const DiagnosticBatch echoes;
         std::size_t begin = 0;

@@ -1,9 +1,13 @@
 #pragma once
 // Receives the adapter's input reports. The HID layer's reader thread only copies each report
-// into a queue and, when the queue was empty, posts one call to the GUI thread; there the queued
-// reports are handled one by one by commonSampleHandler, in the order they came. So when reports
-// come faster than the GUI thread takes them, it takes them in batches, and the echoes of a
-// batch leave for standard output together, with one write.
+// into a queue; the GUI thread takes what is queued in batches and handles the reports one by
+// one with commonSampleHandler, in the order they came, and the echoes of a batch leave for
+// standard output together, with one write.
+//
+// A report that comes after a quiet spell is taken at once: the reader posts one call to the GUI
+// thread. While reports keep coming, the GUI thread comes back for them every DRAIN_INTERVAL_MS
+// by itself and the reader posts nothing more, so that a full-speed adapter (1000 reports a
+// second) wakes the GUI thread a hundred times a second rather than a thousand.
 //
 // The queue holds at most QUEUE_LIMIT reports (4.3 MB of the largest full-speed reports). A
 // report that finds it full is dropped and counted, and after the reports it did take the GUI
@@ -14,6 +18,7 @@
 // GUI thread.
 
 #include <QObject>
+#include <QTimer>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -29,6 +34,7 @@ class ReplyIntake : public QObject {
     Q_OBJECT
 public:
     static constexpr std::size_t QUEUE_LIMIT = 65536;
+    static constexpr int DRAIN_INTERVAL_MS = 10;
 
     ReplyIntake(AdapterState& state, Connection& connection, QObject* parent = nullptr);
 
@@ -58,7 +64,11 @@ private:
     AdapterState& state_;
     Connection& connection_;
     std::mutex queueMutex_;
-    Batch queued_;  // guarded by queueMutex_
+    // Guarded by queueMutex_: the queue, and whether the GUI thread will come for it (a call is
+    // posted or the drain timer runs), in which case the reader posts nothing.
+    Batch queued_;
+    bool drainComing_ = false;
+    QTimer drainTimer_;
     // GUI thread: the storage of the last batch handled, kept for the next, and the echo line.
     Batch spare_;
     std::string echo_;

@@ -33,6 +33,7 @@ void Marker::repaint() {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(old, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (!realVisibility()) return;
         painter.setClipRect(PlotArea::replotClip(clipRect()));
         applyDefaultAntialiasingHint(&painter);
         draw(&painter);

@@ -9,17 +9,16 @@ constexpr QRgb TRACE_COLOUR = qRgb(210, 0, 0);
 // How far past a segment's end points, in pixels, a stroke one pixel wide may reach.
 constexpr int STROKE_REACH = 1;
 
-// The plot space under a picture's device pixels. A stroke lands on the pixel nearest to each of
-// its points, so pixel i covers device coordinates i - 0.5 to i + 0.5 from the picture's corner.
+// The plot space under a picture's device pixels. A stroke one pixel wide lights, for each of
+// its points, the pixel whose square holds it, so pixel i covers device coordinates i to i + 1
+// from the picture's corner.
 PixelGrid pixelGridOf(const PlotView& view) {
     const double ratio = view.pixelRatio;
-    const double xPerPixel = view.xRange.size() / (view.rect.width() * ratio);
-    const double yPerPixel = -view.yRange.size() / (view.rect.height() * ratio);
     // PlotView::pixelOf puts the lowest Y value on the rectangle's last row, height - 1 pixels
     // below its top.
-    const double yAtTopRow =
-        view.yRange.lower + (view.rect.height() - 1) * view.yRange.size() / view.rect.height();
-    return {view.xRange.lower - 0.5 * xPerPixel, xPerPixel, yAtTopRow - 0.5 * yPerPixel, yPerPixel};
+    return {view.xRange.lower, view.xRange.size() / (view.rect.width() * ratio),
+            view.yRange.lower + (view.rect.height() - 1) * view.yRange.size() / view.rect.height(),
+            -view.yRange.size() / (view.rect.height() * ratio)};
 }
 
 }  // namespace
@@ -27,6 +26,9 @@ PixelGrid pixelGridOf(const PlotView& view) {
 Trace::Trace(PlotArea* plot, const PositionHistory& history)
     : QCPAbstractItem(plot), plot_(plot), history_(history), pen_(QColor(TRACE_COLOUR), 1) {
     setLayer(PlotArea::TRACE_LAYER);
+    // An antialiased QCPPainter moves everything by half a pixel, which would move the picture
+    // by a whole one against the pixels that ticks copy onto the layer.
+    setAntialiased(false);
 }
 
 double Trace::selectTest(const QPointF&, bool, QVariant*) const {
@@ -44,7 +46,7 @@ void Trace::catchUp() {
         changed = changedPixels(view, *bounds);
     }
     changed &= PlotArea::replotClip(view.rect) & view.rect;
-    if (changed.isEmpty()) return;
+    if (changed.isEmpty() || !realVisibility()) return;
     plot_->paintOnLayer(layer(), changed, [this, &view, &changed](QCPPainter& painter) {
         if (const Picture* shown = pictureShowing(view)) copyToLayer(painter, *shown, changed);
     });

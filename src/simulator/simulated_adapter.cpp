@@ -1,6 +1,7 @@
 #include "simulated_adapter.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <optional>
 
@@ -8,18 +9,36 @@
 
 using namespace protocol;
 
-// The queue between an adapter and one handle's reader thread.
+// The queue between an adapter and one handle's reader thread, and the handle's share of the
+// position stream: a position report falls due every interval, built when the reader takes it.
 struct ReaderChannel {
+    using Clock = std::chrono::steady_clock;
+
+    explicit ReaderChannel(std::function<std::vector<std::uint8_t>()> positionReport)
+        : positionReport(std::move(positionReport)) {}
+
+    const std::function<std::vector<std::uint8_t>()> positionReport;
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::vector<std::uint8_t>> pending;
     bool closed = false;
+    std::chrono::microseconds streamInterval{0};
+    Clock::time_point positionDue;
 
     void push(std::vector<std::uint8_t> report) {
         {
             std::lock_guard lock(mutex);
             if (closed) return;
             pending.push_back(std::move(report));
+        }
+        wake.notify_one();
+    }
+
+    void stream(std::chrono::microseconds interval) {
+        {
+            std::lock_guard lock(mutex);
+            streamInterval = interval;
+            positionDue = Clock::now() + interval;
         }
         wake.notify_one();
     }
@@ -37,15 +56,32 @@ struct ReaderChannel {
     // Like a read with a time-out: the next report's length, 0 when none came in time, -1 once
     // the channel is closed, which is how a read sees an unplugged device.
     int next(std::span<std::uint8_t> buffer, int timeoutMs) {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         std::unique_lock lock(mutex);
-        if (!wake.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                           [this] { return closed || !pending.empty(); }))
-            return 0;
-        if (closed) return -1;
-        const std::vector<std::uint8_t> report = std::move(pending.front());
-        pending.pop_front();
-        // A delivered report carries the report-id byte first; the read hands over the rest, as
-        // hidapi does for a device without report ids.
+        for (;;) {
+            if (closed) return -1;
+            if (!pending.empty()) {
+                const std::vector<std::uint8_t> report = std::move(pending.front());
+                pending.pop_front();
+                return copyOut(report, buffer);
+            }
+            const Clock::time_point now = Clock::now();
+            if (streamInterval.count() > 0 && now >= positionDue) {
+                // A reader that fell behind by more than an interval catches up on the time, not
+                // on the reports.
+                positionDue = std::max(positionDue + streamInterval, now);
+                lock.unlock();  // the report is built under the adapter's lock
+                return copyOut(positionReport(), buffer);
+            }
+            if (now >= deadline) return 0;
+            wake.wait_until(
+                lock, streamInterval.count() > 0 ? std::min(deadline, positionDue) : deadline);
+        }
+    }
+
+    // A delivered report carries the report-id byte first; the read hands over the rest, as
+    // hidapi does for a device without report ids.
+    static int copyOut(const std::vector<std::uint8_t>& report, std::span<std::uint8_t> buffer) {
         const std::span<const std::uint8_t> data =
             report.empty() ? std::span<const std::uint8_t>() : std::span(report).subspan(1);
         const std::size_t length = std::min(data.size(), buffer.size());
@@ -112,10 +148,6 @@ std::uint16_t valueAt(const OutputReport& report, std::size_t first) {
 }
 }  // namespace
 
-SimulatedAdapter::~SimulatedAdapter() {
-    stopPositionStream();
-}
-
 void SimulatedAdapter::plugIn() {
     std::lock_guard lock(mutex_);
     if (pluggedIn_) return;
@@ -181,30 +213,19 @@ bool SimulatedAdapter::deliver(const std::vector<std::uint8_t>& report) {
 }
 
 void SimulatedAdapter::startPositionStream(std::chrono::microseconds interval) {
-    stopPositionStream();
-    {
-        std::lock_guard lock(streamMutex_);
-        streamStop_ = false;
-    }
-    stream_ = std::thread(&SimulatedAdapter::streamPositions, this, interval);
+    std::lock_guard lock(mutex_);
+    streamInterval_ = interval;
+    for (const std::shared_ptr<ReaderChannel>& reader : readers_) reader->stream(interval);
 }
 
 void SimulatedAdapter::stopPositionStream() {
-    {
-        std::lock_guard lock(streamMutex_);
-        streamStop_ = true;
-    }
-    streamWake_.notify_all();
-    if (stream_.joinable()) stream_.join();
+    startPositionStream(std::chrono::microseconds(0));
 }
 
-void SimulatedAdapter::streamPositions(std::chrono::microseconds interval) {
-    std::unique_lock streamLock(streamMutex_);
-    while (!streamWake_.wait_for(streamLock, interval, [this] { return streamStop_; })) {
-        std::lock_guard lock(mutex_);
-        deliverLocked(inputReport(REPLY_POSITION, highByte(stickY_), lowByte(stickY_),
-                                  highByte(stickX_), lowByte(stickX_)));
-    }
+std::vector<std::uint8_t> SimulatedAdapter::positionReport() const {
+    std::lock_guard lock(mutex_);
+    return inputReport(REPLY_POSITION, highByte(stickY_), lowByte(stickY_), highByte(stickX_),
+                       lowByte(stickX_));
 }
 
 std::vector<ReceivedReport> SimulatedAdapter::received() const {
@@ -259,7 +280,9 @@ void SimulatedAdapter::handleDestroyed() {
 std::shared_ptr<ReaderChannel> SimulatedAdapter::addReader(unsigned generation) {
     std::lock_guard lock(mutex_);
     if (!pluggedIn_ || generation != generation_ || registrationFails_) return nullptr;
-    return readers_.emplace_back(std::make_shared<ReaderChannel>());
+    auto channel = std::make_shared<ReaderChannel>([this] { return positionReport(); });
+    if (streamInterval_.count() > 0) channel->stream(streamInterval_);
+    return readers_.emplace_back(std::move(channel));
 }
 
 void SimulatedAdapter::removeReader(const std::shared_ptr<ReaderChannel>& channel) {

@@ -21,13 +21,11 @@
 // gear and button bytes in bytes 6 to 8.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "adapter/hid_access.h"
@@ -63,7 +61,6 @@ public:
     static constexpr std::uint8_t FIRMWARE_VERSION = 3;
 
     SimulatedAdapter() = default;
-    ~SimulatedAdapter();
     SimulatedAdapter(const SimulatedAdapter&) = delete;
     SimulatedAdapter& operator=(const SimulatedAdapter&) = delete;
 
@@ -87,8 +84,10 @@ public:
 
     // Queues any bytes as one input report to every reading handle; false if none is reading.
     bool deliver(const std::vector<std::uint8_t>& report);
-    // Sends REPLY_POSITION with the stick position every `interval`, from a thread of its own.
-    // Started and stopped from one thread at a time.
+    // Sends REPLY_POSITION with the stick position every `interval` to every reading handle. As
+    // a real adapter's reports wait in the kernel until the reader reads, each handle's reader
+    // finds the next position report when it falls due, so the stream costs no thread of its
+    // own.
     void startPositionStream(std::chrono::microseconds interval);
     void stopPositionStream();
 
@@ -119,7 +118,8 @@ private:
     void store(const protocol::OutputReport& report);
     void deliverLocked(const std::vector<std::uint8_t>& report);
     void closeReadersLocked();
-    void streamPositions(std::chrono::microseconds interval);
+    // Takes mutex_ itself.
+    std::vector<std::uint8_t> positionReport() const;
 
     mutable std::mutex mutex_;
     bool pluggedIn_ = true;
@@ -137,11 +137,7 @@ private:
     std::vector<ReceivedReport> received_;
     int openHandles_ = 0;
     int liveHandles_ = 0;
-
-    std::mutex streamMutex_;
-    std::condition_variable streamWake_;
-    bool streamStop_ = false;
-    std::thread stream_;
+    std::chrono::microseconds streamInterval_{0};  // 0: no stream
 };
 
 // The HID access layer over simulated adapters, listed in the order they were made. Used on one

@@ -2,11 +2,15 @@
 // values the adapter reports back.
 
 #include <QtTest>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "calibration/coupling.h"
 #include "plot/limit_line.h"
 #include "plot/marker.h"
 #include "plot/plot_area.h"
+#include "plot/trace.h"
 #include "report_text.h"
 #include "window_under_test.h"
 
@@ -63,6 +67,146 @@ int redPixels(const QImage& image) {
     return count;
 }
 
+// Which pixels of an area show the trace's red.
+struct RedPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<char> lit;
+
+    static RedPixels in(const QImage& image, const QRect& area) {
+        const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+        RedPixels red{area.width(), area.height(), {}};
+        red.lit.resize(static_cast<std::size_t>(area.width() * area.height()));
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x)
+                red.lit[red.index(x, y)] =
+                    pixels.pixel(area.left() + x, area.top() + y) == qRgb(210, 0, 0);
+        return red;
+    }
+    std::size_t index(int x, int y) const { return static_cast<std::size_t>(y * width + x); }
+    bool at(int x, int y) const {
+        return x >= 0 && y >= 0 && x < width && y < height && lit[index(x, y)] != 0;
+    }
+    int count() const { return static_cast<int>(std::count(lit.begin(), lit.end(), 1)); }
+
+    // The farthest any red pixel here lies from the nearest red pixel of `other`, counted in
+    // pixels along either axis; `limit + 1` stands for anything beyond `limit`.
+    int farthestFrom(const RedPixels& other, int limit) const {
+        int farthest = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (!at(x, y)) continue;
+                int distance = 0;
+                while (distance <= limit && !other.anyWithin(x, y, distance)) ++distance;
+                farthest = std::max(farthest, distance);
+            }
+        }
+        return farthest;
+    }
+    bool anyWithin(int x, int y, int distance) const {
+        for (int dy = -distance; dy <= distance; ++dy)
+            for (int dx = -distance; dx <= distance; ++dx)
+                if (at(x + dx, y + dy)) return true;
+        return false;
+    }
+};
+
+// What a drawing of the whole history from scratch shows at the plot's current view: every
+// segment stroked one pixel wide through the axes, on an image of the inner rectangle.
+QImage strokedHistory(const PlotArea& plot, const PositionHistory& history) {
+    const QRect rect = plot.axisRect()->rect();
+    QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(210, 0, 0), 1));
+    const auto pixelOf = [&](std::size_t i) {
+        return QPointF(plot.xAxis->coordToPixel(history.xAxis[i]),
+                       plot.yAxis->coordToPixel(history.yAxis[i])) -
+               rect.topLeft();
+    };
+    for (std::size_t i = 1; i < history.size(); ++i)
+        if (!history.samePoint(i, i - 1)) painter.drawLine(pixelOf(i - 1), pixelOf(i));
+    return image;
+}
+
+// The red pixels of the trace on screen, and of a drawing from scratch where it shows and where
+// it goes. QCustomPlot clips every item to the inner rectangle moved up a pixel, so the
+// rectangle's last row never shows.
+struct TraceImages {
+    RedPixels onScreen;
+    RedPixels stroked;
+    RedPixels strokedUnclipped;
+
+    TraceImages(PlotArea& plot, const PositionHistory& history) {
+        const QRect rect = plot.axisRect()->rect();
+        const QRect shown(QPoint(0, 0), QSize(rect.width(), rect.height() - 1));
+        const QImage drawing = strokedHistory(plot, history);
+        onScreen = RedPixels::in(plot.grab().toImage(), shown.translated(rect.topLeft()));
+        stroked = RedPixels::in(drawing, shown);
+        strokedUnclipped = RedPixels::in(drawing, drawing.rect());
+    }
+};
+
+// Hides the marker, the limit lines and the labels. The item layer also holds the plot's layout,
+// which the trace hangs from, so the labels are hidden one by one.
+void showOnlyTheTrace(PlotArea& plot) {
+    for (const char* layer : {PlotArea::MARKER_LAYER, PlotArea::LINE_LAYER})
+        plot.layer(layer)->setVisible(false);
+    for (QCPLayerable* child : plot.layer(PlotArea::ITEM_LAYER)->children())
+        if (auto* label = qobject_cast<QCPItemText*>(child)) label->setVisible(false);
+    plot.replot();
+}
+
+// A stick that wanders slowly over the plot for a long while, with a little jitter: a Lissajous
+// figure, then a spiral round the middle, each segment a plot unit or two long.
+void recordWandering(PositionHistory& history, std::size_t points) {
+    std::uint32_t jitter = 12345;
+    const auto record = [&history, &jitter](double x, double y) {
+        jitter = jitter * 1664525u + 1013904223u;
+        const int wobble = static_cast<int>(jitter >> 30) - 1;
+        history.append(static_cast<std::uint16_t>(x + wobble), static_cast<std::uint16_t>(y));
+    };
+    const std::size_t figure = points * 2 / 3;
+    for (std::size_t i = 0; i < figure; ++i) {
+        const double t = static_cast<double>(i) * 0.002;
+        record(512 + 470 * std::sin(t * 1.3), 512 + 470 * std::sin(t * 0.7 + 1.0));
+    }
+    for (std::size_t i = figure; i < points; ++i) {
+        const double turn = static_cast<double>(i - figure) / static_cast<double>(points - figure);
+        const double radius = 5 + 55 * turn;
+        const double angle = turn * 12 * std::numbers::pi;
+        record(470 + radius * std::cos(angle), 560 + radius * std::sin(angle));
+    }
+}
+
+void tickAt(MyWidget& window, int x, int y) {
+    window.link->state().AXISX = static_cast<std::uint16_t>(x);
+    window.link->state().AXISY = static_cast<std::uint16_t>(y);
+    window.DVPupdate_plot_data();
+}
+
+// Paints what is waiting to be painted now, as the next pass of the event loop would.
+void paintNow(QWidget& widget) {
+    QCoreApplication::processEvents();
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(widget.window(), &request);
+}
+
+// The regions of the paint events a widget gets.
+class PaintedRegions : public QObject {
+public:
+    explicit PaintedRegions(QWidget& widget) { widget.installEventFilter(this); }
+    QRegion painted;
+    int events = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++events;
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 class TestWindowLiveView : public QObject {
@@ -78,6 +222,10 @@ private slots:
     void appliesOnlyTheFlaggedValues();
     void clearPlotThenOneTick();
     void incrementalTraceMatchesAFullRedraw();
+    void traceOnScreenIsTheHistoryStrokedAtItsView();
+    void ticksRepaintOnlyWhatChanged();
+    void traceAfterAViewChangeMatchesAFullRedraw_data();
+    void traceAfterAViewChangeMatchesAFullRedraw();
 };
 
 void TestWindowLiveView::firstTicksWithoutAdapter() {
@@ -236,14 +384,9 @@ void TestWindowLiveView::incrementalTraceMatchesAFullRedraw() {
     window.graphWidget->setFixedSize(500, 500);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const auto tickAt = [&window](int x, int y) {
-        window.link->state().AXISX = static_cast<std::uint16_t>(x);
-        window.link->state().AXISY = static_cast<std::uint16_t>(y);
-        window.DVPupdate_plot_data();
-    };
-    for (int step = 0; step < 40; ++step) tickAt(100 + 20 * step, 150 + (step % 7) * 90);
-    tickAt(900, 500);
-    tickAt(900, 500);  // a resting stick adds nothing to draw
+    for (int step = 0; step < 40; ++step) tickAt(window, 100 + 20 * step, 150 + (step % 7) * 90);
+    tickAt(window, 900, 500);
+    tickAt(window, 900, 500);  // a resting stick adds nothing to draw
     window.graphWidget->replot();
     const QImage incremental = window.graphWidget->toPixmap().toImage();
     QVERIFY(redPixels(incremental) > 500);
@@ -258,6 +401,114 @@ void TestWindowLiveView::incrementalTraceMatchesAFullRedraw() {
     window.DVPclearDVPplot();
     window.graphWidget->replot();
     QCOMPARE(redPixels(window.graphWidget->toPixmap().toImage()), 0);
+}
+
+// At the view where it is drawn, the trace on screen, painted a few segments per tick, is
+// exactly the whole history stroked from scratch, out to the plot's edges.
+void TestWindowLiveView::traceOnScreenIsTheHistoryStrokedAtItsView() {
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    window.graphWidget->setFixedSize(500, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    showOnlyTheTrace(*window.graphWidget);
+    for (const auto& [x, y] : {std::pair{1, 1}, {1023, 1}, {1023, 1023}, {1, 1023}, {1, 1}})
+        tickAt(window, x, y);
+    for (int step = 0; step < 40; ++step) tickAt(window, 100 + 20 * step, 150 + (step % 7) * 90);
+    tickAt(window, 900, 500);
+    tickAt(window, 900, 500);
+
+    const TraceImages trace(*window.graphWidget, window.positionHistory);
+    QVERIFY(trace.stroked.count() > 2000);
+    QCOMPARE(trace.onScreen.count(), trace.stroked.count());
+    QCOMPARE(trace.onScreen.farthestFrom(trace.stroked, 0), 0);
+}
+
+// A tick with the stick moving repaints the new piece of the trace and the marker's old and
+// new places, not the limit lines, the labels or the rest of the plot; a tick with the stick at
+// rest repaints nothing. What the ticks leave on screen is what a full replot shows.
+void TestWindowLiveView::ticksRepaintOnlyWhatChanged() {
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    PlotArea& plot = *window.graphWidget;
+    plot.setFixedSize(500, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    tickAt(window, 500, 500);
+    plot.replot();
+    paintNow(plot);
+
+    // Round the middle of the middle column, away from the lines and the labels.
+    const PlotView view = plot.currentView();
+    const QRect moves = QRectF(view.pixelOf({420, 580}), view.pixelOf({580, 420})).toAlignedRect();
+    const QRect mayChange = moves.adjusted(-10, -10, 10, 10);
+    PaintedRegions regions(plot);
+    for (int step = 0; step < 12; ++step) {
+        regions.painted = QRegion();
+        tickAt(window, 430 + 13 * step, 430 + (step * 37) % 140);
+        paintNow(plot);
+        QVERIFY(!regions.painted.isEmpty());
+        QVERIFY2(mayChange.contains(regions.painted.boundingRect()),
+                 qPrintable(QStringLiteral("tick %1 painted beyond the change").arg(step)));
+    }
+    const int eventsBefore = regions.events;
+    tickAt(window, 430 + 13 * 11, 430 + (11 * 37) % 140);
+    paintNow(plot);
+    QCOMPARE(regions.events, eventsBefore);
+
+    const QImage afterTicks = plot.grab().toImage();
+    plot.replot();
+    QCOMPARE(plot.grab().toImage(), afterTicks);
+}
+
+void TestWindowLiveView::traceAfterAViewChangeMatchesAFullRedraw_data() {
+    QTest::addColumn<QCPRange>("xRange");
+    QTest::addColumn<QCPRange>("yRange");
+    QTest::addColumn<QSize>("plotSize");
+    const QCPRange whole(PlotArea::VIEW_MIN, PlotArea::VIEW_MAX);
+    QTest::newRow("zoomed in 2.5 times") << QCPRange(300, 700) << QCPRange(300, 700) << QSize();
+    QTest::newRow("zoomed in 8 times") << QCPRange(400, 528) << QCPRange(500, 628) << QSize();
+    QTest::newRow("panned") << QCPRange(100, 500) << QCPRange(550, 950) << QSize();
+    QTest::newRow("resized") << whole << whole << QSize(430, 470);
+}
+
+// After a view change the trace is painted from the plot-space raster, not stroked from the
+// history; it must still show every place the history visits in the view, and nothing far from
+// it. Tolerance: every red pixel of a drawing from scratch has a red pixel on screen at most
+// 1 pixel away (along either axis); every red pixel on screen has one of the drawing at most a
+// raster cell (half a plot unit) plus 1 pixel away. Ticks after the change stroke on top.
+void TestWindowLiveView::traceAfterAViewChangeMatchesAFullRedraw() {
+    QFETCH(QCPRange, xRange);
+    QFETCH(QCPRange, yRange);
+    QFETCH(QSize, plotSize);
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    PlotArea& plot = *window.graphWidget;
+    plot.setFixedSize(500, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    showOnlyTheTrace(plot);
+    recordWandering(window.positionHistory, 2 * Trace::STROKED_REBUILD_LIMIT);
+    tickAt(window, 512, 512);
+
+    if (plotSize.isValid()) {
+        plot.setFixedSize(plotSize);
+        QTRY_COMPARE(plot.size(), plotSize);
+    }
+    plot.xAxis->setRange(xRange);
+    plot.yAxis->setRange(yRange);
+    plot.replot();
+    for (int step = 0; step < 10; ++step) tickAt(window, 480 + 7 * step, 530 - 5 * step);
+
+    const TraceImages trace(plot, window.positionHistory);
+    QVERIFY(trace.stroked.count() > 300);
+    const QRect rect = plot.axisRect()->rect();
+    const double cellPixels =
+        0.5 * std::max(rect.width() / xRange.size(), rect.height() / yRange.size());
+    const int cellReach = 1 + static_cast<int>(std::ceil(cellPixels));
+    QVERIFY(trace.stroked.farthestFrom(trace.onScreen, 1) <= 1);
+    // Beside the last row, the drawing goes on where the screen no longer shows it.
+    QVERIFY(trace.onScreen.farthestFrom(trace.strokedUnclipped, cellReach) <= cellReach);
 }
 
 QTEST_MAIN(TestWindowLiveView)

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -87,7 +88,7 @@ void TraceRasterTest::segmentMarksTheCellsItCrosses() {
             if (!litAt(cells, column, row)) continue;
             ++marked;
             const QPointF centre((column + 0.5) * CELL, (row + 0.5) * CELL);
-            QVERIFY(distanceToSegment(centre, from, to) <= CELL * M_SQRT1_2 + 1e-9);
+            QVERIFY(distanceToSegment(centre, from, to) <= CELL / std::numbers::sqrt2 + 1e-9);
         }
     }
     if (cellsOnThePlot >= 0) QCOMPARE(marked, cellsOnThePlot);
