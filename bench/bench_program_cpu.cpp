@@ -6,13 +6,16 @@
 //
 // Needs an X display, like the program:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/release/bench/bench_program_cpu [--short]
-// --short measures 5 s per phase instead of 30 s. The program's echo of every report goes to
-// /dev/null; the results go to the standard output the benchmark was started with.
+// --short measures 5 s per phase instead of 30 s. The program's echo of every report goes to a
+// file that is counted, to show the reports did come through; the results go to the standard
+// output the benchmark was started with. A full run fails when a phase exceeds its goal.
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QScreen>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -99,23 +102,38 @@ std::map<std::string, double> threadCpuSeconds() {
     return byName;
 }
 
+// The lines the program has written to its standard output, a file, so far.
+std::size_t linesWritten() {
+    std::fflush(stdout);
+    std::size_t lines = 0;
+    char buffer[1 << 16];
+    off_t offset = 0;
+    for (ssize_t got; (got = pread(STDOUT_FILENO, buffer, sizeof buffer, offset)) > 0;
+         offset += got)
+        lines += static_cast<std::size_t>(std::count(buffer, buffer + got, '\n'));
+    return lines;
+}
+
 struct Phase {
     double cpuSeconds;
     double wallSeconds;
     std::size_t ticks;
+    std::size_t echoes;
     std::map<std::string, double> threadSeconds;
     double percent(double seconds) const { return 100.0 * seconds / wallSeconds; }
 };
 
 Phase measure(MyWidget& window, std::chrono::milliseconds period) {
     const std::size_t pointsBefore = window.positionHistory.size();
+    const std::size_t echoesBefore = linesWritten();
     const std::map<std::string, double> threadsBefore = threadCpuSeconds();
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     bench::runEventLoopFor(period);
     Phase phase{processCpuSeconds() - cpuBefore, static_cast<double>(wall.nsecsElapsed()) / 1e9,
-                window.positionHistory.size() - pointsBefore, threadCpuSeconds()};
+                window.positionHistory.size() - pointsBefore, 0, threadCpuSeconds()};
+    phase.echoes = linesWritten() - echoesBefore;
     for (auto& [name, seconds] : phase.threadSeconds) {
         const auto before = threadsBefore.find(name);
         if (before != threadsBefore.end()) seconds -= before->second;
@@ -123,20 +141,35 @@ Phase measure(MyWidget& window, std::chrono::milliseconds period) {
     return phase;
 }
 
-void printPhase(FILE* out, const char* name, const Phase& phase, double goal) {
-    std::fprintf(out, "  %-28s %6.2f %% of one core (goal <= %.0f %%), %zu ticks; by thread:", name,
-                 phase.percent(phase.cpuSeconds), goal, phase.ticks);
+// Prints the phase; returns whether it kept within its goal.
+bool printPhase(FILE* out, const char* name, const Phase& phase, double goal) {
+    const double percent = phase.percent(phase.cpuSeconds);
+    std::fprintf(out,
+                 "  %-28s %5.2f %% of one core (goal <= %.0f %%), %.0f reports echoed and %.1f "
+                 "ticks a second\n    by thread:",
+                 name, percent, goal, static_cast<double>(phase.echoes) / phase.wallSeconds,
+                 static_cast<double>(phase.ticks) / phase.wallSeconds);
     for (const auto& [thread, seconds] : phase.threadSeconds)
-        std::fprintf(out, " %s %.1f %%,", thread.c_str(), phase.percent(seconds));
+        if (seconds > 0) std::fprintf(out, " %s %.2f %%,", thread.c_str(), phase.percent(seconds));
     std::fprintf(out, "\n");
+    return percent <= goal;
+}
+
+// A file that goes away with the process.
+int echoFile() {
+    char path[] = "/tmp/shifter-echo-XXXXXX";
+    const int file = mkstemp(path);
+    unlink(path);
+    return file;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool isShort = bench::isShortRun(argc, argv);
     const std::chrono::milliseconds period =
-        bench::isShortRun(argc, argv) ? std::chrono::seconds(5) : std::chrono::seconds(30);
-    FILE* results = bench::divertProgramOutput();
+        isShort ? std::chrono::seconds(5) : std::chrono::seconds(30);
+    FILE* results = bench::divertProgramOutput(echoFile());
     embeddedImages();
     QApplication application(argc, argv);
     setUpApplication(application);
@@ -167,10 +200,11 @@ int main(int argc, char** argv) {
 
     const QSize plot = window.graphWidget->size();
     std::fprintf(results,
-                 "running program, %d x %d plot, 1000 position reports/s, %.0f s per phase\n",
+                 "running program, %d x %d plot, simulated adapter streaming 1000 position reports "
+                 "a second, process CPU time over %.0f s per phase\n",
                  plot.width(), plot.height(), moving.wallSeconds);
-    printPhase(results, "stick moving round a circle:", moving, 5);
-    printPhase(results, "stick at rest:", resting, 3);
+    const bool movingWithin = printPhase(results, "stick moving round a circle:", moving, 5);
+    const bool restingWithin = printPhase(results, "stick at rest:", resting, 3);
     std::fclose(results);
-    return 0;
+    return isShort || (movingWithin && restingWithin) ? 0 : 1;
 }

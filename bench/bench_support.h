@@ -44,13 +44,12 @@ inline double median(std::vector<double> samples) {
 }
 
 // Returns a stream on the standard output the benchmark was started with, and sends the
-// program's own standard output to /dev/null from now on.
-inline FILE* divertProgramOutput() {
+// program's own standard output to `target` (a file descriptor, closed here) from now on.
+inline FILE* divertProgramOutput(int target = open("/dev/null", O_WRONLY)) {
     std::fflush(stdout);
     FILE* results = fdopen(dup(STDOUT_FILENO), "w");
-    const int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, STDOUT_FILENO);
-    close(devNull);
+    dup2(target, STDOUT_FILENO);
+    close(target);
     return results;
 }
 
