@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <array>
@@ -317,12 +316,6 @@ double intakeReportsPerSecond(int bursts, std::uint32_t burstSize) {
     return *std::max_element(rates.begin(), rates.end());
 }
 
-std::string loadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly)) return "unknown";
-    return file.readLine().trimmed().toStdString();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -333,7 +326,7 @@ int main(int argc, char** argv) {
     const double batchMs = isShort ? 100 : 400;
     const int maxRuns = isShort ? 31 : 101;
 
-    std::fprintf(out, "load average at start: %s\n", loadAverage().c_str());
+    std::fprintf(out, "load average at start: %s\n", bench::loadAverage().c_str());
     std::fflush(out);
     const std::vector<std::size_t> tickSizes{1'000, 100'000, 1'000'000};
     const std::vector<std::size_t> viewSizes{100'000, 1'700'000};
@@ -397,7 +390,7 @@ int main(int argc, char** argv) {
     std::fprintf(out,
                  "report intake: %.0f reports/s handled, each echoed and decoded (goal >= %.0f)\n",
                  intake, INTAKE_GOAL_PER_S);
-    std::fprintf(out, "load average at end: %s\n", loadAverage().c_str());
+    std::fprintf(out, "load average at end: %s\n", bench::loadAverage().c_str());
     std::fclose(out);
     return passed ? 0 : 1;
 }

@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
     const std::chrono::milliseconds period =
         isShort ? std::chrono::seconds(5) : std::chrono::seconds(30);
     FILE* results = bench::divertProgramOutput(echoFile());
+    const std::string loadAtStart = bench::loadAverage();
     embeddedImages();
     QApplication application(argc, argv);
     setUpApplication(application);
@@ -201,10 +202,11 @@ int main(int argc, char** argv) {
     const QSize plot = window.graphWidget->size();
     std::fprintf(results,
                  "running program, %d x %d plot, simulated adapter streaming 1000 position reports "
-                 "a second, process CPU time over %.0f s per phase\n",
-                 plot.width(), plot.height(), moving.wallSeconds);
+                 "a second, process CPU time over %.0f s per phase\nload average at start: %s\n",
+                 plot.width(), plot.height(), moving.wallSeconds, loadAtStart.c_str());
     const bool movingWithin = printPhase(results, "stick moving round a circle:", moving, 5);
     const bool restingWithin = printPhase(results, "stick at rest:", resting, 3);
+    std::fprintf(results, "load average at end: %s\n", bench::loadAverage().c_str());
     std::fclose(results);
     return isShort || (movingWithin && restingWithin) ? 0 : 1;
 }

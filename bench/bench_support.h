@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmarks share: the event loop run for a while or until something holds, the
-// median of a batch, and keeping the results apart from the program's own standard output (the
-// echo of every report). GUI thread only.
+// machine's load, the median of a batch, and keeping the results apart from the program's own
+// standard output (the echo of every report). GUI thread only.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -36,6 +38,13 @@ inline bool runEventLoopUntil(const std::function<bool()>& done, std::chrono::mi
         runEventLoopFor(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// The kernel's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
+inline std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string line;
+    return std::getline(file, line) ? line : "unknown";
 }
 
 inline double median(std::vector<double> samples) {
