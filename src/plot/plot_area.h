@@ -6,8 +6,9 @@
 // Layers, bottom to top: background, grid, "trace" (the stick's trace), "main" (gear labels; new
 // items land here), "marker" (the stick's marker), "lines" (the limit lines), axes, legend,
 // overlay. The plot makes them all; the trace, main, marker and lines layers are buffered, so a
-// moving part is redrawn without redrawing the others, and their items may paint a change onto
-// their layer's buffer between replots, so that a tick puts on screen only the pixels it changed.
+// moving part is redrawn without redrawing the others. The trace and the marker may also paint a
+// change onto their layer's buffer between replots, so that a tick puts on screen only the pixels
+// it changed.
 //
 // GUI thread only.
 

@@ -422,6 +422,10 @@ void TestWindowLiveView::traceOnScreenIsTheHistoryStrokedAtItsView() {
     QVERIFY(trace.stroked.count() > 2000);
     QCOMPARE(trace.onScreen.count(), trace.stroked.count());
     QCOMPARE(trace.onScreen.farthestFrom(trace.stroked, 0), 0);
+    // Out to the last row, which a replot clips off: what the ticks painted is what it shows.
+    const QImage afterTicks = window.graphWidget->grab().toImage();
+    window.graphWidget->replot();
+    QCOMPARE(window.graphWidget->grab().toImage(), afterTicks);
 }
 
 // A tick with the stick moving repaints the new piece of the trace and the marker's old and
