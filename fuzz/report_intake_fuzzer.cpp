@@ -37,6 +37,7 @@ public:
     void showStatusEntry(int) override {}
     void showMessage(StatusMessage) override {}
     void setColour(StatusColour) override {}
+    void setExplanation(const std::string&) override {}
 };
 
 std::vector<std::string> echoedLines;

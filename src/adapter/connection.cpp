@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "diagnostics.h"
+#include "open_failure.h"
 #include "protocol.h"
 #include "report_sender.h"
 #include "requests.h"
@@ -38,6 +39,7 @@ void Connection::commonConnectUSB() {
 
     std::vector<std::unique_ptr<HidDevice>> listed = hid_.listDevices(ids_);
     if (listed.empty()) {
+        clearExplanation();
         showNotConnected();
         status_.setColour(StatusColour::Red);
         return;
@@ -59,9 +61,11 @@ void Connection::showNotConnected() {
 // a handle whose reports nobody would receive.
 bool Connection::openDevice() {
     if (!device_->open()) {
+        explainOpenFailure();
         device_->close();
         return false;
     }
+    clearExplanation();
     connected_ = true;
     currentStatus_ = STATUS_CONNECTED;
     status_.showStatusEntry(STATUS_CONNECTED);
@@ -76,6 +80,20 @@ bool Connection::openDevice() {
     sendIdentityRequest(sender_);
     sendReadBackSequence(sender_);
     return true;
+}
+
+void Connection::explainOpenFailure() {
+    const std::string explanation = ::explainOpenFailure(device_->path(), device_->openError());
+    if (explanation == explained_) return;
+    explained_ = explanation;
+    writeErrorLine(explanation);
+    status_.setExplanation(explanation);
+}
+
+void Connection::clearExplanation() {
+    if (explained_.empty()) return;
+    explained_.clear();
+    status_.setExplanation({});
 }
 
 void Connection::identityReceived() {

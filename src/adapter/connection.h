@@ -46,6 +46,10 @@ public:
 private:
     bool openDevice();
     void showNotConnected();
+    // A found adapter that cannot be opened is explained once per reason, until it opens or is
+    // gone.
+    void explainOpenFailure();
+    void clearExplanation();
 
     HidAccess& hid_;
     DeviceIds ids_;
@@ -56,4 +60,5 @@ private:
     bool connected_ = false;
     int currentStatus_ = 0;
     int firstRead_ = 0;
+    std::string explained_;
 };

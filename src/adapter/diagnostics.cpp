@@ -1,25 +1,43 @@
 #include "diagnostics.h"
 
 #include <cstdio>
-#include <string>
 
 namespace {
-std::function<void(std::string_view)>& sink() {
-    static std::function<void(std::string_view)> current;
+using Sink = std::function<void(std::string_view)>;
+
+Sink& diagnosticSink() {
+    static Sink current;
     return current;
+}
+
+Sink& errorSink() {
+    static Sink current;
+    return current;
+}
+
+void writeLine(const Sink& sink, std::FILE* stream, std::string_view line) {
+    if (sink) {
+        sink(line);
+        return;
+    }
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
 }
 }  // namespace
 
 void writeDiagnosticLine(std::string_view line) {
-    if (sink()) {
-        sink()(line);
-        return;
-    }
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    writeLine(diagnosticSink(), stdout, line);
 }
 
-void setDiagnosticSink(std::function<void(std::string_view)> sink_) {
-    sink() = std::move(sink_);
+void writeErrorLine(std::string_view line) {
+    writeLine(errorSink(), stderr, line);
+}
+
+void setDiagnosticSink(Sink sink) {
+    diagnosticSink() = std::move(sink);
+}
+
+void setErrorSink(Sink sink) {
+    errorSink() = std::move(sink);
 }

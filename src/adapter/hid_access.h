@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 using InputReportCallback = std::function<void(std::span<const std::uint8_t> report)>;
@@ -18,6 +19,10 @@ public:
     virtual ~HidDevice() = default;
 
     virtual bool open() = 0;
+    // Why the last open failed, in the platform's words (empty when it did not fail).
+    virtual std::string openError() const = 0;
+    // The platform's path of the device, for telling the user which device is meant.
+    virtual std::string path() const = 0;
     // Starts delivering input reports to `callback`, on a thread of the backend's own. The
     // callback must stay callable until close() returns.
     virtual bool setInputReportCallback(InputReportCallback callback) = 0;

@@ -2,6 +2,8 @@
 
 #include <hidapi.h>
 
+#include <QString>
+
 namespace {
 // hidapi keeps process-wide state; it is set up once, on first use.
 bool hidapiReady() {
@@ -18,6 +20,11 @@ void forEachListedPath(DeviceIds ids, Visit visit) {
         if (info->path != nullptr) visit(std::string(info->path));
     hid_free_enumeration(first);
 }
+// hidapi's reason for the last failed open.
+std::string platformError() {
+    const wchar_t* reason = hid_error(nullptr);
+    return reason == nullptr ? "unknown error" : QString::fromWCharArray(reason).toStdString();
+}
 }  // namespace
 
 HidapiDevice::HidapiDevice(std::string path, DeviceIds ids) : path_(std::move(path)), ids_(ids) {}
@@ -27,8 +34,12 @@ HidapiDevice::~HidapiDevice() {
 }
 
 bool HidapiDevice::openHandle() {
-    if (!hidapiReady()) return false;
+    if (!hidapiReady()) {
+        openError_ = "hidapi could not be initialised";
+        return false;
+    }
     handle_ = hid_open_path(path_.c_str());
+    openError_ = handle_ == nullptr ? platformError() : std::string();
     return handle_ != nullptr;
 }
 

@@ -14,6 +14,9 @@ public:
     HidapiDevice(std::string path, DeviceIds ids);
     ~HidapiDevice() override;
 
+    std::string openError() const override { return openError_; }
+    std::string path() const override { return path_; }
+
 protected:
     bool openHandle() override;
     int readReport(std::span<std::uint8_t> buffer, int timeoutMs) override;
@@ -25,6 +28,7 @@ private:
     std::string path_;
     DeviceIds ids_;
     hid_device_* handle_ = nullptr;
+    std::string openError_;
 };
 
 class HidapiAccess : public HidAccess {

@@ -13,6 +13,7 @@ public:
     void showStatusEntry(int) override {}
     void showMessage(StatusMessage) override {}
     void setColour(StatusColour) override {}
+    void setExplanation(const std::string&) override {}
 };
 }  // namespace
 

@@ -57,8 +57,9 @@ struct ReaderChannel {
 // One handle on a simulated adapter, listed under one plug-in of it.
 class SimulatedDevice : public ReadingHidDevice {
 public:
-    SimulatedDevice(std::shared_ptr<SimulatedAdapter> adapter, unsigned generation)
-        : adapter_(std::move(adapter)), generation_(generation) {}
+    SimulatedDevice(std::shared_ptr<SimulatedAdapter> adapter, unsigned generation,
+                    std::string path)
+        : adapter_(std::move(adapter)), generation_(generation), path_(std::move(path)) {}
 
     ~SimulatedDevice() override {
         close();
@@ -66,9 +67,15 @@ public:
     }
 
     bool isPluggedIn() const override { return adapter_->isCurrent(generation_); }
+    std::string openError() const override { return openError_; }
+    std::string path() const override { return path_; }
 
 protected:
-    bool openHandle() override { return adapter_->openHandle(generation_); }
+    bool openHandle() override {
+        const bool opened = adapter_->openHandle(generation_);
+        openError_ = opened ? std::string() : adapter_->openFailure();
+        return opened;
+    }
 
     bool beginReading() override {
         channel_ = adapter_->addReader(generation_);
@@ -97,6 +104,8 @@ protected:
 private:
     std::shared_ptr<SimulatedAdapter> adapter_;
     unsigned generation_;
+    std::string path_;
+    std::string openError_;
     std::shared_ptr<ReaderChannel> channel_;
 };
 
@@ -134,9 +143,15 @@ bool SimulatedAdapter::isPluggedIn() const {
     return pluggedIn_;
 }
 
-void SimulatedAdapter::setOpenFails(bool fails) {
+void SimulatedAdapter::setOpenFails(bool fails, std::string reason) {
     std::lock_guard lock(mutex_);
     openFails_ = fails;
+    openFailure_ = std::move(reason);
+}
+
+std::string SimulatedAdapter::openFailure() const {
+    std::lock_guard lock(mutex_);
+    return openFails_ ? openFailure_ : "No such device";
 }
 
 void SimulatedAdapter::setCallbackRegistrationFails(bool fails) {
@@ -227,11 +242,11 @@ int SimulatedAdapter::liveHandleCount() const {
     return liveHandles_;
 }
 
-std::unique_ptr<HidDevice> SimulatedAdapter::listHandle() {
+std::unique_ptr<HidDevice> SimulatedAdapter::listHandle(const std::string& path) {
     std::lock_guard lock(mutex_);
     if (!pluggedIn_) return nullptr;
     ++liveHandles_;
-    return std::make_unique<SimulatedDevice>(shared_from_this(), generation_);
+    return std::make_unique<SimulatedDevice>(shared_from_this(), generation_, path);
 }
 
 bool SimulatedAdapter::isCurrent(unsigned generation) const {
@@ -349,8 +364,9 @@ std::vector<std::unique_ptr<HidDevice>> SimulatedHidAccess::listDevices(DeviceId
     ++enumerations_;
     std::vector<std::unique_ptr<HidDevice>> handles;
     if (ids.vendorId != VID || ids.productId != PID) return handles;
-    for (const std::shared_ptr<SimulatedAdapter>& adapter : adapters_)
-        if (std::unique_ptr<HidDevice> handle = adapter->listHandle())
+    for (std::size_t index = 0; index < adapters_.size(); ++index)
+        if (std::unique_ptr<HidDevice> handle =
+                adapters_[index]->listHandle("simulated:" + std::to_string(index)))
             handles.push_back(std::move(handle));
     return handles;
 }

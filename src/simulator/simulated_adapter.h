@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -74,7 +75,8 @@ public:
     void unplug();
     bool isPluggedIn() const;
 
-    void setOpenFails(bool fails);
+    // Opens fail with this reason from now on; empty: they work again.
+    void setOpenFails(bool fails, std::string reason = "Permission denied");
     void setCallbackRegistrationFails(bool fails);
     // Sends of reports for which `fails` says true fail and are not recorded; empty: none fail.
     // `fails` runs under the adapter's lock and must not call back into it.
@@ -103,9 +105,10 @@ private:
     friend class SimulatedHidAccess;
 
     // Called by the handles; `generation` tells which plug-in a handle was listed under.
-    std::unique_ptr<HidDevice> listHandle();
+    std::unique_ptr<HidDevice> listHandle(const std::string& path);
     bool isCurrent(unsigned generation) const;
     bool openHandle(unsigned generation);
+    std::string openFailure() const;
     void handleClosed();
     void handleDestroyed();
     std::shared_ptr<ReaderChannel> addReader(unsigned generation);
@@ -125,6 +128,7 @@ private:
     bool pluggedIn_ = true;
     unsigned generation_ = 0;
     bool openFails_ = false;
+    std::string openFailure_;
     bool registrationFails_ = false;
     std::function<bool(const protocol::OutputReport&)> sendFails_;
     StoredValues stored_;
@@ -146,6 +150,7 @@ private:
 
 // The HID access layer over simulated adapters, listed in the order they were made. Used on one
 // thread, like the HidAccess it stands in for.
+// Adapter n is listed under the path "simulated:n".
 class SimulatedHidAccess : public HidAccess {
 public:
     explicit SimulatedHidAccess(std::size_t adapterCount = 1);

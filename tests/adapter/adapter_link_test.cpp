@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "adapter/diagnostics.h"
 #include "adapter/requests.h"
 #include "diagnostic_capture.h"
 #include "recording_status_display.h"
@@ -65,6 +66,7 @@ private slots:
     void failedAttemptClosesHandleAndNextTickRetries_data();
     void failedAttemptClosesHandleAndNextTickRetries();
     void firstListedAdapterIsUsed();
+    void openFailureIsExplainedOncePerReason();
     void keepAlive_data();
     void keepAlive();
     void readBackStopsAtFirstFailedSend_data();
@@ -222,6 +224,39 @@ void AdapterLinkTest::firstListedAdapterIsUsed() {
     QCOMPARE(reportTexts(link.adapter().received()), QStringList({IDENTITY, MAINTENANCE}));
     QCOMPARE(link.hid.adapter(1).received().size(), 0u);
     QCOMPARE(link.hid.adapter(1).liveHandleCount(), 0);
+}
+
+// Said on standard error and beside the status line when it starts and when its reason changes,
+// not at every tick; taken back when the adapter opens.
+void AdapterLinkTest::openFailureIsExplainedOncePerReason() {
+    QStringList errors;
+    setErrorSink([&errors](std::string_view line) { errors << QString::fromUtf8(line); });
+    Link link;
+    const QString denied = QStringLiteral(
+        "cannot open the adapter at simulated:0: Permission denied; this user may not open it: "
+        "install the udev rule (sudo cp packaging/linux/60-shifter-adapter.rules "
+        "/etc/udev/rules.d/), reload udev (sudo udevadm control --reload-rules && sudo udevadm "
+        "trigger) and plug the adapter in again; see the README");
+    const QString busy =
+        QStringLiteral("cannot open the adapter at simulated:0: Device or resource busy");
+
+    link.adapter().setOpenFails(true);
+    for (int tick = 0; tick < 3; ++tick) link.tick();
+    QCOMPARE(errors, QStringList{denied});
+    QCOMPARE(QString::fromStdString(link.status.explanation()), denied);
+
+    link.adapter().setOpenFails(true, "Device or resource busy");
+    link.tick();
+    link.tick();
+    QCOMPARE(errors, (QStringList{denied, busy}));
+    QCOMPARE(QString::fromStdString(link.status.explanation()), busy);
+
+    link.adapter().setOpenFails(false);
+    link.tick();
+    QVERIFY(link.api.isConnected());
+    QCOMPARE(link.status.explanation(), std::string());
+    QCOMPARE(errors.size(), 2);
+    setErrorSink({});
 }
 
 void AdapterLinkTest::keepAlive_data() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "adapter/diagnostics.h"
 #include "adapter_state_text.h"
 #include "diagnostic_capture.h"
 #include "report_text.h"
@@ -43,6 +44,7 @@ private slots:
     void watchdogConnectsAndReadsBackOnceMore();
     void statusLineFollowsTheAdapter_data();
     void statusLineFollowsTheAdapter();
+    void statusLineExplainsAnAdapterThatCannotBeOpened();
     void keepAlive_data();
     void keepAlive();
     void readBackEndsAtFailedThirdRead();
@@ -174,6 +176,27 @@ void WindowConnectionTest::statusLineFollowsTheAdapter() {
         QTRY_VERIFY2(test.window->link->identityReplied(), step.what);
         QVERIFY2(status->text() == connected && status->styleSheet() == GREEN, step.what);
     }
+}
+
+// The explanation is the status line's tooltip while the failure lasts; its text and colour stay
+// those of the status entries.
+void WindowConnectionTest::statusLineExplainsAnAdapterThatCannotBeOpened() {
+    setErrorSink([](std::string_view) {});
+    WindowUnderTest test;
+    QLabel* status = test.window->labelStatus;
+    test.adapter().setOpenFails(true);
+    test.window->commonCheckConnection();
+    QCOMPARE(status->text(), utf8("Urządzenie nie jest podłączone!"));
+    QVERIFY(status->toolTip().startsWith(
+        QStringLiteral("cannot open the adapter at simulated:0: Permission denied; ")));
+    QVERIFY(status->toolTip().contains(QStringLiteral("udevadm control --reload-rules")));
+
+    test.adapter().setOpenFails(false);
+    test.window->commonCheckConnection();
+    QCOMPARE(status->text(), CONNECTED_POLISH);
+    QCOMPARE(status->styleSheet(), GREEN);
+    QCOMPARE(status->toolTip(), QString());
+    setErrorSink({});
 }
 
 void WindowConnectionTest::keepAlive_data() {

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "calibration/coupling.h"
+#include "diagnostic_capture.h"
 #include "plot/limit_line.h"
 #include "plot/marker.h"
 #include "plot/plot_area.h"
@@ -76,6 +77,8 @@ private slots:
     void readBackValuesMoveLinesAndSendNothing();
     void appliesOnlyTheFlaggedValues_data();
     void appliesOnlyTheFlaggedValues();
+    void sequentialValuesApplyOnlyBetweenTheGearLines_data();
+    void sequentialValuesApplyOnlyBetweenTheGearLines();
     void clearPlotThenOneTick();
     void incrementalTraceMatchesAFullRedraw();
 };
@@ -209,6 +212,59 @@ void TestWindowLiveView::appliesOnlyTheFlaggedValues() {
     window.DVPupdate_plot_data();
     QCOMPARE(Positions::of(window.lines), expected);
     QCOMPARE(window.link->state().plotChanged, std::uint8_t(0));
+}
+
+void TestWindowLiveView::sequentialValuesApplyOnlyBetweenTheGearLines_data() {
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<int>("pending");
+    // The gear lines stand at 300 and 700.
+    QTest::newRow("never set: 0 and 0") << 0 << 0 << false << 0;
+    QTest::newRow("65535 and 65535") << 65535 << 65535 << false << 0;
+    QTest::newRow("reversed order") << 560 << 440 << true << 0;
+    QTest::newRow("equal values") << 500 << 500 << false << 0;
+    QTest::newRow("9 apart") << 500 << 509 << false << 0;
+    // Exactly 10 apart counts as touching for the coupling: it marks the gear lines, which keep
+    // their places.
+    QTest::newRow("touching the band's edges")
+        << 310 << 690 << true << int(PENDING_GEAR_UP | PENDING_GEAR_DOWN);
+    QTest::newRow("one unit past the lower edge") << 309 << 690 << false << 0;
+    QTest::newRow("one unit past the upper edge") << 310 << 691 << false << 0;
+    QTest::newRow("inside") << 420 << 580 << true << 0;
+}
+
+// Values that would push a gear line are left unapplied, with their flag, and said once.
+void TestWindowLiveView::sequentialValuesApplyOnlyBetweenTheGearLines() {
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(bool, applied);
+    QFETCH(int, pending);
+    DiagnosticCapture diagnostics;
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    AdapterState& state = window.link->state();
+    state.plotValues[4] = static_cast<std::uint16_t>(first);
+    state.plotValues[5] = static_cast<std::uint16_t>(second);
+    state.plotChanged = PLOT_SEQ_LINES;
+    window.DVPupdate_plot_data();
+    window.DVPupdate_plot_data();
+
+    const Positions expected = applied ? Positions{300,
+                                                   700,
+                                                   700,
+                                                   double(std::max(first, second)),
+                                                   double(std::min(first, second)),
+                                                   300}
+                                       : START;
+    QCOMPARE(Positions::of(window.lines), expected);
+    QCOMPARE(int(window.lines_changed.flags()), pending);
+    QCOMPARE(state.plotChanged, applied ? std::uint8_t(0) : std::uint8_t(PLOT_SEQ_LINES));
+    const QStringList refusal{QStringLiteral("sequential lines read back as %1 and %2 do not fit "
+                                             "between the gear lines; left where they are")
+                                  .arg(first)
+                                  .arg(second)};
+    QCOMPARE(diagnostics.lines, applied ? QStringList{} : refusal);
 }
 
 void TestWindowLiveView::clearPlotThenOneTick() {

@@ -28,6 +28,7 @@ private slots:
     void gearDownDragPushingSequentialLinesWritesBoth_data();
     void gearDownDragPushingSequentialLinesWritesBoth();
     void programMovesWriteNothing();
+    void dragEndingDuringReadBackWins();
 
 private:
     struct Notification {
@@ -227,6 +228,37 @@ void WindowPlotTest::programMovesWriteNothing() {
     QVERIFY(!test.window->link->isBusy());
     QVERIFY(test.adapter().received().empty());
     QVERIFY(diagnosticLines().isEmpty());
+}
+
+// The user's drop is newer than the stored value that a running read-back brings: the line
+// stays where it was dropped, and that is what is written. The other lines still take their
+// read-back values.
+void WindowPlotTest::dragEndingDuringReadBackWins() {
+    WindowUnderTest test;
+    QVERIFY(show(test));
+    QVERIFY(connectAdapter(test));
+    test.window->DVPupdate_plot_data();  // takes in the connection's read-backs
+    QCOMPARE(test.window->link->state().plotChanged, std::uint8_t(0));
+    StoredValues stored = test.adapter().stored();
+    stored.xLine1 = 250;
+    test.adapter().setStored(stored);
+    LimitLines& lines = test.window->lines;
+
+    test.window->button1DVP->click();
+    // The gear lines' stored values have arrived and wait for the next tick.
+    QTRY_VERIFY(test.window->link->state().plotChanged & PLOT_GEAR_LINES);
+    drag(test, lines.yLimitGearUp, {750, 800});
+    const double dropped = lines.yLimitGearUp->position();
+    QVERIFY(dropped > 790);
+    QTRY_VERIFY(test.window->link->state().plotChanged & PLOT_X_LINE_1);
+    test.window->DVPupdate_plot_data();
+    QCOMPARE(lines.yLimitGearUp->position(), dropped);
+    QCOMPARE(lines.xLimit1->position(), 250.0);
+
+    QTRY_VERIFY(!test.window->link->isBusy());
+    QCOMPARE(test.adapter().stored().gearUp, std::uint16_t(dropped));
+    test.window->DVPupdate_plot_data();
+    QCOMPARE(lines.yLimitGearUp->position(), dropped);
 }
 
 QTEST_MAIN(WindowPlotTest)
