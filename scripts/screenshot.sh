@@ -12,9 +12,9 @@ set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$project_dir"
 
-program="$project_dir/build/debug/shifter-calibration"
+program="$project_dir/build/package/shifter-calibration"  # the release build that ships
 read -r -a program_arguments <<<"${1---demo}"
-screen_size=1600x900
+screen_size=1920x1200  # the window needs about 1150 pixels of height
 window_title="Drelvan, Logitech shifter calibration"
 trace_seconds=10  # the demo's stick draws a few laps in this time
 screenshot=docs/screenshot.png
@@ -75,8 +75,10 @@ start_virtual_display() {
     export DISPLAY=":$(cat "$display_number_file")"
 }
 
+# Each look reads the whole listing: a grep that stopped at the first match would end the
+# listing with SIGPIPE, which pipefail counts as a failure.
 window_manager_running() {
-    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep 'window id'
 }
 
 start_window_manager() {
@@ -86,7 +88,7 @@ start_window_manager() {
 }
 
 program_window_shown() {
-    xwininfo -root -tree | grep -q -F "\"$window_title\""
+    xwininfo -root -tree | grep -F "\"$window_title\""
 }
 
 start_program() {
@@ -105,7 +107,7 @@ save_screenshot() {
     echo "Saved $screenshot ($(identify -format '%wx%h' "$screenshot"))."
 }
 
-bash "$project_dir/scripts/setup.sh" debug
+bash "$project_dir/scripts/setup.sh" package
 require_options_known
 mkdir -p build
 : >"$log"
