@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Takes the README's picture: builds the tool, starts it in its demo mode on a virtual display
-# with a window manager, lets the trace draw a few laps and saves the screen to
+# Takes the README's picture: builds the tool (the package preset's release build), starts it in
+# its demo mode on a 1920 x 1200 virtual display with a window manager, lets the trace draw a few laps and saves the screen to
 # docs/screenshot.png.
 #
 # An optional argument gives the program's arguments, split at spaces (default: --demo):
 #   bash scripts/screenshot.sh
 #   bash scripts/screenshot.sh "--demo --some-option"
+#   bash scripts/screenshot.sh ""          # no arguments: the window as it starts today
 # Every option given must be listed by the program's --help; otherwise the script stops before
 # it starts the display.
 set -euo pipefail
