@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's picture: builds the tool (the package preset's release build), starts it in
-# its demo mode on a 1920 x 1200 virtual display with a window manager, lets the trace draw a few laps and saves the screen to
-# docs/screenshot.png.
+# its demo mode on a 1920 x 1200 virtual display with a window manager, lets the trace draw a few
+# laps and saves the screen to docs/screenshot.png.
 #
 # An optional argument gives the program's arguments, split at spaces (default: --demo):
 #   bash scripts/screenshot.sh
