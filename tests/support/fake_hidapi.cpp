@@ -44,22 +44,25 @@ World& world() {
     return instance;
 }
 
-// hidapi's way of keeping the last error of a handle.
+// hidapi's way of keeping the last error of a handle: every read and write clears it on entry
+// and sets it on failure.
 void replaceError(hid_device* device, const wchar_t* text) {
     std::free(device->lastError);
-    device->lastError = wcsdup(text);
+    device->lastError = text == nullptr ? nullptr : wcsdup(text);
 }
 
 // Counts a call on the handle for as long as it runs.
 class CallOnHandle {
 public:
+    // Relaxed, so that the count itself orders nothing between the threads that ThreadSanitizer
+    // watches.
     explicit CallOnHandle(hid_device* device) : device_(device) {
-        if (device_->callsRunning.fetch_add(1) != 0) {
+        if (device_->callsRunning.fetch_add(1, std::memory_order_relaxed) != 0) {
             std::lock_guard lock(world().mutex);
             ++world().overlaps;
         }
     }
-    ~CallOnHandle() { device_->callsRunning.fetch_sub(1); }
+    ~CallOnHandle() { device_->callsRunning.fetch_sub(1, std::memory_order_relaxed); }
     CallOnHandle(const CallOnHandle&) = delete;
     CallOnHandle& operator=(const CallOnHandle&) = delete;
 
@@ -206,6 +209,7 @@ hid_device* HID_API_EXPORT hid_open_path(const char* path) {
 int HID_API_EXPORT hid_read_timeout(hid_device* dev, unsigned char* data, size_t length,
                                     int milliseconds) {
     const CallOnHandle call(dev);
+    replaceError(dev, nullptr);
     World& w = world();
     std::unique_lock lock(w.mutex);
     w.inputArrived.wait_for(lock, std::chrono::milliseconds(milliseconds),
@@ -222,13 +226,12 @@ int HID_API_EXPORT hid_read_timeout(hid_device* dev, unsigned char* data, size_t
         read = static_cast<int>(std::min(report.size(), length));
         std::memcpy(data, report.data(), static_cast<std::size_t>(read));
     }
-    lock.unlock();
-    replaceError(dev, L"Success");
     return read;
 }
 
 int HID_API_EXPORT hid_write(hid_device* dev, const unsigned char* data, size_t length) {
     const CallOnHandle call(dev);
+    replaceError(dev, nullptr);
     World& w = world();
     std::unique_lock lock(w.mutex);
     if (isUnplugged(w, dev->path)) {
@@ -237,10 +240,7 @@ int HID_API_EXPORT hid_write(hid_device* dev, const unsigned char* data, size_t 
         return -1;
     }
     w.writes.emplace_back(data, data + length);
-    const int written = static_cast<int>(length) - (w.shortWrites ? 1 : 0);
-    lock.unlock();
-    replaceError(dev, L"Success");
-    return written;
+    return static_cast<int>(length) - (w.shortWrites ? 1 : 0);
 }
 
 void HID_API_EXPORT hid_close(hid_device* dev) {
