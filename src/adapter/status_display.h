@@ -27,3 +27,12 @@ public:
     // empty text clears it.
     virtual void setExplanation(const std::string& text) = 0;
 };
+
+// A status line that shows nothing, for running the link where no window is.
+class SilentStatusDisplay : public StatusDisplay {
+public:
+    void showStatusEntry(int) override {}
+    void showMessage(StatusMessage) override {}
+    void setColour(StatusColour) override {}
+    void setExplanation(const std::string&) override {}
+};

@@ -70,6 +70,12 @@ private:
     hid_device* device_;
 };
 
+int countOf(int World::*count) {
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    return w.*count;
+}
+
 bool isUnplugged(const World& w, const std::string& path) {
     return std::find(w.unplugged.begin(), w.unplugged.end(), path) != w.unplugged.end();
 }
@@ -137,21 +143,15 @@ std::vector<std::vector<std::uint8_t>> writes() {
 }
 
 int openHandles() {
-    World& w = world();
-    std::lock_guard lock(w.mutex);
-    return w.openHandles;
+    return countOf(&World::openHandles);
 }
 
 int overlappingCalls() {
-    World& w = world();
-    std::lock_guard lock(w.mutex);
-    return w.overlaps;
+    return countOf(&World::overlaps);
 }
 
 int closesDuringCalls() {
-    World& w = world();
-    std::lock_guard lock(w.mutex);
-    return w.closesDuringCalls;
+    return countOf(&World::closesDuringCalls);
 }
 
 }  // namespace fake_hidapi
