@@ -15,6 +15,7 @@
 #include "calibration/plot_area.h"
 #include "calibration/trace.h"
 #include "calibration/write_back.h"
+#include "column_scroll_area.h"
 #include "embedded_images.h"
 
 namespace {
@@ -222,7 +223,8 @@ void MyWidget::buildLayouts() {
                              groupBoxSeqGears, groupBoxLRSeq, groupLanguage})
         layoutVRight->addWidget(group);
     layoutMain->addWidget(graphWidget);
-    layoutMain->addLayout(layoutVRight);
+    // Taller than a 1080-pixel screen: the column scrolls where the window is shorter than it.
+    layoutMain->addWidget(new ColumnScrollArea(layoutVRight));
     setLayout(layoutMain);
 }
 
