@@ -2,7 +2,9 @@
 // history, the stick moving on every tick, against the straightforward way of drawing the
 // trace: the whole history handed to a QCPCurve and the plot replotted.
 //
-// Run: QT_QPA_PLATFORM=offscreen build/release/bench/bench_live_view
+// Run: QT_QPA_PLATFORM=offscreen build/release/bench/bench_live_view [--short]
+// --short times only a few ticks per size and asserts no figure: CI runs it so that the
+// benchmark keeps building and running, on a machine whose timings mean nothing.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,8 +21,14 @@
 namespace {
 
 constexpr int PLOT_SIZE = 1000;
-constexpr int TIMED_TICKS = 200;
-constexpr int TIMED_BASELINE_TICKS = 15;
+
+// How many ticks are timed per history size.
+struct TickCounts {
+    int liveView;
+    int baseline;
+};
+constexpr TickCounts FULL_RUN{200, 15};
+constexpr TickCounts SHORT_RUN{3, 2};
 
 // A stick wandering over the whole plot, never resting: point i of a Lissajous figure.
 QPoint stickAt(std::size_t i) {
@@ -35,7 +43,7 @@ double median(std::vector<double> samples) {
 }
 
 // Milliseconds per tick of the window's live view with `points` points already recorded.
-double timeLiveViewTick(std::size_t points) {
+double timeLiveViewTick(std::size_t points, int ticks) {
     MyWidget window(std::make_unique<SimulatedHidAccess>(0));
     for (QTimer* timer : {window.timer, window.timer2, window.timer3}) timer->stop();
     window.graphWidget->setFixedSize(PLOT_SIZE, PLOT_SIZE);
@@ -50,7 +58,7 @@ double timeLiveViewTick(std::size_t points) {
 
     std::vector<double> samples;
     QElapsedTimer clock;
-    for (int tick = 0; tick < TIMED_TICKS; ++tick) {
+    for (int tick = 0; tick < ticks; ++tick) {
         const QPoint p = stickAt(points + static_cast<std::size_t>(tick));
         window.link->state().AXISX = static_cast<std::uint16_t>(p.x());
         window.link->state().AXISY = static_cast<std::uint16_t>(p.y());
@@ -63,7 +71,7 @@ double timeLiveViewTick(std::size_t points) {
 }
 
 // Milliseconds per tick when the whole history goes to a QCPCurve and the plot is replotted.
-double timeCurveBaselineTick(std::size_t points) {
+double timeCurveBaselineTick(std::size_t points, int ticks) {
     QCustomPlot plot;
     plot.setFixedSize(PLOT_SIZE, PLOT_SIZE);
     plot.xAxis->setRange(1, 1023);
@@ -79,7 +87,7 @@ double timeCurveBaselineTick(std::size_t points) {
     }
     std::vector<double> samples;
     QElapsedTimer clock;
-    for (int tick = 0; tick < TIMED_BASELINE_TICKS; ++tick) {
+    for (int tick = 0; tick < ticks; ++tick) {
         const QPoint p = stickAt(points + static_cast<std::size_t>(tick));
         clock.start();
         xs.append(p.x());
@@ -96,18 +104,21 @@ double timeCurveBaselineTick(std::size_t points) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    const bool shortRun = QCoreApplication::arguments().contains(QStringLiteral("--short"));
+    const TickCounts ticks = shortRun ? SHORT_RUN : FULL_RUN;
     const std::size_t sizes[] = {1'000, 100'000, 1'000'000};
     double liveView[3] = {};
     double baseline[3] = {};
     std::printf("%12s %18s %22s\n", "history", "live view tick ms", "QCPCurve baseline ms");
     for (int i = 0; i < 3; ++i) {
-        liveView[i] = timeLiveViewTick(sizes[i]);
-        baseline[i] = timeCurveBaselineTick(sizes[i]);
+        liveView[i] = timeLiveViewTick(sizes[i], ticks.liveView);
+        baseline[i] = timeCurveBaselineTick(sizes[i], ticks.baseline);
         std::printf("%12zu %18.3f %22.3f\n", sizes[i], liveView[i], baseline[i]);
     }
     const double ratio = liveView[2] / liveView[0];
-    std::printf("live view: 1M / 1k tick time ratio = %.2f (must be at most 1.5)\n", ratio);
+    std::printf("live view: 1M / 1k tick time ratio = %.2f (%s)\n", ratio,
+                shortRun ? "not checked in a short run" : "must be at most 1.5");
     std::printf("speed-up over the QCPCurve baseline at 1M points = %.0fx\n",
                 baseline[2] / liveView[2]);
-    return ratio <= 1.5 ? 0 : 1;
+    return shortRun || ratio <= 1.5 ? 0 : 1;
 }

@@ -142,7 +142,7 @@ void TestMainWindow::indicatorsAreInTheirRows() {
         QCOMPARE(button->text(), QString::number(index + 1));
         QCOMPARE(button->y() == window->buttonsButtons[0]->y(), index < 8);
     }
-    QVERIFY(window->graphWidget->x() < window->logo1->x());
+    QVERIFY(window->graphWidget->x() < window->logo1->mapTo(window.get(), QPoint(0, 0)).x());
 }
 
 void TestMainWindow::languageSwitchWritesTheTenTexts() {

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -309,8 +310,10 @@ void WindowConnectionTest::repliesReachAdapterState_data() {
         << startWith([](AdapterState& s) { gearAndButtons(s, 3, 64, 1); }) << 0;
     QTest::newRow("8 bytes: echoed only")
         << Bytes{0, 10, 2, 188, 1, 44, 4, 128} << AdapterState{} << 0;
-    Bytes longReport{0, 12, 0, 0, 1, 44, 5, 6, 7};
-    longReport.resize(20, 99);
+    // Made at its full length: growing a 9-byte vector makes GCC 12 at -O2 and above warn about
+    // the empty tail copy (-Warray-bounds), a false report that warnings-as-errors turns fatal.
+    Bytes longReport(20, 99);
+    std::ranges::copy(Bytes{0, 12, 0, 0, 1, 44, 5, 6, 7}, longReport.begin());
     QTest::newRow("20 bytes: the first 9 count") << longReport << startWith([](AdapterState& s) {
         s.plotValues[2] = 300;
         s.plotChanged = PLOT_X_LINE_1;
