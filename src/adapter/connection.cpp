@@ -18,6 +18,10 @@ void Connection::setReplyCallback(InputReportCallback callback) {
     replyCallback_ = std::move(callback);
 }
 
+void Connection::selectDevicePath(std::string path) {
+    selectedPath_ = std::move(path);
+}
+
 void Connection::commonCheckConnection() {
     if (!device_) {
         connected_ = false;
@@ -37,12 +41,17 @@ void Connection::commonConnectUSB() {
     if (connected_) return;
 
     std::vector<std::unique_ptr<HidDevice>> listed = hid_.listDevices(ids_);
+    if (!selectedPath_.empty())
+        std::erase_if(listed, [this](const std::unique_ptr<HidDevice>& device) {
+            return device->info().path != selectedPath_;
+        });
     if (listed.empty()) {
         showNotConnected();
         status_.setColour(StatusColour::Red);
         return;
     }
-    // Only the first adapter listed is used; the others go out of scope unopened.
+    // Only the first adapter listed (or the selected one) is used; the others go out of scope
+    // unopened.
     closeDevice();
     device_ = std::move(listed.front());
 

@@ -1,6 +1,8 @@
 #include "simulated_adapter.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <deque>
 #include <optional>
 
@@ -58,7 +60,7 @@ struct ReaderChannel {
 class SimulatedDevice : public ReadingHidDevice {
 public:
     SimulatedDevice(std::shared_ptr<SimulatedAdapter> adapter, unsigned generation)
-        : adapter_(std::move(adapter)), generation_(generation) {}
+        : ReadingHidDevice(adapter->info_), adapter_(std::move(adapter)), generation_(generation) {}
 
     ~SimulatedDevice() override {
         close();
@@ -69,6 +71,7 @@ public:
 
 protected:
     bool openHandle() override { return adapter_->openHandle(generation_); }
+    std::string openFailureReason() const override { return SimulatedAdapter::OPEN_FAILURE; }
 
     bool beginReading() override {
         channel_ = adapter_->addReader(generation_);
@@ -112,6 +115,8 @@ std::uint16_t valueAt(const OutputReport& report, std::size_t first) {
 }
 }  // namespace
 
+SimulatedAdapter::SimulatedAdapter(DeviceInfo info) : info_(std::move(info)) {}
+
 SimulatedAdapter::~SimulatedAdapter() {
     stopPositionStream();
 }
@@ -142,6 +147,11 @@ void SimulatedAdapter::setOpenFails(bool fails) {
 void SimulatedAdapter::setCallbackRegistrationFails(bool fails) {
     std::lock_guard lock(mutex_);
     registrationFails_ = fails;
+}
+
+void SimulatedAdapter::setWritesIgnored(bool ignored) {
+    std::lock_guard lock(mutex_);
+    writesIgnored_ = ignored;
 }
 
 void SimulatedAdapter::setSendFails(std::function<bool(const OutputReport&)> fails) {
@@ -275,7 +285,7 @@ bool SimulatedAdapter::receive(unsigned generation, std::span<const std::uint8_t
     std::copy(bytes.begin(), bytes.end(), report.begin());
     if (sendFails_ && sendFails_(report)) return false;
     received_.push_back({report, std::chrono::steady_clock::now()});
-    store(report);
+    if (!writesIgnored_) store(report);
     const std::vector<std::uint8_t> reply = replyTo(report);
     if (!reply.empty()) deliverLocked(reply);
     return true;
@@ -341,8 +351,12 @@ void SimulatedAdapter::closeReadersLocked() {
 }
 
 SimulatedHidAccess::SimulatedHidAccess(std::size_t adapterCount) {
-    for (std::size_t i = 0; i < adapterCount; ++i)
-        adapters_.push_back(std::make_shared<SimulatedAdapter>());
+    for (std::size_t i = 0; i < adapterCount; ++i) {
+        std::array<char, 24> serial{};
+        std::snprintf(serial.data(), serial.size(), "SIM%04zu", i);
+        adapters_.push_back(std::make_shared<SimulatedAdapter>(
+            DeviceInfo{"sim:" + std::to_string(i), serial.data(), SimulatedAdapter::PRODUCT}));
+    }
 }
 
 std::vector<std::unique_ptr<HidDevice>> SimulatedHidAccess::listDevices(DeviceIds ids) {

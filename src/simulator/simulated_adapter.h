@@ -19,6 +19,10 @@
 // and CMD_WRITE_SETTING (auto-calibration, shifter model) store what they carry and bring no
 // reply; neither does CMD_MAINTENANCE_MODE. Every report the adapter sends carries its current
 // gear and button bytes in bytes 6 to 8.
+//
+// Adapter n of a SimulatedHidAccess is listed under the path "sim:n" with the serial number
+// "SIM000n"; an open that is made to fail gives the reason "Permission denied", as an adapter
+// whose device node the user may not open does.
 
 #include <chrono>
 #include <condition_variable>
@@ -61,8 +65,10 @@ class SimulatedAdapter : public std::enable_shared_from_this<SimulatedAdapter> {
 public:
     static constexpr std::uint8_t DEVICE_CODE = 7;
     static constexpr std::uint8_t FIRMWARE_VERSION = 3;
+    static constexpr const char* PRODUCT = "Shifter adapter (simulated)";
+    static constexpr const char* OPEN_FAILURE = "Permission denied";
 
-    SimulatedAdapter() = default;
+    explicit SimulatedAdapter(DeviceInfo info = {"sim:0", "SIM0000", PRODUCT});
     ~SimulatedAdapter();
     SimulatedAdapter(const SimulatedAdapter&) = delete;
     SimulatedAdapter& operator=(const SimulatedAdapter&) = delete;
@@ -76,6 +82,9 @@ public:
 
     void setOpenFails(bool fails);
     void setCallbackRegistrationFails(bool fails);
+    // Writes of lines and settings are taken (and recorded) but not stored, as by an adapter
+    // whose memory no longer keeps them.
+    void setWritesIgnored(bool ignored);
     // Sends of reports for which `fails` says true fail and are not recorded; empty: none fail.
     // `fails` runs under the adapter's lock and must not call back into it.
     void setSendFails(std::function<bool(const protocol::OutputReport&)> fails);
@@ -121,11 +130,13 @@ private:
     void closeReadersLocked();
     void streamPositions(std::chrono::microseconds interval);
 
+    const DeviceInfo info_;
     mutable std::mutex mutex_;
     bool pluggedIn_ = true;
     unsigned generation_ = 0;
     bool openFails_ = false;
     bool registrationFails_ = false;
+    bool writesIgnored_ = false;
     std::function<bool(const protocol::OutputReport&)> sendFails_;
     StoredValues stored_;
     std::uint8_t gear_ = 0;
