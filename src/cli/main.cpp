@@ -1,0 +1,60 @@
+// shifterctl: the command-line companion of the shifter calibration tool. Runs one command over
+// the hidapi backend, with the adapter's report echo kept off standard output (which carries the
+// command's output), and turns Ctrl-C into a request to stop.
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+#include "adapter/diagnostics.h"
+#include "adapter/hidapi_access.h"
+#include "cli_environment.h"
+#include "command_line.h"
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <csignal>
+
+namespace {
+// Ctrl-C and SIGTERM arrive on any thread at any moment; their handler only writes a byte to a
+// pipe, and the event loop hears it through a socket notifier and raises the stop request.
+int stopPipe[2] = {-1, -1};
+
+void writeStopByte(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stopPipe[1], &byte, 1);
+}
+
+void stopOnSignals(StopRequest& stop, QSocketNotifier*& notifier) {
+    if (::pipe(stopPipe) != 0) return;
+    notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, &stop);
+    QObject::connect(notifier, &QSocketNotifier::activated, &stop, [&stop] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(stopPipe[0], &byte, 1);
+        emit stop.requested();
+    });
+    std::signal(SIGINT, writeStopByte);
+    std::signal(SIGTERM, writeStopByte);
+}
+}  // namespace
+#endif
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("shifterctl"));
+    setDiagnosticSink([](std::string_view) {});
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    HidapiAccess hid;
+    StopRequest stop;
+#ifdef Q_OS_UNIX
+    QSocketNotifier* notifier = nullptr;
+    stopOnSignals(stop, notifier);
+#endif
+    CliEnvironment environment{hid, out, err};
+    environment.stop = &stop;
+    return runShifterctl(QCoreApplication::arguments(), environment);
+}
