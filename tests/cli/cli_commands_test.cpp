@@ -3,6 +3,7 @@
 // choosing among several adapters, and the monitor ending with the adapter closed.
 
 #include <QDateTime>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -78,6 +79,7 @@ private slots:
     void cleanup();
 
     void saveThenLoadRestoresLinesAndModel();
+    void saveReplacesAFileOnlyWithForce();
     void badInputIsRefusedBeforeAnythingIsSent_data();
     void badInputIsRefusedBeforeAnythingIsSent();
     void setRefusesAGapWithoutWriting_data();
@@ -153,6 +155,19 @@ void CliCommandsTest::saveThenLoadRestoresLinesAndModel() {
     QCOMPARE(reportTexts(received).mid(static_cast<qsizetype>(received.size()) - 7),
              QStringList{"0 13 0 0 3 246"} + READ_BACK);
     QVERIFY(received[received.size() - 6].at - received[received.size() - 7].at >= 200ms);
+}
+
+void CliCommandsTest::saveReplacesAFileOnlyWithForce() {
+    CliUnderTest cli;
+    const QString path = folder_->filePath("backup.json");
+    QVERIFY(writeFile(path, "an older backup"));
+
+    QCOMPARE(cli.run({"save", "--force", path}), 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(file.readAll())["lines"]["gear-up"].toInt(), 700);
+    // The temporary file it was written to has become the file.
+    QCOMPARE(QDir(folder_->path()).entryList(QDir::Files), QStringList{"backup.json"});
 }
 
 void CliCommandsTest::badInputIsRefusedBeforeAnythingIsSent_data() {
