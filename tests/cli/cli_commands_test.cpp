@@ -434,20 +434,22 @@ void CliCommandsTest::monitorPrintsEachReportThenClosesTheAdapter_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("everyLine");  // the replies before the first position report
     QTest::addColumn<QString>("lastLine");   // still carry the stick's start position
+    QTest::addColumn<int>("keepAlives");
     // Gear byte 4 is 3rd gear; button byte A 128 is button 1, 2 is button 5; button byte B 16
     // is the hat to the right.
-    QTest::newRow("text") << QStringList{"monitor", "--seconds", "1"}
-                          << R"(^x=\d+ y=\d+ gear=3 buttons=1,5 hat=right$)"
-                          << "x=300 y=400 gear=3 buttons=1,5 hat=right";
+    QTest::newRow("text, past the keep-alive") << QStringList{"monitor", "--seconds", "6"}
+                                               << R"(^x=\d+ y=\d+ gear=3 buttons=1,5 hat=right$)"
+                                               << "x=300 y=400 gear=3 buttons=1,5 hat=right" << 1;
     QTest::newRow("json") << QStringList{"monitor", "--json", "--seconds", "1"}
                           << R"(^\{"buttons":\[1,5\],"gear":3,"hat":"right","x":\d+,"y":\d+\}$)"
-                          << R"({"buttons":[1,5],"gear":3,"hat":"right","x":300,"y":400})";
+                          << R"({"buttons":[1,5],"gear":3,"hat":"right","x":300,"y":400})" << 0;
 }
 
 void CliCommandsTest::monitorPrintsEachReportThenClosesTheAdapter() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, everyLine);
     QFETCH(QString, lastLine);
+    QFETCH(int, keepAlives);
     CliUnderTest cli;
     cli.adapter().setStick(300, 400);
     cli.adapter().setGearAndButtons(4, 128 | 2, 16);
@@ -461,6 +463,10 @@ void CliCommandsTest::monitorPrintsEachReportThenClosesTheAdapter() {
     QCOMPARE(lines.back(), lastLine);
     QCOMPARE(cli.hid.openHandleCount(), 0);
     QCOMPARE(cli.hid.liveHandleCount(), 0);
+    const std::vector<ReceivedReport> received = cli.adapter().received();
+    QCOMPARE(reportTexts(received).mid(0, 2), QStringList({IDENTITY, MAINTENANCE}));
+    QCOMPARE(received.size() - withoutKeepAlives(received).size(),
+             static_cast<std::size_t>(keepAlives));
 }
 
 void CliCommandsTest::monitorEndsOnStopRequest() {
