@@ -11,8 +11,6 @@
 #include "adapter/hid_access.h"
 #include "exit_codes.h"
 
-class HidAccess;
-
 struct ListedAdapter {
     DeviceInfo info;
     std::optional<bool> openable;  // known only when the listing tried to open it

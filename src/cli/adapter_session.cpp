@@ -134,17 +134,16 @@ void AdapterSession::appendReads(Sequence& sequence, ReadAfter readAfter,
         link_.state().plotChanged = 0;
         return build();
     };
-    for (SequenceStep& step : reads.steps)
-        step.onSent = [progress](bool sent) {
-            if (!sent) progress->failedSend = QStringLiteral("the read request");
+    for (std::size_t i = 0; i < reads.steps.size(); ++i) {
+        const bool last = i + 1 == reads.steps.size();
+        reads.steps[i].onSent = [this, progress, last](bool sent) {
+            if (!sent) progress->failedSend = QStringLiteral("a read request");
+            // The model read comes last; the model reply after it answers this sequence.
+            if (last) progress->modelRepliesBeforeRead = modelReplies_;
             return sent;
         };
-    reads.steps.back().onSent = [this, progress](bool sent) {
-        if (!sent) progress->failedSend = QStringLiteral("the read request");
-        progress->modelRepliesBeforeRead = modelReplies_;
-        return sent;
-    };
-    for (SequenceStep& step : reads.steps) sequence.steps.push_back(std::move(step));
+        sequence.steps.push_back(std::move(reads.steps[i]));
+    }
 }
 
 AdapterValues AdapterSession::values() const {

@@ -153,8 +153,7 @@ protocol::AdapterIdentity checkAdapter(const QJsonObject& document, Checker& che
 std::uint8_t checkModel(const QJsonObject& document, Checker& check) {
     const std::optional<QString> name = check.string(document, MODEL, QStringLiteral("model"));
     if (!name) return 0;
-    for (const ShifterModel& model : SHIFTER_MODELS)
-        if (name->compare(QLatin1String(model.name), Qt::CaseInsensitive) == 0) return model.code;
+    if (const ShifterModel* model = findShifterModel(name->toStdString())) return model->code;
     check.fail(QStringLiteral("model %1 is not one of G25, G27, G29").arg(quoted(*name)));
     return 0;
 }

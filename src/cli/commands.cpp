@@ -271,9 +271,7 @@ ExitCode runSet(const Invocation& invocation, CliEnvironment& environment) {
 
 ExitCode runModel(const Invocation& invocation, CliEnvironment& environment) {
     const QString name = invocation.arguments.front();
-    const ShifterModel* model = nullptr;
-    for (const ShifterModel& known : SHIFTER_MODELS)
-        if (name.compare(QLatin1String(known.name), Qt::CaseInsensitive) == 0) model = &known;
+    const ShifterModel* model = findShifterModel(name.toStdString());
     if (model == nullptr) {
         environment.err << "unknown model \"" << name << "\"; the models are g25, g27, g29\n";
         return EXIT_BAD_INPUT;

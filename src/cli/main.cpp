@@ -27,9 +27,9 @@ void writeStopByte(int) {
     [[maybe_unused]] const ssize_t written = ::write(stopPipe[1], &byte, 1);
 }
 
-void stopOnSignals(StopRequest& stop, QSocketNotifier*& notifier) {
+void stopOnSignals(StopRequest& stop) {
     if (::pipe(stopPipe) != 0) return;
-    notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, &stop);
+    auto* notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, &stop);
     QObject::connect(notifier, &QSocketNotifier::activated, &stop, [&stop] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(stopPipe[0], &byte, 1);
@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
     HidapiAccess hid;
     StopRequest stop;
 #ifdef Q_OS_UNIX
-    QSocketNotifier* notifier = nullptr;
-    stopOnSignals(stop, notifier);
+    stopOnSignals(stop);
 #endif
     CliEnvironment environment{hid, out, err};
     environment.stop = &stop;

@@ -95,7 +95,8 @@ private slots:
     void deviceChoosesAmongSeveral();
     void monitorPrintsEachReportThenClosesTheAdapter_data();
     void monitorPrintsEachReportThenClosesTheAdapter();
-    void monitorEndsOnStopRequest();
+    void monitorEnds_data();
+    void monitorEnds();
 
 private:
     std::optional<DiagnosticCapture> diagnostics_;
@@ -469,21 +470,37 @@ void CliCommandsTest::monitorPrintsEachReportThenClosesTheAdapter() {
              static_cast<std::size_t>(keepAlives));
 }
 
-void CliCommandsTest::monitorEndsOnStopRequest() {
+void CliCommandsTest::monitorEnds_data() {
+    QTest::addColumn<bool>("unplug");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("on a stop request") << false << 0 << "";
+    QTest::newRow("when the adapter is unplugged") << true << 2 << "the adapter was unplugged";
+}
+
+void CliCommandsTest::monitorEnds() {
+    QFETCH(bool, unplug);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
     CliUnderTest cli;
     StopRequest stop;
     cli.environment.stop = &stop;
     cli.adapter().startPositionStream(20ms);
-    // Asked, again and again, once the monitor has printed: a request before its loop runs is
+    // Again and again, once the monitor has printed: a stop requested before its loop runs is
     // not heard.
-    QTimer asking;
-    QObject::connect(&asking, &QTimer::timeout, &stop, [&] {
-        if (cli.outText.count(u'\n') >= 5) emit stop.requested();
+    QTimer ending;
+    QObject::connect(&ending, &QTimer::timeout, &stop, [&] {
+        if (cli.outText.count(u'\n') < 5) return;
+        if (unplug)
+            cli.adapter().unplug();
+        else
+            emit stop.requested();
     });
-    asking.start(50);
+    ending.start(50);
 
-    QCOMPARE(cli.run({"monitor"}), 0);
+    QCOMPARE(cli.run({"monitor"}), exitCode);
     cli.adapter().stopPositionStream();
+    QVERIFY2(cli.errText.contains(message), qPrintable(cli.errText));
     QCOMPARE(cli.hid.openHandleCount(), 0);
     QCOMPARE(cli.hid.liveHandleCount(), 0);
 }
