@@ -6,16 +6,26 @@
 
 #include <QObject>
 #include <QTextStream>
+#include <atomic>
 
 #include "doctor.h"
 
 class HidAccess;
 
-// Asks a running command to end, as Ctrl-C does.
+// Asks a running command to end, as Ctrl-C does. Only a command that runs until it is told to
+// listens; while none does, Ctrl-C ends the program as it always would. isHeard() may be read
+// from a signal handler.
 class StopRequest : public QObject {
     Q_OBJECT
+public:
+    bool isHeard() const { return heard_; }
+    void setHeard(bool heard) { heard_ = heard; }
+
 signals:
     void requested();
+
+private:
+    std::atomic<bool> heard_{false};
 };
 
 struct CliEnvironment {

@@ -220,8 +220,10 @@ ExitCode runMonitor(const Invocation& invocation, CliEnvironment& environment) {
 
     ExitCode code = EXIT_OK;
     QEventLoop loop;
-    if (environment.stop)
+    if (environment.stop) {
         QObject::connect(environment.stop, &StopRequest::requested, &loop, &QEventLoop::quit);
+        environment.stop->setHeard(true);
+    }
     QTimer end;
     end.setSingleShot(true);
     QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
@@ -235,6 +237,7 @@ ExitCode runMonitor(const Invocation& invocation, CliEnvironment& environment) {
     });
     pluggedIn.start(PLUGGED_IN_CHECK_MS);
     loop.exec();
+    if (environment.stop) environment.stop->setHeard(false);
     QObject::disconnect(printing);
     session.close();
     return code;

@@ -18,25 +18,33 @@
 #include <csignal>
 
 namespace {
-// Ctrl-C and SIGTERM arrive on any thread at any moment; their handler only writes a byte to a
-// pipe, and the event loop hears it through a socket notifier and raises the stop request.
+// Ctrl-C and SIGTERM arrive on any thread at any moment. While a command listens for the stop
+// request, their handler only writes a byte to a pipe, and the event loop hears it through a
+// socket notifier and raises the request; otherwise the signal ends the program as usual.
 int stopPipe[2] = {-1, -1};
+const StopRequest* stopRequest = nullptr;
 
-void writeStopByte(int) {
+void onStopSignal(int signal) {
+    if (!stopRequest->isHeard()) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(stopPipe[1], &byte, 1);
 }
 
 void stopOnSignals(StopRequest& stop) {
     if (::pipe(stopPipe) != 0) return;
+    stopRequest = &stop;
     auto* notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, &stop);
     QObject::connect(notifier, &QSocketNotifier::activated, &stop, [&stop] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(stopPipe[0], &byte, 1);
         emit stop.requested();
     });
-    std::signal(SIGINT, writeStopByte);
-    std::signal(SIGTERM, writeStopByte);
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
 }
 }  // namespace
 #endif

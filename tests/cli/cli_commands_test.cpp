@@ -489,8 +489,10 @@ void CliCommandsTest::monitorEnds() {
     // Again and again, once the monitor has printed: a stop requested before its loop runs is
     // not heard.
     QTimer ending;
+    bool heardWhileRunning = false;
     QObject::connect(&ending, &QTimer::timeout, &stop, [&] {
         if (cli.outText.count(u'\n') < 5) return;
+        heardWhileRunning = stop.isHeard();
         if (unplug)
             cli.adapter().unplug();
         else
@@ -501,6 +503,9 @@ void CliCommandsTest::monitorEnds() {
     QCOMPARE(cli.run({"monitor"}), exitCode);
     cli.adapter().stopPositionStream();
     QVERIFY2(cli.errText.contains(message), qPrintable(cli.errText));
+    // Ctrl-C ends any other command as usual.
+    QVERIFY(heardWhileRunning);
+    QVERIFY(!stop.isHeard());
     QCOMPARE(cli.hid.openHandleCount(), 0);
     QCOMPARE(cli.hid.liveHandleCount(), 0);
 }
