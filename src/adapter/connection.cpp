@@ -19,6 +19,10 @@ void Connection::setReplyCallback(InputReportCallback callback) {
     replyCallback_ = std::move(callback);
 }
 
+void Connection::selectDevicePath(std::string path) {
+    selectedPath_ = std::move(path);
+}
+
 void Connection::commonCheckConnection() {
     if (!device_) {
         connected_ = false;
@@ -38,13 +42,18 @@ void Connection::commonConnectUSB() {
     if (connected_) return;
 
     std::vector<std::unique_ptr<HidDevice>> listed = hid_.listDevices(ids_);
+    if (!selectedPath_.empty())
+        std::erase_if(listed, [this](const std::unique_ptr<HidDevice>& device) {
+            return device->info().path != selectedPath_;
+        });
     if (listed.empty()) {
         clearExplanation();
         showNotConnected();
         status_.setColour(StatusColour::Red);
         return;
     }
-    // Only the first adapter listed is used; the others go out of scope unopened.
+    // Only the first adapter listed (or the selected one) is used; the others go out of scope
+    // unopened.
     closeDevice();
     device_ = std::move(listed.front());
 
@@ -83,7 +92,7 @@ bool Connection::openDevice() {
 }
 
 void Connection::explainOpenFailure() {
-    const std::string explanation = ::explainOpenFailure(device_->path(), device_->openError());
+    const std::string explanation = ::explainOpenFailure(device_->info().path, device_->openError());
     if (explanation == explained_) return;
     explained_ = explanation;
     writeErrorLine(explanation);

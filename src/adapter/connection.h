@@ -6,6 +6,7 @@
 #include <QObject>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "hid_access.h"
 
@@ -21,6 +22,8 @@ public:
 
     // Where the input reports of every newly opened adapter go.
     void setReplyCallback(InputReportCallback callback);
+    // From now on only the adapter listed under this path is opened; empty: the first listed.
+    void selectDevicePath(std::string path);
 
     void commonCheckConnection();
     void commonConnectUSB();
@@ -56,6 +59,7 @@ private:
     ReportSender& sender_;
     StatusDisplay& status_;
     InputReportCallback replyCallback_;
+    std::string selectedPath_;
     std::unique_ptr<HidDevice> device_;
     bool connected_ = false;
     int currentStatus_ = 0;

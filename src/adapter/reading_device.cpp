@@ -4,7 +4,9 @@
 #include <array>
 
 bool ReadingHidDevice::open() {
-    if (!open_) open_ = openHandle();
+    if (open_) return true;
+    open_ = openHandle();
+    openError_ = open_ ? std::string() : openFailureReason();
     return open_;
 }
 

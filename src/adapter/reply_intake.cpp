@@ -38,6 +38,7 @@ void ReplyIntake::commonSampleHandler(std::span<const std::uint8_t> report) {
     switch (event.kind) {
         case ReplyEvent::Kind::Identity:
             connection_.identityReceived();
+            emit identityReported(event.identity);
             break;
         case ReplyEvent::Kind::Model:
             emit modelReported(event.model);
@@ -45,4 +46,5 @@ void ReplyIntake::commonSampleHandler(std::span<const std::uint8_t> report) {
         case ReplyEvent::Kind::None:
             break;
     }
+    if (report.size() >= protocol::INPUT_REPORT_SIZE) emit reportHandled(report[1]);
 }

@@ -27,6 +27,10 @@ public:
 signals:
     // A model reply carrying the code of a known shifter model.
     void modelReported(int model);
+    // An identity reply, after the connection has taken note of it.
+    void identityReported(protocol::AdapterIdentity identity);
+    // A report of at least 9 bytes has been decoded into the adapter state, last of all.
+    void reportHandled(int replyType);
 
 private:
     AdapterState& state_;

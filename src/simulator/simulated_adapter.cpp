@@ -1,6 +1,8 @@
 #include "simulated_adapter.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <deque>
 #include <optional>
 
@@ -57,9 +59,8 @@ struct ReaderChannel {
 // One handle on a simulated adapter, listed under one plug-in of it.
 class SimulatedDevice : public ReadingHidDevice {
 public:
-    SimulatedDevice(std::shared_ptr<SimulatedAdapter> adapter, unsigned generation,
-                    std::string path)
-        : adapter_(std::move(adapter)), generation_(generation), path_(std::move(path)) {}
+    SimulatedDevice(std::shared_ptr<SimulatedAdapter> adapter, unsigned generation)
+        : ReadingHidDevice(adapter->info_), adapter_(std::move(adapter)), generation_(generation) {}
 
     ~SimulatedDevice() override {
         close();
@@ -67,15 +68,10 @@ public:
     }
 
     bool isPluggedIn() const override { return adapter_->isCurrent(generation_); }
-    std::string openError() const override { return openError_; }
-    std::string path() const override { return path_; }
 
 protected:
-    bool openHandle() override {
-        const bool opened = adapter_->openHandle(generation_);
-        openError_ = opened ? std::string() : adapter_->openFailure();
-        return opened;
-    }
+    bool openHandle() override { return adapter_->openHandle(generation_); }
+    std::string openFailureReason() const override { return adapter_->openFailure(); }
 
     bool beginReading() override {
         channel_ = adapter_->addReader(generation_);
@@ -104,8 +100,6 @@ protected:
 private:
     std::shared_ptr<SimulatedAdapter> adapter_;
     unsigned generation_;
-    std::string path_;
-    std::string openError_;
     std::shared_ptr<ReaderChannel> channel_;
 };
 
@@ -120,6 +114,8 @@ std::uint16_t valueAt(const OutputReport& report, std::size_t first) {
     return static_cast<std::uint16_t>(report[first] << 8 | report[first + 1]);
 }
 }  // namespace
+
+SimulatedAdapter::SimulatedAdapter(DeviceInfo info) : info_(std::move(info)) {}
 
 SimulatedAdapter::~SimulatedAdapter() {
     stopPositionStream();
@@ -143,20 +139,25 @@ bool SimulatedAdapter::isPluggedIn() const {
     return pluggedIn_;
 }
 
-void SimulatedAdapter::setOpenFails(bool fails, std::string reason) {
-    std::lock_guard lock(mutex_);
-    openFails_ = fails;
-    openFailure_ = std::move(reason);
-}
-
 std::string SimulatedAdapter::openFailure() const {
     std::lock_guard lock(mutex_);
-    return openFails_ ? openFailure_ : "No such device";
+    return openFailure_;
+}
+
+void SimulatedAdapter::setOpenFails(bool fails, std::string reason) {
+    std::lock_guard lock(mutex_);
+    openFailure_ = std::move(reason);
+    openFails_ = fails;
 }
 
 void SimulatedAdapter::setCallbackRegistrationFails(bool fails) {
     std::lock_guard lock(mutex_);
     registrationFails_ = fails;
+}
+
+void SimulatedAdapter::setWritesIgnored(bool ignored) {
+    std::lock_guard lock(mutex_);
+    writesIgnored_ = ignored;
 }
 
 void SimulatedAdapter::setSendFails(std::function<bool(const OutputReport&)> fails) {
@@ -242,11 +243,11 @@ int SimulatedAdapter::liveHandleCount() const {
     return liveHandles_;
 }
 
-std::unique_ptr<HidDevice> SimulatedAdapter::listHandle(const std::string& path) {
+std::unique_ptr<HidDevice> SimulatedAdapter::listHandle() {
     std::lock_guard lock(mutex_);
     if (!pluggedIn_) return nullptr;
     ++liveHandles_;
-    return std::make_unique<SimulatedDevice>(shared_from_this(), generation_, path);
+    return std::make_unique<SimulatedDevice>(shared_from_this(), generation_);
 }
 
 bool SimulatedAdapter::isCurrent(unsigned generation) const {
@@ -290,7 +291,7 @@ bool SimulatedAdapter::receive(unsigned generation, std::span<const std::uint8_t
     std::copy(bytes.begin(), bytes.end(), report.begin());
     if (sendFails_ && sendFails_(report)) return false;
     received_.push_back({report, std::chrono::steady_clock::now()});
-    store(report);
+    if (!writesIgnored_) store(report);
     const std::vector<std::uint8_t> reply = replyTo(report);
     if (!reply.empty()) deliverLocked(reply);
     return true;
@@ -356,17 +357,20 @@ void SimulatedAdapter::closeReadersLocked() {
 }
 
 SimulatedHidAccess::SimulatedHidAccess(std::size_t adapterCount) {
-    for (std::size_t i = 0; i < adapterCount; ++i)
-        adapters_.push_back(std::make_shared<SimulatedAdapter>());
+    for (std::size_t i = 0; i < adapterCount; ++i) {
+        std::array<char, 24> serial{};
+        std::snprintf(serial.data(), serial.size(), "SIM%04zu", i);
+        adapters_.push_back(std::make_shared<SimulatedAdapter>(
+            DeviceInfo{"sim:" + std::to_string(i), serial.data(), SimulatedAdapter::PRODUCT}));
+    }
 }
 
 std::vector<std::unique_ptr<HidDevice>> SimulatedHidAccess::listDevices(DeviceIds ids) {
     ++enumerations_;
     std::vector<std::unique_ptr<HidDevice>> handles;
     if (ids.vendorId != VID || ids.productId != PID) return handles;
-    for (std::size_t index = 0; index < adapters_.size(); ++index)
-        if (std::unique_ptr<HidDevice> handle =
-                adapters_[index]->listHandle("simulated:" + std::to_string(index)))
+    for (const std::shared_ptr<SimulatedAdapter>& adapter : adapters_)
+        if (std::unique_ptr<HidDevice> handle = adapter->listHandle())
             handles.push_back(std::move(handle));
     return handles;
 }

@@ -19,6 +19,10 @@
 // and CMD_WRITE_SETTING (auto-calibration, shifter model) store what they carry and bring no
 // reply; neither does CMD_MAINTENANCE_MODE. Every report the adapter sends carries its current
 // gear and button bytes in bytes 6 to 8.
+//
+// Adapter n of a SimulatedHidAccess is listed under the path "sim:n" with the serial number
+// "SIM000n"; an open that is made to fail gives the reason "Permission denied", as an adapter
+// whose device node the user may not open does.
 
 #include <chrono>
 #include <condition_variable>
@@ -27,7 +31,6 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -62,8 +65,11 @@ class SimulatedAdapter : public std::enable_shared_from_this<SimulatedAdapter> {
 public:
     static constexpr std::uint8_t DEVICE_CODE = 7;
     static constexpr std::uint8_t FIRMWARE_VERSION = 3;
+    static constexpr const char* PRODUCT = "Shifter adapter (simulated)";
+    // Why an open fails while opens are made to fail, unless a test says otherwise.
+    static constexpr const char* OPEN_FAILURE = "Permission denied";
 
-    SimulatedAdapter() = default;
+    explicit SimulatedAdapter(DeviceInfo info = {"sim:0", "SIM0000", PRODUCT});
     ~SimulatedAdapter();
     SimulatedAdapter(const SimulatedAdapter&) = delete;
     SimulatedAdapter& operator=(const SimulatedAdapter&) = delete;
@@ -75,9 +81,11 @@ public:
     void unplug();
     bool isPluggedIn() const;
 
-    // Opens fail with this reason from now on; empty: they work again.
-    void setOpenFails(bool fails, std::string reason = "Permission denied");
+    void setOpenFails(bool fails, std::string reason = OPEN_FAILURE);
     void setCallbackRegistrationFails(bool fails);
+    // Writes of lines and settings are taken (and recorded) but not stored, as by an adapter
+    // whose memory no longer keeps them.
+    void setWritesIgnored(bool ignored);
     // Sends of reports for which `fails` says true fail and are not recorded; empty: none fail.
     // `fails` runs under the adapter's lock and must not call back into it.
     void setSendFails(std::function<bool(const protocol::OutputReport&)> fails);
@@ -105,7 +113,7 @@ private:
     friend class SimulatedHidAccess;
 
     // Called by the handles; `generation` tells which plug-in a handle was listed under.
-    std::unique_ptr<HidDevice> listHandle(const std::string& path);
+    std::unique_ptr<HidDevice> listHandle();
     bool isCurrent(unsigned generation) const;
     bool openHandle(unsigned generation);
     std::string openFailure() const;
@@ -124,12 +132,14 @@ private:
     void closeReadersLocked();
     void streamPositions(std::chrono::microseconds interval);
 
+    const DeviceInfo info_;
     mutable std::mutex mutex_;
     bool pluggedIn_ = true;
     unsigned generation_ = 0;
     bool openFails_ = false;
-    std::string openFailure_;
+    std::string openFailure_ = OPEN_FAILURE;
     bool registrationFails_ = false;
+    bool writesIgnored_ = false;
     std::function<bool(const protocol::OutputReport&)> sendFails_;
     StoredValues stored_;
     std::uint8_t gear_ = 0;
@@ -150,7 +160,6 @@ private:
 
 // The HID access layer over simulated adapters, listed in the order they were made. Used on one
 // thread, like the HidAccess it stands in for.
-// Adapter n is listed under the path "simulated:n".
 class SimulatedHidAccess : public HidAccess {
 public:
     explicit SimulatedHidAccess(std::size_t adapterCount = 1);

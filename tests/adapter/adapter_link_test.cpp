@@ -233,12 +233,12 @@ void AdapterLinkTest::openFailureIsExplainedOncePerReason() {
     setErrorSink([&errors](std::string_view line) { errors << QString::fromUtf8(line); });
     Link link;
     const QString denied = QStringLiteral(
-        "cannot open the adapter at simulated:0: Permission denied; this user may not open it: "
+        "cannot open the adapter at sim:0: Permission denied; this user may not open it: "
         "install the udev rule (sudo cp packaging/linux/60-shifter-adapter.rules "
         "/etc/udev/rules.d/), reload udev (sudo udevadm control --reload-rules && sudo udevadm "
         "trigger) and plug the adapter in again; see the README");
     const QString busy =
-        QStringLiteral("cannot open the adapter at simulated:0: Device or resource busy");
+        QStringLiteral("cannot open the adapter at sim:0: Device or resource busy");
 
     link.adapter().setOpenFails(true);
     for (int tick = 0; tick < 3; ++tick) link.tick();

@@ -80,7 +80,7 @@ void HidapiBackendTest::failedOpenKeepsHidapisReason() {
     HidapiDevice device(PATH, AdapterLink::ADAPTER_IDS);
     QVERIFY(!device.open());
     QCOMPARE(device.openError(), std::string("Permission denied"));
-    QCOMPARE(device.path(), PATH);
+    QCOMPARE(device.info().path, PATH);
     fake_hidapi::failOpens({});
     QVERIFY(device.open());
     QCOMPARE(device.openError(), std::string());

@@ -189,7 +189,7 @@ void WindowConnectionTest::statusLineExplainsAnAdapterThatCannotBeOpened() {
     test.window->commonCheckConnection();
     QCOMPARE(status->text(), utf8("Urządzenie nie jest podłączone!"));
     QVERIFY(status->toolTip().startsWith(
-        QStringLiteral("cannot open the adapter at simulated:0: Permission denied; ")));
+        QStringLiteral("cannot open the adapter at sim:0: Permission denied; ")));
     QVERIFY(status->toolTip().contains(QStringLiteral("udevadm control --reload-rules")));
 
     test.adapter().setOpenFails(false);

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <cwchar>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <utility>
 
 struct hid_device_ {
     std::string path;
@@ -28,6 +30,8 @@ struct World {
     std::mutex mutex;
     std::condition_variable inputArrived;
     std::vector<std::string> listed;
+    // Serial number and product string, by path.
+    std::map<std::string, std::pair<std::wstring, std::wstring>> strings;
     std::vector<std::string> unplugged;
     std::deque<std::vector<std::uint8_t>> input;
     std::vector<std::vector<std::uint8_t>> writes;
@@ -76,6 +80,11 @@ int countOf(int World::*count) {
     return w.*count;
 }
 
+// hidapi leaves a string that a device does not have null.
+wchar_t* copyOrNull(const std::wstring& text) {
+    return text.empty() ? nullptr : wcsdup(text.c_str());
+}
+
 bool isUnplugged(const World& w, const std::string& path) {
     return std::find(w.unplugged.begin(), w.unplugged.end(), path) != w.unplugged.end();
 }
@@ -88,6 +97,7 @@ void reset() {
     World& w = world();
     std::lock_guard lock(w.mutex);
     w.listed.clear();
+    w.strings.clear();
     w.unplugged.clear();
     w.input.clear();
     w.writes.clear();
@@ -98,10 +108,12 @@ void reset() {
     w.closesDuringCalls = 0;
 }
 
-void plugIn(const std::string& path) {
+void plugIn(const std::string& path, const std::wstring& serialNumber,
+            const std::wstring& product) {
     World& w = world();
     std::lock_guard lock(w.mutex);
     w.listed.push_back(path);
+    w.strings[path] = {serialNumber, product};
     std::erase(w.unplugged, path);
 }
 
@@ -177,6 +189,9 @@ struct hid_device_info* HID_API_EXPORT hid_enumerate(unsigned short vendor_id,
         info->path = strdup(path->c_str());
         info->vendor_id = vendor_id;
         info->product_id = product_id;
+        const auto& [serialNumber, product] = w.strings[*path];
+        info->serial_number = copyOrNull(serialNumber);
+        info->product_string = copyOrNull(product);
         info->next = first;
         first = info;
     }
@@ -187,6 +202,8 @@ void HID_API_EXPORT hid_free_enumeration(struct hid_device_info* devs) {
     while (devs != nullptr) {
         hid_device_info* next = devs->next;
         std::free(devs->path);
+        std::free(devs->serial_number);
+        std::free(devs->product_string);
         std::free(devs);
         devs = next;
     }
