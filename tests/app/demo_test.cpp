@@ -61,6 +61,12 @@ int gearZone(double x, double y, const LimitLines& lines) {
     return 0;
 }
 
+QString toText(const QList<int>& numbers) {
+    QStringList texts;
+    for (const int number : numbers) texts << QString::number(number);
+    return texts.join(u' ');
+}
+
 int redTracePixels(PlotArea& plot) {
     const QImage image = plot.grab().toImage();
     int count = 0;
@@ -176,7 +182,9 @@ void DemoTest::indicatorsFollowTheScriptedShifter() {
         20'000);
     disconnect(afterEachTick);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    QVERIFY(seen);
+    QVERIFY2(seen, qPrintable(QStringLiteral("gears %1, a button lit: %2, arrows lit at once: %3")
+                                  .arg(toText(gears), buttonLit ? "yes" : "no",
+                                       toText(QList<int>(hatStates.begin(), hatStates.end())))));
 
     // Neutral between gears, and each gear the one after the last, 6 followed by 1.
     const QList<int> engaged = [&] {

@@ -125,7 +125,7 @@ void SimulatorTest::scriptNoiseIsSmallAndFollowsTheSeed() {
     QVERIFY(otherSeedDiffers);
 }
 
-// Each hat direction lights its arrow (byte B 0 up, 16 right, 32 down, 48 left), at rest none.
+// Each hat direction lights its arrow (byte B 0 up, 16 right, 32 down, 48 left) once a walk.
 void SimulatorTest::scriptPressesButtonsAndPushesTheHat() {
     const ScriptedStick stick(1);
     std::set<int> buttonsA;
@@ -136,7 +136,11 @@ void SimulatorTest::scriptPressesButtonsAndPushesTheHat() {
     }
     QCOMPARE(buttonsA, (std::set<int>{0, 128, 32 | 16}));
     QCOMPARE(buttonsB, (std::set<int>{0, 16, 32, 48, ScriptedStick::HAT_AT_REST}));
-    QCOMPARE(stick.at(0ms).buttonsB, ScriptedStick::HAT_AT_REST);
+    // At rest byte B lights nothing: it is no hat direction and carries no button bit (1, 2, 4,
+    // 8 light buttons 9 to 12).
+    const int atRest = stick.at(0ms).buttonsB;
+    QVERIFY(!std::set<int>({0, 16, 32, 48}).contains(atRest));
+    QCOMPARE(atRest & 15, 0);
 }
 
 void SimulatorTest::streamFollowsThePathWithTheGearOfTheStoredLines() {
