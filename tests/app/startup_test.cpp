@@ -115,13 +115,16 @@ void TestStartup::embeddedImagesAreDecodedToRgba() {
 
 void TestStartup::commandLine_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<int>("exitCode");  // -1: the window opens and stays
-    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("exitCode");    // -1: the window opens and stays
+    QTest::addColumn<QString>("output");  // what standard output starts with, or for a window
+                                          // what it shows before long
     QTest::addColumn<QString>("errors");
 
     const QString version = QStringLiteral("shifter-calibration " SHIFTER_VERSION "\n");
     QTest::newRow("none") << QStringList{} << -1 << QString() << QString();
-    QTest::newRow("--demo") << QStringList{"--demo"} << -1 << QString() << QString();
+    // The echo of the identity reply of the simulated adapter (device code 7, firmware 3).
+    QTest::newRow("--demo") << QStringList{"--demo"} << -1 << QStringLiteral("0 1 0 7 0 3 ")
+                            << QString();
     QTest::newRow("--version") << QStringList{"--version"} << 0 << version << QString();
     QTest::newRow("--help") << QStringList{"--demo", "--help"} << 0
                             << QStringLiteral("Usage: shifter-calibration [--demo]\n") << QString();
@@ -135,7 +138,7 @@ void TestStartup::commandLine_data() {
 // The program reads its options before the application object exists and hands Qt none of
 // them. Answers on the terminal come without a display: on the xcb platform with no X server,
 // making the application object would end the program with Qt's fatal error instead. A window
-// that opens runs on the offscreen platform.
+// that opens runs on the offscreen platform; in demo mode it finds the built-in adapter.
 void TestStartup::commandLine() {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
@@ -152,6 +155,12 @@ void TestStartup::commandLine() {
     program.start(QStringLiteral(SHIFTER_PROGRAM), arguments);
     QVERIFY(program.waitForStarted());
     if (opensWindow) {
+        QString written;
+        const auto writtenSoFar = [&] {
+            written += QString::fromLocal8Bit(program.readAllStandardOutput());
+            return written;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(writtenSoFar().contains(output), 10'000);
         QVERIFY2(!program.waitForFinished(1500), program.readAllStandardError().constData());
         QCOMPARE(program.state(), QProcess::Running);
         program.kill();
