@@ -22,7 +22,7 @@ struct StickSample {
 
 class ScriptedStick {
 public:
-    // The gears in the order the stick visits them.
+    // The stick visits gears 1 to GEAR_COUNT, in this order.
     static constexpr int GEAR_COUNT = 6;
     // How long one shift takes, from neutral into a gear and back to neutral; and the whole walk
     // through the six gears.
