@@ -8,7 +8,7 @@ program="$project_dir/build/release/shifter-calibration"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set)."
   echo "Start the tool on a virtual display instead:"
-  echo "  xvfb-run -a -s '-screen 0 1920x1080x24' $program"
+  echo "  xvfb-run -a -s '-screen 0 1920x1080x24' $program${*:+ $*}"
   exit 1
 fi
-exec "$program"
+exec "$program" "$@"

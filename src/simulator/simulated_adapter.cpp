@@ -117,6 +117,13 @@ std::uint16_t valueAt(const OutputReport& report, std::size_t first) {
 
 SimulatedAdapter::SimulatedAdapter(DeviceInfo info) : info_(std::move(info)) {}
 
+std::uint8_t gearAt(std::uint16_t x, std::uint16_t y, const StoredValues& lines) {
+    const int column = x < lines.xLine1 ? 0 : x > lines.xLine2 ? 2 : 1;
+    if (y > lines.gearUp) return static_cast<std::uint8_t>(1u << (2 * column));
+    if (y < lines.gearDown) return static_cast<std::uint8_t>(1u << (2 * column + 1));
+    return 0;
+}
+
 SimulatedAdapter::~SimulatedAdapter() {
     stopPositionStream();
 }
@@ -214,13 +221,31 @@ void SimulatedAdapter::stopPositionStream() {
     if (stream_.joinable()) stream_.join();
 }
 
+void SimulatedAdapter::setStickPath(StickPath path) {
+    std::lock_guard lock(mutex_);
+    stickPath_ = std::move(path);
+}
+
 void SimulatedAdapter::streamPositions(std::chrono::microseconds interval) {
+    const auto start = std::chrono::steady_clock::now();
     std::unique_lock streamLock(streamMutex_);
     while (!streamWake_.wait_for(streamLock, interval, [this] { return streamStop_; })) {
         std::lock_guard lock(mutex_);
+        if (stickPath_)
+            followStickPath(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start));
         deliverLocked(inputReport(REPLY_POSITION, highByte(stickY_), lowByte(stickY_),
                                   highByte(stickX_), lowByte(stickX_)));
     }
+}
+
+void SimulatedAdapter::followStickPath(std::chrono::milliseconds sinceStart) {
+    const StickSample sample = stickPath_(sinceStart);
+    stickX_ = sample.x;
+    stickY_ = sample.y;
+    gear_ = gearAt(sample.x, sample.y, stored_);
+    buttonsA_ = sample.buttonsA;
+    buttonsB_ = sample.buttonsB;
 }
 
 std::vector<ReceivedReport> SimulatedAdapter::received() const {

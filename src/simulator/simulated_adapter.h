@@ -23,6 +23,10 @@
 // Adapter n of a SimulatedHidAccess is listed under the path "sim:n" with the serial number
 // "SIM000n"; an open that is made to fail gives the reason "Permission denied", as an adapter
 // whose device node the user may not open does.
+//
+// The stick stays where setStick puts it, and the gear and buttons where setGearAndButtons does,
+// unless a stick path is set: then the position stream takes the stick and the buttons from the
+// path, and works out the gear byte from the stored lines, as a real adapter does.
 
 #include <chrono>
 #include <condition_variable>
@@ -37,6 +41,7 @@
 #include "adapter/hid_access.h"
 #include "adapter/line_positions.h"
 #include "adapter/protocol.h"
+#include "scripted_stick.h"
 
 struct StoredValues {
     std::uint16_t gearUp = 700;
@@ -50,6 +55,15 @@ struct StoredValues {
 
     friend bool operator==(const StoredValues&, const StoredValues&) = default;
 };
+
+// The gear byte for a stick at (x, y) against the stored lines: left of the left line, between
+// the two, or right of the right line picks the column (gears 1-2, 3-4, 5-6); above the gear-up
+// line the odd gear, below the gear-down line the even one, in between neutral. Gear n is bit
+// n - 1 (1, 2, 4, ... 32); neutral is 0. A stick on a line is not past it.
+std::uint8_t gearAt(std::uint16_t x, std::uint16_t y, const StoredValues& lines);
+
+// Where the stick is and what is pressed, at a time since the position stream started.
+using StickPath = std::function<StickSample(std::chrono::milliseconds sinceStart)>;
 
 // An output report that reached the adapter, stamped when it arrived.
 struct ReceivedReport {
@@ -94,6 +108,10 @@ public:
     void setStored(const StoredValues& values);
     void setGearAndButtons(std::uint8_t gear, std::uint8_t buttonsA, std::uint8_t buttonsB);
     void setStick(std::uint16_t x, std::uint16_t y);
+    // From the position stream's next report on, the stick, the buttons and the gear follow
+    // `path`; empty: they stay as they were last set. `path` runs under the adapter's lock and
+    // must not call back into it.
+    void setStickPath(StickPath path);
 
     // Queues any bytes as one input report to every reading handle; false if none is reading.
     bool deliver(const std::vector<std::uint8_t>& report);
@@ -131,6 +149,7 @@ private:
     void deliverLocked(const std::vector<std::uint8_t>& report);
     void closeReadersLocked();
     void streamPositions(std::chrono::microseconds interval);
+    void followStickPath(std::chrono::milliseconds sinceStart);
 
     const DeviceInfo info_;
     mutable std::mutex mutex_;
@@ -147,6 +166,7 @@ private:
     std::uint8_t buttonsB_ = 0;
     std::uint16_t stickX_ = 550;
     std::uint16_t stickY_ = 650;
+    StickPath stickPath_;
     std::vector<std::shared_ptr<ReaderChannel>> readers_;
     std::vector<ReceivedReport> received_;
     int openHandles_ = 0;
