@@ -1,6 +1,6 @@
 #pragma once
-// Receives the adapter's input reports: the HID layer's thread only copies and posts them, and
-// commonSampleHandler handles them on the GUI thread, in order.
+// Receives the adapter's input reports: the HID layer's thread only copies and posts them, as
+// events into the GUI thread's event queue, and commonSampleHandler handles them there, in order.
 
 #include <QObject>
 #include <cstdint>
@@ -27,6 +27,10 @@ public:
 signals:
     // A model reply carrying the code of a known shifter model.
     void modelReported(int model);
+
+protected:
+    // Handles the reports that the callback posted.
+    bool event(QEvent* event) override;
 
 private:
     AdapterState& state_;
