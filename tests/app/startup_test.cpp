@@ -14,8 +14,15 @@
 #include "app/embedded_images.h"
 #include "app/my_widget.h"
 #include "message_capture.h"
+#include "simulator/simulated_adapter.h"
 
 namespace {
+
+// The window over an empty simulated bus, so that an adapter attached to the machine is left
+// alone.
+std::unique_ptr<MyWidget> windowWithoutAdapter() {
+    return std::make_unique<MyWidget>(std::make_unique<SimulatedHidAccess>(0));
+}
 
 // Runs `body` with the given folder as the working directory.
 template <typename Body>
@@ -81,8 +88,7 @@ void TestStartup::missingIconFileIsSilent() {
     QVERIFY(QApplication::windowIcon().pixmap(32).isNull());
 
     // The window shows its own embedded icon either way.
-    MyWidget window;
-    QVERIFY(!window.windowIcon().isNull());
+    QVERIFY(!windowWithoutAdapter()->windowIcon().isNull());
 }
 
 void TestStartup::presentIconFileIsUsed() {
@@ -113,7 +119,9 @@ void TestStartup::embeddedImagesAreDecodedToRgba() {
 }
 
 // Qt options given to the program would make it fail here: there is no X display to connect
-// to. It keeps running on the offscreen platform because it never passes them on.
+// to. It runs on the offscreen platform because it never passes them on, and shows that it got
+// as far as its event loop with its first line on standard output: the keep-alive's complaint
+// about the missing adapter after 5 s, or the echo of an attached adapter's report.
 void TestStartup::commandLineHasNoEffect() {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -125,17 +133,18 @@ void TestStartup::commandLineHasNoEffect() {
                   {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("-style"),
                    QStringLiteral("windows"), QStringLiteral("--unknown-option")});
     QVERIFY(program.waitForStarted());
-    QVERIFY2(!program.waitForFinished(1500), program.readAllStandardError().constData());
-    QCOMPARE(program.state(), QProcess::Running);
+    QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine() || program.state() != QProcess::Running, 30'000);
+    QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError().constData());
+    QVERIFY(program.canReadLine());
     program.kill();
     program.waitForFinished();
 }
 
 void TestStartup::closingTheWindowEndsTheLoopWithZero() {
-    MyWidget window;
-    window.showMaximized();
-    QVERIFY(window.isMaximized());
-    QTimer::singleShot(200, &window, &QWidget::close);
+    const auto window = windowWithoutAdapter();
+    window->showMaximized();
+    QVERIFY(window->isMaximized());
+    QTimer::singleShot(200, window.get(), &QWidget::close);
     QCOMPARE(QApplication::exec(), 0);
 }
 
