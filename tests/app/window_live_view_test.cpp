@@ -94,13 +94,15 @@ QImage polylineOfHistory(const MyWidget& window) {
     return image;
 }
 
-// Red pixels of `drawn` with no red pixel of `reference` within one pixel.
+// Red pixels of `drawn` with no red pixel of `reference` near them. Two drawings of a line
+// through the same points may end it up to two pixels apart.
 QList<QPoint> redPixelsAwayFrom(const QImage& drawn, const QImage& reference) {
+    constexpr int near_px = 2;
     QList<QPoint> away;
     for (const QPoint& pixel : redPixels(drawn)) {
         bool near = false;
-        for (int dy = -1; dy <= 1 && !near; ++dy)
-            for (int dx = -1; dx <= 1 && !near; ++dx) {
+        for (int dy = -near_px; dy <= near_px && !near; ++dy)
+            for (int dx = -near_px; dx <= near_px && !near; ++dx) {
                 const QPoint neighbour = pixel + QPoint(dx, dy);
                 near = reference.rect().contains(neighbour) &&
                        reference.pixelColor(neighbour) == TRACE_RED;
@@ -110,16 +112,21 @@ QList<QPoint> redPixelsAwayFrom(const QImage& drawn, const QImage& reference) {
     return away;
 }
 
-// The trace as the plot shows it, alone: the layers drawn above it are hidden for the picture.
+// The trace as the plot shows it, alone: what is drawn above it (the gear labels, the marker and
+// the limit lines) is hidden for the picture.
 QImage traceAsShown(MyWidget& window) {
     PlotArea& plot = *window.graphWidget;
-    const QList<QCPLayer*> above{plot.layer(PlotArea::ITEM_LAYER),
-                                 plot.layer(PlotArea::MARKER_LAYER),
-                                 plot.layer(PlotArea::LINE_LAYER)};
-    for (QCPLayer* layer : above) layer->setVisible(false);
+    QList<QCPLayerable*> above;
+    for (const char* layer : {PlotArea::ITEM_LAYER, PlotArea::MARKER_LAYER, PlotArea::LINE_LAYER})
+        for (QCPLayerable* layerable : plot.layer(layer)->children())
+            if ((qobject_cast<QCPAbstractItem*>(layerable) ||
+                 qobject_cast<QCPAbstractPlottable*>(layerable)) &&
+                layerable->visible())
+                above << layerable;
+    for (QCPLayerable* layerable : above) layerable->setVisible(false);
     plot.replot();
     const QImage image = plot.toPixmap().toImage();
-    for (QCPLayer* layer : above) layer->setVisible(true);
+    for (QCPLayerable* layerable : above) layerable->setVisible(true);
     return image;
 }
 
