@@ -105,16 +105,16 @@ protected:
 private:
     // A read that waits for the adapter to be unplugged, looking every millisecond whether the
     // close has asked the reader to stop; from then on a thread of its own unplugs the adapter.
+    // Whether the unplug came during the close is seen, not assumed: the close is still waiting
+    // for this reader when its read ends.
     int holdUntilUnplugged() {
         adapter_->readHeld();
         std::thread unplugging;
         while (!channel_->waitUntilClosed(std::chrono::milliseconds(1)))
             if (stopRequested() && !unplugging.joinable())
                 unplugging = std::thread([adapter = adapter_] { adapter->unplug(); });
-        if (unplugging.joinable()) {
-            unplugging.join();
-            adapter_->unpluggedDuringClose();
-        }
+        if (stopRequested()) adapter_->unpluggedDuringClose();
+        if (unplugging.joinable()) unplugging.join();
         return -1;
     }
 

@@ -109,7 +109,7 @@ public:
     // did within `timeout`. A holding reader keeps the handle to itself, so no send may come
     // before the close. The unplug ends the hold.
     bool unplugDuringNextClose(std::chrono::milliseconds timeout);
-    // Reads that ended on an unplug made while their handle was being closed.
+    // Held reads that ended on the unplug while their handle's close was waiting for them.
     int unplugsDuringClose() const;
 
     std::vector<ReceivedReport> received() const;
