@@ -61,6 +61,9 @@ protected:
     virtual bool isListed() const = 0;
 
     bool isOpen() const { return open_; }
+    // Whether close() has asked the reader to stop: a read that waits on more than the device
+    // (the simulated adapter's held read) looks here to tell when the close has begun.
+    bool stopRequested() const { return stopReading_; }
 
 private:
     void readUntilStopped(const InputReportCallback& callback);

@@ -1,6 +1,6 @@
 #pragma once
-// Receives the adapter's input reports: the HID layer's thread only copies and posts them, and
-// commonSampleHandler handles them on the GUI thread, in order.
+// Receives the adapter's input reports: the HID layer's thread only copies and posts them, as
+// events into the GUI thread's event queue, and commonSampleHandler handles them there, in order.
 
 #include <QObject>
 #include <cstdint>
@@ -31,6 +31,10 @@ signals:
     void identityReported(protocol::AdapterIdentity identity);
     // A report of at least 9 bytes has been decoded into the adapter state, last of all.
     void reportHandled(int replyType);
+
+protected:
+    // Handles the reports that the callback posted.
+    bool event(QEvent* event) override;
 
 private:
     AdapterState& state_;

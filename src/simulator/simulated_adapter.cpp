@@ -36,6 +36,12 @@ struct ReaderChannel {
         wake.notify_all();
     }
 
+    // Whether the channel closed within `timeout`.
+    bool waitUntilClosed(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex);
+        return wake.wait_for(lock, timeout, [this] { return closed; });
+    }
+
     // Like a read with a time-out: the next report's length, 0 when none came in time, -1 once
     // the channel is closed, which is how a read sees an unplugged device.
     int next(std::span<std::uint8_t> buffer, int timeoutMs) {
@@ -79,6 +85,7 @@ protected:
     }
 
     int readReport(std::span<std::uint8_t> buffer, int timeoutMs) override {
+        if (adapter_->holdsReads()) return holdUntilUnplugged();
         return channel_->next(buffer, timeoutMs);
     }
 
@@ -86,9 +93,10 @@ protected:
         return adapter_->receive(generation_, report);
     }
 
+    // close() calls this only once it has joined the reader.
     void closeHandle() override {
         if (channel_) {
-            adapter_->removeReader(channel_);
+            adapter_->readerJoined(channel_);
             channel_->close();
             channel_.reset();
         }
@@ -98,6 +106,21 @@ protected:
     bool isListed() const override { return adapter_->isCurrent(generation_); }
 
 private:
+    // A read that waits for the adapter to be unplugged, looking every millisecond whether the
+    // close has asked the reader to stop; from then on a thread of its own unplugs the adapter.
+    // Whether the unplug came during the close is seen, not assumed: the close is still waiting
+    // for this reader when its read ends.
+    int holdUntilUnplugged() {
+        adapter_->readHeld();
+        std::thread unplugging;
+        while (!channel_->waitUntilClosed(std::chrono::milliseconds(1)))
+            if (stopRequested() && !unplugging.joinable())
+                unplugging = std::thread([adapter = adapter_] { adapter->unplug(); });
+        if (stopRequested()) adapter_->unpluggedDuringClose();
+        if (unplugging.joinable()) unplugging.join();
+        return -1;
+    }
+
     std::shared_ptr<SimulatedAdapter> adapter_;
     unsigned generation_;
     std::shared_ptr<ReaderChannel> channel_;
@@ -138,6 +161,7 @@ void SimulatedAdapter::plugIn() {
 void SimulatedAdapter::unplug() {
     std::lock_guard lock(mutex_);
     pluggedIn_ = false;
+    holdReads_ = false;
     closeReadersLocked();
 }
 
@@ -248,6 +272,18 @@ void SimulatedAdapter::followStickPath(std::chrono::milliseconds sinceStart) {
     buttonsB_ = sample.buttonsB;
 }
 
+bool SimulatedAdapter::unplugDuringNextClose(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    holdReads_ = true;
+    heldReads_ = 0;
+    return readHeldWake_.wait_for(lock, timeout, [this] { return heldReads_ > 0; });
+}
+
+int SimulatedAdapter::unplugsDuringClose() const {
+    std::lock_guard lock(mutex_);
+    return unplugsDuringClose_;
+}
+
 std::vector<ReceivedReport> SimulatedAdapter::received() const {
     std::lock_guard lock(mutex_);
     return received_;
@@ -260,12 +296,17 @@ void SimulatedAdapter::clearReceived() {
 
 int SimulatedAdapter::openHandleCount() const {
     std::lock_guard lock(mutex_);
-    return openHandles_;
+    return counts_.opened - counts_.closed;
 }
 
 int SimulatedAdapter::liveHandleCount() const {
     std::lock_guard lock(mutex_);
     return liveHandles_;
+}
+
+HandleCounts SimulatedAdapter::handleCounts() const {
+    std::lock_guard lock(mutex_);
+    return counts_;
 }
 
 std::unique_ptr<HidDevice> SimulatedAdapter::listHandle() {
@@ -283,13 +324,13 @@ bool SimulatedAdapter::isCurrent(unsigned generation) const {
 bool SimulatedAdapter::openHandle(unsigned generation) {
     std::lock_guard lock(mutex_);
     if (!pluggedIn_ || generation != generation_ || openFails_) return false;
-    ++openHandles_;
+    ++counts_.opened;
     return true;
 }
 
 void SimulatedAdapter::handleClosed() {
     std::lock_guard lock(mutex_);
-    --openHandles_;
+    ++counts_.closed;
 }
 
 void SimulatedAdapter::handleDestroyed() {
@@ -300,12 +341,32 @@ void SimulatedAdapter::handleDestroyed() {
 std::shared_ptr<ReaderChannel> SimulatedAdapter::addReader(unsigned generation) {
     std::lock_guard lock(mutex_);
     if (!pluggedIn_ || generation != generation_ || registrationFails_) return nullptr;
+    ++counts_.readersStarted;
     return readers_.emplace_back(std::make_shared<ReaderChannel>());
 }
 
-void SimulatedAdapter::removeReader(const std::shared_ptr<ReaderChannel>& channel) {
+void SimulatedAdapter::readerJoined(const std::shared_ptr<ReaderChannel>& channel) {
     std::lock_guard lock(mutex_);
     std::erase(readers_, channel);
+    ++counts_.readersJoined;
+}
+
+bool SimulatedAdapter::holdsReads() const {
+    std::lock_guard lock(mutex_);
+    return holdReads_;
+}
+
+void SimulatedAdapter::readHeld() {
+    {
+        std::lock_guard lock(mutex_);
+        ++heldReads_;
+    }
+    readHeldWake_.notify_all();
+}
+
+void SimulatedAdapter::unpluggedDuringClose() {
+    std::lock_guard lock(mutex_);
+    ++unplugsDuringClose_;
 }
 
 bool SimulatedAdapter::receive(unsigned generation, std::span<const std::uint8_t> bytes) {

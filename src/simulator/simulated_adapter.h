@@ -65,6 +65,16 @@ std::uint8_t gearAt(std::uint16_t x, std::uint16_t y, const StoredValues& lines)
 // Where the stick is and what is pressed, at a time since the position stream started.
 using StickPath = std::function<StickSample(std::chrono::milliseconds sinceStart)>;
 
+// What an adapter's handles have done over its whole life, for finding what a test leaves behind:
+// handles opened against handles closed, and reader threads started against reader threads
+// joined.
+struct HandleCounts {
+    int opened = 0;
+    int closed = 0;
+    int readersStarted = 0;
+    int readersJoined = 0;
+};
+
 // An output report that reached the adapter, stamped when it arrived.
 struct ReceivedReport {
     protocol::OutputReport bytes;
@@ -120,11 +130,22 @@ public:
     void startPositionStream(std::chrono::microseconds interval);
     void stopPositionStream();
 
+    // For a test of an unplug that comes while a handle is being closed. From now on every read
+    // of a reading handle holds until the adapter is unplugged, and once the handle's close has
+    // asked its reader to stop, a thread of the handle's own unplugs the adapter: the close then
+    // waits for a reader that ends on the read error. Returns once a reader holds, false if none
+    // did within `timeout`. A holding reader keeps the handle to itself, so no send may come
+    // before the close. The unplug ends the hold.
+    bool unplugDuringNextClose(std::chrono::milliseconds timeout);
+    // Held reads that ended on the unplug while their handle's close was waiting for them.
+    int unplugsDuringClose() const;
+
     std::vector<ReceivedReport> received() const;
     void clearReceived();
     // Handles that are open (opened and not yet closed), and handles that exist at all.
     int openHandleCount() const;
     int liveHandleCount() const;
+    HandleCounts handleCounts() const;
 
 private:
     friend class SimulatedDevice;
@@ -137,8 +158,12 @@ private:
     std::string openFailure() const;
     void handleClosed();
     void handleDestroyed();
+    // A reader starts on the channel that addReader gives; readerJoined says that it has ended.
     std::shared_ptr<ReaderChannel> addReader(unsigned generation);
-    void removeReader(const std::shared_ptr<ReaderChannel>& channel);
+    void readerJoined(const std::shared_ptr<ReaderChannel>& channel);
+    bool holdsReads() const;
+    void readHeld();
+    void unpluggedDuringClose();
     bool receive(unsigned generation, std::span<const std::uint8_t> bytes);
 
     // These run with mutex_ held.
@@ -169,8 +194,12 @@ private:
     StickPath stickPath_;
     std::vector<std::shared_ptr<ReaderChannel>> readers_;
     std::vector<ReceivedReport> received_;
-    int openHandles_ = 0;
+    HandleCounts counts_;
     int liveHandles_ = 0;
+    bool holdReads_ = false;
+    int heldReads_ = 0;
+    std::condition_variable readHeldWake_;
+    int unplugsDuringClose_ = 0;
 
     std::mutex streamMutex_;
     std::condition_variable streamWake_;

@@ -3,12 +3,10 @@
 
 #include "adapter/adapter_link.h"
 
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -45,10 +43,6 @@ struct Link {
     AdapterLink api{hid, status};
 };
 
-std::size_t entriesIn(const char* directory) {
-    const std::filesystem::directory_iterator entries(directory);
-    return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
-}
 }  // namespace
 
 Q_DECLARE_METATYPE(Bytes)
@@ -382,16 +376,23 @@ void AdapterLinkTest::reportsFromOtherThreadsAreHandledOnGuiThreadInOrder() {
         }
         allQueued = true;
     });
-    const auto numbered = [&] {
-        return diagnostics_->lines.filter(
-            QRegularExpression(QStringLiteral("^0 %1 ").arg(numberedType)));
+    // The log grows by tens of thousands of lines; each poll looks only at the lines added since
+    // the last one.
+    QStringList handled;
+    qsizetype scanned = 0;
+    const QString numberedPrefix = QStringLiteral("0 %1 ").arg(numberedType);
+    const auto numberedHandled = [&] {
+        const QStringList& lines = diagnostics_->lines;
+        for (; scanned < lines.size(); ++scanned)
+            if (lines[scanned].startsWith(numberedPrefix)) handled << lines[scanned];
+        return static_cast<std::uint32_t>(handled.size());
     };
-    QTRY_VERIFY_WITH_TIMEOUT(allQueued && numbered().size() == count, 30'000);
+    QTRY_VERIFY_WITH_TIMEOUT(allQueued && numberedHandled() == count, 30'000);
     producer.join();
     link.adapter().stopPositionStream();
     sending.stop();
 
-    const QStringList handled = numbered();
+    QCOMPARE(numberedHandled(), count);  // none more came meanwhile
     for (std::uint32_t n = 0; n < count; ++n) {
         const QStringList bytes = handled.at(n).split(u' ');
         const std::uint32_t number = bytes.at(2).toUInt() << 24 | bytes.at(3).toUInt() << 16 |
@@ -403,34 +404,30 @@ void AdapterLinkTest::reportsFromOtherThreadsAreHandledOnGuiThreadInOrder() {
 }
 
 // Drives the watchdog directly instead of waiting for its timer. Each cycle opens a handle with
-// a reader thread, delivers a report through it and unplugs the adapter again.
+// a reader thread, delivers a report through it and unplugs the adapter again. An unplugged
+// handle's reader ends by itself on the read error, so neither the process's threads nor its
+// descriptors would show one that is never joined: the adapter counts what its handles did.
 void AdapterLinkTest::plugUnplugSoakLeavesNothingBehind() {
-#ifndef Q_OS_LINUX
-    QSKIP("counts threads and descriptors through /proc");
-#endif
     constexpr int cycles = 1000;
     Link link;
-    const auto cycle = [&] {
+    for (int i = 0; i < cycles; ++i) {
         link.adapter().plugIn();
         link.tick();
+        QVERIFY(link.api.isConnected());
         link.adapter().deliver({0, 15, 1, 44, 2, 38, 4, 128, 0});
         QCoreApplication::processEvents();
         link.adapter().unplug();
         link.tick();
         QCoreApplication::processEvents();
-    };
-    cycle();
-    const std::size_t threads = entriesIn("/proc/self/task");
-    const std::size_t descriptors = entriesIn("/proc/self/fd");
-
-    for (int i = 0; i < cycles; ++i) {
-        cycle();
         QVERIFY(!link.api.isConnected());
     }
     QTRY_VERIFY(!link.api.isBusy());
-    QTRY_COMPARE(entriesIn("/proc/self/task"), threads);
-    QCOMPARE(entriesIn("/proc/self/fd"), descriptors);
-    QCOMPARE(link.hid.openHandleCount(), 0);
+
+    const HandleCounts counts = link.adapter().handleCounts();
+    QCOMPARE(counts.opened, cycles);
+    QCOMPARE(counts.closed, cycles);
+    QCOMPARE(counts.readersStarted, cycles);
+    QCOMPARE(counts.readersJoined, cycles);
     QCOMPARE(link.hid.liveHandleCount(), 1);  // the unplugged adapter's closed handle
 }
 

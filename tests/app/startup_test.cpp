@@ -14,8 +14,15 @@
 #include "app/embedded_images.h"
 #include "app/my_widget.h"
 #include "message_capture.h"
+#include "simulator/simulated_adapter.h"
 
 namespace {
+
+// The window over an empty simulated bus, so that an adapter attached to the machine is left
+// alone.
+std::unique_ptr<MyWidget> windowWithoutAdapter() {
+    return std::make_unique<MyWidget>(std::make_unique<SimulatedHidAccess>(0));
+}
 
 // Runs `body` with the given folder as the working directory.
 template <typename Body>
@@ -82,8 +89,7 @@ void TestStartup::missingIconFileIsSilent() {
     QVERIFY(QApplication::windowIcon().pixmap(32).isNull());
 
     // The window shows its own embedded icon either way.
-    MyWidget window;
-    QVERIFY(!window.windowIcon().isNull());
+    QVERIFY(!windowWithoutAdapter()->windowIcon().isNull());
 }
 
 void TestStartup::presentIconFileIsUsed() {
@@ -121,7 +127,9 @@ void TestStartup::commandLine_data() {
     QTest::addColumn<QString>("errors");
 
     const QString version = QStringLiteral("shifter-calibration " SHIFTER_VERSION "\n");
-    QTest::newRow("none") << QStringList{} << -1 << QString() << QString();
+    // Without an adapter, the keep-alive's complaint 5 s after start shows the event loop runs.
+    const QString noAdapter = QStringLiteral("cannot send maintenance mode");
+    QTest::newRow("none") << QStringList{} << -1 << noAdapter << QString();
     // The echo of the identity reply of the simulated adapter (device code 7, firmware 3).
     QTest::newRow("--demo") << QStringList{"--demo"} << -1 << QStringLiteral("0 1 0 7 0 3 ")
                             << QString();
@@ -130,7 +138,7 @@ void TestStartup::commandLine_data() {
                             << QStringLiteral("Usage: shifter-calibration [--demo]\n") << QString();
     // Qt's options have no effect: Qt never sees them, the window opens as without them.
     QTest::newRow("Qt's own options")
-        << QStringList{"-platform", "minimal", "-style", "windows"} << -1 << QString() << QString();
+        << QStringList{"-platform", "minimal", "-style", "windows"} << -1 << noAdapter << QString();
 }
 
 // The program reads its options before the application object exists and hands Qt none of
@@ -158,9 +166,10 @@ void TestStartup::commandLine() {
             written += QString::fromLocal8Bit(program.readAllStandardOutput());
             return written;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(writtenSoFar().contains(output), 10'000);
-        QVERIFY2(!program.waitForFinished(1500), program.readAllStandardError().constData());
-        QCOMPARE(program.state(), QProcess::Running);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            writtenSoFar().contains(output) || program.state() != QProcess::Running, 30'000);
+        QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError().constData());
+        QVERIFY(written.contains(output));
         program.kill();
         program.waitForFinished();
         return;
@@ -174,10 +183,10 @@ void TestStartup::commandLine() {
 }
 
 void TestStartup::closingTheWindowEndsTheLoopWithZero() {
-    MyWidget window;
-    window.showMaximized();
-    QVERIFY(window.isMaximized());
-    QTimer::singleShot(200, &window, &QWidget::close);
+    const auto window = windowWithoutAdapter();
+    window->showMaximized();
+    QVERIFY(window->isMaximized());
+    QTimer::singleShot(200, window.get(), &QWidget::close);
     QCOMPARE(QApplication::exec(), 0);
 }
 

@@ -146,10 +146,11 @@ void WindowPlotTest::leftLineDraggedIntoRightWritesBothAGapApart() {
     QCOMPARE(reportsSentWhileMoving(), 0U);
 
     // The dragged line's report within the drag end; the pushed line's a report gap later,
-    // then the line holding a single space.
+    // then the line holding a single space. Both positions are between 512 and 767: high byte 2.
     QCOMPARE(log_.last().reportsSent, 1U);
     QVERIFY(diagnosticLines().isEmpty());
-    const QStringList expected{reportText(xLine1Report(left)), reportText(xLine2Report(right))};
+    const QStringList expected{QStringLiteral("0 12 0 0 2 %1").arg(int(left) - 512),
+                               QStringLiteral("0 13 0 0 2 %1").arg(int(right) - 512)};
     QTRY_COMPARE(reportTexts(test.adapter().received()), expected);
     const std::vector<ReceivedReport> received = test.adapter().received();
     QVERIFY(received[1].at - received[0].at >= 200ms);
@@ -196,9 +197,12 @@ void WindowPlotTest::gearDownDragPushingSequentialLinesWritesBoth() {
     QCOMPARE(log_.last().kind, Notification::Kind::DragEnd);
     QCOMPARE(reportsSentWhileMoving(), 0U);
 
-    // Both reports back to back within the drag end, and nothing left to send.
-    const QStringList expected{reportText(gearLinesReport(700, down)),
-                               reportText(seqLinesReport(down + 10, down + 20))};
+    // Both reports back to back within the drag end, and nothing left to send: the gear-up line
+    // (700: 2, 188) before the gear-down line, the sequential-down line before the sequential-up
+    // line, each high byte first; all pushed positions are between 512 and 767.
+    const QStringList expected{
+        QStringLiteral("0 10 2 188 2 %1").arg(int(down) - 512),
+        QStringLiteral("0 17 2 %1 2 %2").arg(int(down + 10) - 512).arg(int(down + 20) - 512)};
     QCOMPARE(log_.last().reportsSent, adapter ? 2U : 0U);
     QCOMPARE(reportTexts(test.adapter().received()), adapter ? expected : QStringList{});
     QVERIFY(!test.window->link->isBusy());
