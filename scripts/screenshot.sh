@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Takes the README's picture: builds the tool (the package preset's release build), starts it in
-# its demo mode on a 1920 x 1200 virtual display with a window manager, lets the trace draw a few
+# Takes the README's picture: builds the tool (the package preset's release build, or the preset
+# that SCREENSHOT_PRESET names), starts it in its demo mode on a 1920 x 1080 virtual display with a window manager, lets the trace draw a few
 # laps and saves the screen to docs/screenshot.png.
 #
 # An optional argument gives the program's arguments, split at spaces (default: --demo):
@@ -13,9 +13,10 @@ set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$project_dir"
 
-program="$project_dir/build/package/shifter-calibration"  # the release build that ships
+preset=${SCREENSHOT_PRESET:-package}  # the release build that ships, unless said otherwise
+program="$project_dir/build/$preset/shifter-calibration"
 read -r -a program_arguments <<<"${1---demo}"
-screen_size=1920x1200  # the window needs about 1150 pixels of height
+screen_size=1920x1080
 window_title="Drelvan, Logitech shifter calibration"
 trace_seconds=10  # the demo's stick draws a few laps in this time
 screenshot=docs/screenshot.png
@@ -89,7 +90,7 @@ start_window_manager() {
 }
 
 program_window_shown() {
-    xwininfo -root -tree | grep -F "\"$window_title\""
+    xwininfo -root -tree | grep -F "\"$window_title"  # " (demo)" may follow
 }
 
 start_program() {
@@ -108,7 +109,7 @@ save_screenshot() {
     echo "Saved $screenshot ($(identify -format '%wx%h' "$screenshot"))."
 }
 
-bash "$project_dir/scripts/setup.sh" package
+bash "$project_dir/scripts/setup.sh" "$preset"
 require_options_known
 mkdir -p build
 : >"$log"

@@ -92,7 +92,8 @@ bool Connection::openDevice() {
 }
 
 void Connection::explainOpenFailure() {
-    const std::string explanation = ::explainOpenFailure(device_->info().path, device_->openError());
+    const std::string explanation =
+        ::explainOpenFailure(device_->info().path, device_->openError());
     if (explanation == explained_) return;
     explained_ = explanation;
     writeErrorLine(explanation);

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <functional>
 
+#include "diagnostic_capture.h"
 #include "plot/limit_line.h"
 #include "plot/plot_area.h"
-#include "diagnostic_capture.h"
 #include "report_text.h"
 #include "window_under_test.h"
 
