@@ -441,7 +441,8 @@ void CliCommandsTest::monitorPrintsEachReportThenClosesTheAdapter_data() {
     QTest::newRow("text, past the keep-alive") << QStringList{"monitor", "--seconds", "6"}
                                                << R"(^x=\d+ y=\d+ gear=3 buttons=1,5 hat=right$)"
                                                << "x=300 y=400 gear=3 buttons=1,5 hat=right" << 1;
-    QTest::newRow("json") << QStringList{"monitor", "--json", "--seconds", "1"}
+    // Long enough for the connection's two read-backs (2.2 s), short of the first keep-alive.
+    QTest::newRow("json") << QStringList{"monitor", "--json", "--seconds", "3"}
                           << R"(^\{"buttons":\[1,5\],"gear":3,"hat":"right","x":\d+,"y":\d+\}$)"
                           << R"({"buttons":[1,5],"gear":3,"hat":"right","x":300,"y":400})" << 0;
 }
