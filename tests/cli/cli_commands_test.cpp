@@ -72,6 +72,9 @@ bool onlyConnectionReports(const std::vector<ReceivedReport>& reports) {
 
 }  // namespace
 
+Q_DECLARE_METATYPE(StoredValues)
+Q_DECLARE_METATYPE(std::function<void(SimulatedAdapter&)>)
+
 class CliCommandsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -511,8 +514,6 @@ void CliCommandsTest::monitorEnds() {
     QCOMPARE(cli.hid.liveHandleCount(), 0);
 }
 
-Q_DECLARE_METATYPE(StoredValues)
-Q_DECLARE_METATYPE(std::function<void(SimulatedAdapter&)>)
 
 QTEST_GUILESS_MAIN(CliCommandsTest)
 #include "cli_commands_test.moc"
