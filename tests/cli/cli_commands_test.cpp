@@ -514,6 +514,5 @@ void CliCommandsTest::monitorEnds() {
     QCOMPARE(cli.hid.liveHandleCount(), 0);
 }
 
-
 QTEST_GUILESS_MAIN(CliCommandsTest)
 #include "cli_commands_test.moc"
