@@ -11,10 +11,11 @@
 // falls on both sides alike; each figure is the median of one batch, the lowest over the rounds.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/release/bench/bench_live_view [--short]
-// --short (for CI) runs fewer rounds and smaller batches. The exit status is 1 when the live view
-// is not cheaper than the baseline in a row, when its cost grows with the history (more than 1.5
-// times from the smallest history to the largest), or when the intake falls short of its goal;
-// a full run also fails when a row exceeds its time budget.
+// The exit status is 1 when the live view is not cheaper than the baseline in a row, when its
+// cost grows with the history (more than 1.5 times from the smallest history to the largest),
+// when a row exceeds its time budget or when the intake falls short of its goal. --short (for
+// CI) runs fewer rounds and smaller batches and checks no figure: it keeps the benchmark
+// building and running on a machine whose timings mean nothing.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -260,13 +261,6 @@ double timeBatch(Side& side, Case c, double batchMs, int maxRuns) {
 
 // --- Report intake --------------------------------------------------------------------------
 
-class NoStatusLine : public StatusDisplay {
-public:
-    void showStatusEntry(int) override {}
-    void showMessage(StatusMessage) override {}
-    void setColour(StatusColour) override {}
-};
-
 std::vector<std::uint8_t> positionReport(std::uint32_t n) {
     const auto x = static_cast<std::uint16_t>(1 + n % 1000);
     const auto y = static_cast<std::uint16_t>(1 + n / 1000 % 1000);
@@ -287,7 +281,7 @@ std::vector<std::uint8_t> positionReport(std::uint32_t n) {
 // when the adapter state holds its last position.
 double intakeReportsPerSecond(int bursts, std::uint32_t burstSize) {
     SimulatedHidAccess hid;
-    NoStatusLine status;
+    SilentStatusDisplay status;
     AdapterLink link(hid, status);
     link.commonCheckConnection();
     if (!bench::runEventLoopUntil([&] { return link.identityReplied() && !link.isBusy(); },
@@ -367,7 +361,7 @@ int main(int argc, char** argv) {
         for (std::size_t size : c == Case::Tick ? tickSizes : viewSizes) {
             const auto [ours, baseline] = best[{c, size}];
             const bool within = ours <= budget;
-            passed = passed && ours < baseline && (isShort || within);
+            passed = passed && ours < baseline && within;
             std::fprintf(out, "%-30s %9zu %10.3f %12.3f %8.1fx %10.1f %7s\n", caseName(c), size,
                          ours, baseline, baseline / ours, budget, within ? "yes" : "NO");
         }
@@ -392,5 +386,5 @@ int main(int argc, char** argv) {
                  intake, INTAKE_GOAL_PER_S);
     std::fprintf(out, "load average at end: %s\n", bench::loadAverage().c_str());
     std::fclose(out);
-    return passed ? 0 : 1;
+    return passed || isShort ? 0 : 1;
 }

@@ -32,13 +32,6 @@ public:
     std::vector<std::unique_ptr<HidDevice>> listDevices(DeviceIds) override { return {}; }
 };
 
-class NoStatusLine : public StatusDisplay {
-public:
-    void showStatusEntry(int) override {}
-    void showMessage(StatusMessage) override {}
-    void setColour(StatusColour) override {}
-};
-
 std::vector<std::string> echoedLines;
 
 void require(bool promiseKept) {
@@ -75,7 +68,7 @@ void checkDecoder(std::span<const std::uint8_t> report, AdapterState& decoded, R
 void checkIntake(std::span<const std::uint8_t> report, const AdapterState& decoded,
                  const ReplyEvent& event) {
     NoAdapters hid;
-    NoStatusLine status;
+    SilentStatusDisplay status;
     AdapterLink link(hid, status);
     std::vector<int> models;
     QObject::connect(&link, &AdapterLink::modelReported,

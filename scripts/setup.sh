@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the missing Debian packages of scripts/packages.txt, then configures and builds
-# the given CMake preset (default: debug). Called by run.sh and test.sh; safe to run again.
+# the given CMake preset (default: debug): all of it, or only the targets named after it.
+# Called by run.sh, test.sh and bench.sh; safe to run again.
 set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$project_dir"  # presets are read from the project folder
@@ -22,9 +23,12 @@ install_missing_packages() {
 
 build_preset() {
   local preset=$1
+  shift
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
+  cmake --build --preset "$preset" "${targets[@]}"
 }
 
 install_missing_packages
-build_preset "${1:-debug}"
+build_preset "${1:-debug}" "${@:2}"

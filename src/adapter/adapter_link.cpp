@@ -10,6 +10,8 @@ AdapterLink::AdapterLink(HidAccess& hid, StatusDisplay& status, DeviceIds ids, Q
       intake_(state_, connection_) {
     connection_.setReplyCallback(intake_.callback());
     connect(&intake_, &ReplyIntake::modelReported, this, &AdapterLink::modelReported);
+    connect(&intake_, &ReplyIntake::identityReported, this, &AdapterLink::identityReported);
+    connect(&intake_, &ReplyIntake::reportHandled, this, &AdapterLink::reportHandled);
     watchdog_.setInterval(WATCHDOG_MS);
     keepAlive_.setInterval(KEEP_ALIVE_MS);
     connect(&watchdog_, &QTimer::timeout, this, &AdapterLink::commonCheckConnection);

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "adapter_state.h"
 #include "connection.h"
@@ -35,6 +37,9 @@ public:
     QTimer& watchdogTimer() { return watchdog_; }
     QTimer& keepAliveTimer() { return keepAlive_; }
 
+    // Connects only to the adapter listed under this path from now on; empty: the first listed.
+    void selectDevicePath(std::string path) { connection_.selectDevicePath(std::move(path)); }
+
     // The watchdog's tick, the keep-alive's tick and a connection attempt on demand.
     void commonCheckConnection() { connection_.commonCheckConnection(); }
     void sendMaintenanceMode() { connection_.sendMaintenanceMode(); }
@@ -48,6 +53,7 @@ public:
 
     // What the adapter last reported. The live view takes the line values it applies.
     AdapterState& state() { return state_; }
+    const AdapterState& state() const { return state_; }
 
     bool isConnected() const { return connection_.isConnected(); }
     int currentStatus() const { return connection_.currentStatus(); }
@@ -67,6 +73,10 @@ public:
 signals:
     // A model reply carrying the code of a known shifter model.
     void modelReported(int model);
+    // The adapter answered the identity request.
+    void identityReported(protocol::AdapterIdentity identity);
+    // An input report has been decoded into state(); the last thing its handling does.
+    void reportHandled(int replyType);
 
 private:
     AdapterState state_;

@@ -15,6 +15,7 @@ ReplyEvent applyInputReport(std::span<const std::uint8_t> bytes, AdapterState& s
     switch (report->replyType()) {
         case REPLY_IDENTITY:
             event.kind = ReplyEvent::Kind::Identity;
+            event.identity = {report->byteAt(3), report->byteAt(5)};
             break;
         case REPLY_MODEL: {
             const std::uint8_t model = report->byteAt(2);

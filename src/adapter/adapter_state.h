@@ -7,6 +7,7 @@
 #include <span>
 
 #include "line_positions.h"
+#include "protocol.h"
 
 struct AdapterState {
     std::uint16_t AXISX = 550;
@@ -33,7 +34,8 @@ enum PlotChangedFlag : std::uint8_t {
 struct ReplyEvent {
     enum class Kind { None, Identity, Model };
     Kind kind = Kind::None;
-    std::uint8_t model = 0;  // 25, 27 or 29 when kind is Model
+    std::uint8_t model = 0;                // 25, 27 or 29 when kind is Model
+    protocol::AdapterIdentity identity{};  // when kind is Identity
 };
 
 // The line values of the last read-back, by line. The reply does not say which sequential value

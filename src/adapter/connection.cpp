@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "diagnostics.h"
+#include "open_failure.h"
 #include "protocol.h"
 #include "report_sender.h"
 #include "requests.h"
@@ -16,6 +17,10 @@ Connection::~Connection() {
 
 void Connection::setReplyCallback(InputReportCallback callback) {
     replyCallback_ = std::move(callback);
+}
+
+void Connection::selectDevicePath(std::string path) {
+    selectedPath_ = std::move(path);
 }
 
 void Connection::commonCheckConnection() {
@@ -37,12 +42,18 @@ void Connection::commonConnectUSB() {
     if (connected_) return;
 
     std::vector<std::unique_ptr<HidDevice>> listed = hid_.listDevices(ids_);
+    if (!selectedPath_.empty())
+        std::erase_if(listed, [this](const std::unique_ptr<HidDevice>& device) {
+            return device->info().path != selectedPath_;
+        });
     if (listed.empty()) {
+        clearExplanation();
         showNotConnected();
         status_.setColour(StatusColour::Red);
         return;
     }
-    // Only the first adapter listed is used; the others go out of scope unopened.
+    // Only the first adapter listed (or the selected one) is used; the others go out of scope
+    // unopened.
     closeDevice();
     device_ = std::move(listed.front());
 
@@ -59,9 +70,11 @@ void Connection::showNotConnected() {
 // a handle whose reports nobody would receive.
 bool Connection::openDevice() {
     if (!device_->open()) {
+        explainOpenFailure();
         device_->close();
         return false;
     }
+    clearExplanation();
     connected_ = true;
     currentStatus_ = STATUS_CONNECTED;
     status_.showStatusEntry(STATUS_CONNECTED);
@@ -76,6 +89,21 @@ bool Connection::openDevice() {
     sendIdentityRequest(sender_);
     sendReadBackSequence(sender_);
     return true;
+}
+
+void Connection::explainOpenFailure() {
+    const std::string explanation =
+        ::explainOpenFailure(device_->info().path, device_->openError());
+    if (explanation == explained_) return;
+    explained_ = explanation;
+    writeErrorLine(explanation);
+    status_.setExplanation(explanation);
+}
+
+void Connection::clearExplanation() {
+    if (explained_.empty()) return;
+    explained_.clear();
+    status_.setExplanation({});
 }
 
 void Connection::identityReceived() {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "hid_access.h"
 
@@ -21,6 +22,8 @@ public:
 
     // Where the input reports of every newly opened adapter go.
     void setReplyCallback(InputReportCallback callback);
+    // From now on only the adapter listed under this path is opened; empty: the first listed.
+    void selectDevicePath(std::string path);
 
     void commonCheckConnection();
     void commonConnectUSB();
@@ -46,14 +49,20 @@ public:
 private:
     bool openDevice();
     void showNotConnected();
+    // A found adapter that cannot be opened is explained once per reason, until it opens or is
+    // gone.
+    void explainOpenFailure();
+    void clearExplanation();
 
     HidAccess& hid_;
     DeviceIds ids_;
     ReportSender& sender_;
     StatusDisplay& status_;
     InputReportCallback replyCallback_;
+    std::string selectedPath_;
     std::unique_ptr<HidDevice> device_;
     bool connected_ = false;
     int currentStatus_ = 0;
     int firstRead_ = 0;
+    std::string explained_;
 };

@@ -5,29 +5,40 @@
 
 namespace {
 
+using Sink = std::function<void(std::string_view)>;
+
 struct Output {
-    std::function<void(std::string_view)> sink;
+    Sink sink;
     std::string waiting;
     int openBatches = 0;
 };
 
-Output& output() {
+Output& standardOutput() {
     static Output current;
     return current;
 }
 
+Sink& errorSink() {
+    static Sink current;
+    return current;
+}
+
+void writeText(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
 void writeWaitingLines() {
-    std::string& waiting = output().waiting;
+    std::string& waiting = standardOutput().waiting;
     if (waiting.empty()) return;
-    std::fwrite(waiting.data(), 1, waiting.size(), stdout);
-    std::fflush(stdout);
+    writeText(stdout, waiting);
     waiting.clear();
 }
 
 }  // namespace
 
 void writeDiagnosticLine(std::string_view line) {
-    Output& out = output();
+    Output& out = standardOutput();
     if (out.sink) {
         out.sink(line);
         return;
@@ -37,14 +48,28 @@ void writeDiagnosticLine(std::string_view line) {
     if (out.openBatches == 0) writeWaitingLines();
 }
 
+void writeErrorLine(std::string_view line) {
+    if (const Sink& sink = errorSink()) {
+        sink(line);
+        return;
+    }
+    std::string text(line);
+    text += '\n';
+    writeText(stderr, text);
+}
+
 DiagnosticBatch::DiagnosticBatch() {
-    ++output().openBatches;
+    ++standardOutput().openBatches;
 }
 
 DiagnosticBatch::~DiagnosticBatch() {
-    if (--output().openBatches == 0) writeWaitingLines();
+    if (--standardOutput().openBatches == 0) writeWaitingLines();
 }
 
-void setDiagnosticSink(std::function<void(std::string_view)> sink) {
-    output().sink = std::move(sink);
+void setDiagnosticSink(Sink sink) {
+    standardOutput().sink = std::move(sink);
+}
+
+void setErrorSink(Sink sink) {
+    errorSink() = std::move(sink);
 }

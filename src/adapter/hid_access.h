@@ -7,9 +7,18 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 using InputReportCallback = std::function<void(std::span<const std::uint8_t> report)>;
+
+// What the platform tells about a listed device without opening it. Strings are UTF-8; a
+// device that has no serial number or product string gives an empty one.
+struct DeviceInfo {
+    std::string path;  // the platform's path ("/dev/hidraw3" on Linux), unique among listed devices
+    std::string serialNumber;
+    std::string product;
+};
 
 // One listed device. Created unopened; every call but the destructor is made on one thread (the
 // GUI thread in the window).
@@ -18,6 +27,9 @@ public:
     virtual ~HidDevice() = default;
 
     virtual bool open() = 0;
+    // Why the last open() failed, in the platform's words ("Permission denied"); empty while
+    // none has failed.
+    virtual std::string openError() const = 0;
     // Starts delivering input reports to `callback`, on a thread of the backend's own. The
     // callback must stay callable until close() returns.
     virtual bool setInputReportCallback(InputReportCallback callback) = 0;
@@ -27,6 +39,8 @@ public:
     virtual bool send(std::span<const std::uint8_t> report) = 0;
     // Stops and joins the reader thread, then releases the handle. Safe to call again.
     virtual void close() = 0;
+    // What the enumeration said about the device; callable from any thread.
+    virtual const DeviceInfo& info() const = 0;
 };
 
 // Which devices a connection looks for.

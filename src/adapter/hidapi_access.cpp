@@ -2,6 +2,8 @@
 
 #include <hidapi.h>
 
+#include <QString>
+
 namespace {
 // hidapi keeps process-wide state; it is set up once, on first use.
 bool hidapiReady() {
@@ -9,18 +11,25 @@ bool hidapiReady() {
     return ready;
 }
 
-// Calls `visit` with the path of every device that has these ids.
+// hidapi's strings are wide and may be missing.
+std::string utf8(const wchar_t* text) {
+    return text == nullptr ? std::string() : QString::fromWCharArray(text).toStdString();
+}
+
+// Calls `visit` with what the enumeration tells of every device that has these ids.
 template <typename Visit>
-void forEachListedPath(DeviceIds ids, Visit visit) {
+void forEachListed(DeviceIds ids, Visit visit) {
     if (!hidapiReady()) return;
     hid_device_info* const first = hid_enumerate(ids.vendorId, ids.productId);
     for (const hid_device_info* info = first; info != nullptr; info = info->next)
-        if (info->path != nullptr) visit(std::string(info->path));
+        if (info->path != nullptr)
+            visit(DeviceInfo{info->path, utf8(info->serial_number), utf8(info->product_string)});
     hid_free_enumeration(first);
 }
 }  // namespace
 
-HidapiDevice::HidapiDevice(std::string path, DeviceIds ids) : path_(std::move(path)), ids_(ids) {}
+HidapiDevice::HidapiDevice(DeviceInfo info, DeviceIds ids)
+    : ReadingHidDevice(std::move(info)), ids_(ids) {}
 
 HidapiDevice::~HidapiDevice() {
     close();
@@ -28,8 +37,14 @@ HidapiDevice::~HidapiDevice() {
 
 bool HidapiDevice::openHandle() {
     if (!hidapiReady()) return false;
-    handle_ = hid_open_path(path_.c_str());
+    handle_ = hid_open_path(info().path.c_str());
     return handle_ != nullptr;
+}
+
+// After a failed open hidapi keeps the reason in its global error.
+std::string HidapiDevice::openFailureReason() const {
+    const std::string reason = utf8(hid_error(nullptr));
+    return reason.empty() ? ReadingHidDevice::openFailureReason() : reason;
 }
 
 // hidapi hands reports over without the report-id byte when the device uses no report ids.
@@ -49,7 +64,9 @@ void HidapiDevice::closeHandle() {
 
 bool HidapiDevice::isListed() const {
     bool listed = false;
-    forEachListedPath(ids_, [&](const std::string& path) { listed = listed || path == path_; });
+    forEachListed(ids_, [&](const DeviceInfo& listedInfo) {
+        listed = listed || listedInfo.path == info().path;
+    });
     return listed;
 }
 
@@ -59,8 +76,8 @@ HidapiAccess::HidapiAccess() {
 
 std::vector<std::unique_ptr<HidDevice>> HidapiAccess::listDevices(DeviceIds ids) {
     std::vector<std::unique_ptr<HidDevice>> devices;
-    forEachListedPath(ids, [&](const std::string& path) {
-        devices.push_back(std::make_unique<HidapiDevice>(path, ids));
+    forEachListed(ids, [&](DeviceInfo info) {
+        devices.push_back(std::make_unique<HidapiDevice>(std::move(info), ids));
     });
     return devices;
 }

@@ -3,6 +3,7 @@
 // backend shares.
 
 #include <string>
+#include <utility>
 
 #include "reading_device.h"
 
@@ -10,19 +11,21 @@ struct hid_device_;
 
 class HidapiDevice : public ReadingHidDevice {
 public:
-    // `path` is the platform path that the enumeration under these ids gave for the device.
-    HidapiDevice(std::string path, DeviceIds ids);
+    // `info.path` is the platform path that the enumeration under these ids gave for the device.
+    HidapiDevice(DeviceInfo info, DeviceIds ids);
+    HidapiDevice(std::string path, DeviceIds ids)
+        : HidapiDevice(DeviceInfo{std::move(path), {}, {}}, ids) {}
     ~HidapiDevice() override;
 
 protected:
     bool openHandle() override;
+    std::string openFailureReason() const override;
     int readReport(std::span<std::uint8_t> buffer, int timeoutMs) override;
     bool writeReport(std::span<const std::uint8_t> report) override;
     void closeHandle() override;
     bool isListed() const override;
 
 private:
-    std::string path_;
     DeviceIds ids_;
     hid_device_* handle_ = nullptr;
 };

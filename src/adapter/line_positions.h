@@ -1,8 +1,12 @@
 #pragma once
 // The six limit-line positions of a calibration, by name, in plot units: the value that the
-// adapter stores, that the plot shows and that a saved calibration holds.
+// adapter stores, that the plot shows and that a saved calibration holds. With them, the one
+// table of the lines' names and bounds and the coupling's chains, which the command line checks
+// values against and the plot's line setups can be built from. Plain data; any thread.
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 struct LinePositions {
     std::uint16_t gearUp = 0;
@@ -14,3 +18,47 @@ struct LinePositions {
 
     friend bool operator==(const LinePositions&, const LinePositions&) = default;
 };
+
+using LineMember = std::uint16_t LinePositions::*;
+
+// One line: the name a user types and a calibration file holds, and the positions it may take.
+// The bounds step by 10 along each chain, so that a push upwards never runs into a bound; the
+// lowest line of each chain stops at 1.
+struct LineSpec {
+    const char* name;
+    LineMember member;
+    std::uint16_t minimum;
+    std::uint16_t maximum;
+};
+
+inline constexpr std::array<LineSpec, 6> LINE_SPECS{{
+    {"gear-up", &LinePositions::gearUp, 30, 1014},
+    {"gear-down", &LinePositions::gearDown, 1, 984},
+    {"left", &LinePositions::left, 1, 1004},
+    {"right", &LinePositions::right, 10, 1014},
+    {"seq-up", &LinePositions::seqUp, 20, 1004},
+    {"seq-down", &LinePositions::seqDown, 10, 994},
+}};
+
+// The coupling keeps neighbours of a chain at least this far apart, a gap of exactly this much
+// included.
+inline constexpr int COUPLING_GAP = 10;
+
+// The coupling's chains, each from its lowest line to its highest.
+inline constexpr std::array<LineMember, 2> VERTICAL_CHAIN{&LinePositions::left,
+                                                          &LinePositions::right};
+inline constexpr std::array<LineMember, 4> HORIZONTAL_CHAIN{
+    &LinePositions::gearDown, &LinePositions::seqDown, &LinePositions::seqUp,
+    &LinePositions::gearUp};
+
+// The table entry of a line, or null when no line has that member or name.
+constexpr const LineSpec* findLine(LineMember member) {
+    for (const LineSpec& spec : LINE_SPECS)
+        if (spec.member == member) return &spec;
+    return nullptr;
+}
+constexpr const LineSpec* findLine(std::string_view name) {
+    for (const LineSpec& spec : LINE_SPECS)
+        if (spec.name == name) return &spec;
+    return nullptr;
+}

@@ -7,19 +7,10 @@
 #include "hidapi_access.h"
 #include "status_display.h"
 
-namespace {
-class SilentStatus : public StatusDisplay {
-public:
-    void showStatusEntry(int) override {}
-    void showMessage(StatusMessage) override {}
-    void setColour(StatusColour) override {}
-};
-}  // namespace
-
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     HidapiAccess hid;
-    SilentStatus status;
+    SilentStatusDisplay status;
     AdapterLink link(hid, status);
     return link.isConnected() ? 1 : 0;
 }

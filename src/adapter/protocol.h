@@ -57,6 +57,13 @@ constexpr std::array<ReadSelector, 5> READ_BACK_SELECTORS{ReadSelector{64, 0}, R
                                                           ReadSelector{0, 4}};
 constexpr ReadSelector SELECT_MODEL{0, 4};
 
+// What an identity reply tells: byte 3 the adapter's device code, byte 5 its firmware version.
+struct AdapterIdentity {
+    std::uint8_t deviceCode = 0;
+    std::uint8_t firmwareVersion = 0;
+    friend bool operator==(const AdapterIdentity&, const AdapterIdentity&) = default;
+};
+
 constexpr std::uint8_t MODEL_G25 = 25;
 constexpr std::uint8_t MODEL_G27 = 27;
 constexpr std::uint8_t MODEL_G29 = 29;

@@ -6,7 +6,9 @@
 #include "thread_name.h"
 
 bool ReadingHidDevice::open() {
-    if (!open_) open_ = openHandle();
+    if (open_) return true;
+    open_ = openHandle();
+    openError_ = open_ ? std::string() : openFailureReason();
     return open_;
 }
 

@@ -19,7 +19,9 @@
 #include <cstddef>
 #include <mutex>
 #include <span>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "hid_access.h"
 
@@ -30,21 +32,25 @@ public:
     // Room for the largest full-speed report, without the report-id byte.
     static constexpr std::size_t MAX_REPORT_SIZE = 64;
 
-    ReadingHidDevice() = default;
+    explicit ReadingHidDevice(DeviceInfo info) : info_(std::move(info)) {}
     ReadingHidDevice(const ReadingHidDevice&) = delete;
     ReadingHidDevice& operator=(const ReadingHidDevice&) = delete;
 
     bool open() final;
+    std::string openError() const final { return openError_; }
     bool setInputReportCallback(InputReportCallback callback) final;
     // A reading device learns of a disconnect from its reader, at no cost; any other asks the
     // platform whether the device is still listed.
     bool isPluggedIn() const override;
     bool send(std::span<const std::uint8_t> report) final;
     void close() final;
+    const DeviceInfo& info() const final { return info_; }
 
 protected:
     // The platform calls. Each runs with the handle to itself.
     virtual bool openHandle() = 0;
+    // Why openHandle() just failed, as the platform says it.
+    virtual std::string openFailureReason() const { return "the device could not be opened"; }
     // Called once before the reader starts; false refuses the callback.
     virtual bool beginReading() { return true; }
     // Reads one report without the report-id byte into `buffer`: its length, 0 when none came
@@ -55,12 +61,17 @@ protected:
     virtual bool isListed() const = 0;
 
     bool isOpen() const { return open_; }
+    // Whether close() has asked the reader to stop: a read that waits on more than the device
+    // (the simulated adapter's held read) looks here to tell when the close has begun.
+    bool stopRequested() const { return stopReading_; }
 
 private:
     void readUntilStopped(const InputReportCallback& callback);
     std::unique_lock<std::mutex> takeHandle();
 
+    const DeviceInfo info_;
     bool open_ = false;
+    std::string openError_;
     std::thread reader_;
     std::atomic<bool> stopReading_{false};
     std::atomic<bool> readFailed_{false};

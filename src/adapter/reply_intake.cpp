@@ -7,6 +7,7 @@
 #include "diagnostics.h"
 
 namespace {
+
 // The echo of one report: its byte values in decimal, separated by single spaces.
 void formatEcho(std::string& line, std::span<const std::uint8_t> report) {
     line.clear();
@@ -83,6 +84,7 @@ void ReplyIntake::commonSampleHandler(std::span<const std::uint8_t> report) {
     switch (event.kind) {
         case ReplyEvent::Kind::Identity:
             connection_.identityReceived();
+            emit identityReported(event.identity);
             break;
         case ReplyEvent::Kind::Model:
             emit modelReported(event.model);
@@ -90,4 +92,5 @@ void ReplyIntake::commonSampleHandler(std::span<const std::uint8_t> report) {
         case ReplyEvent::Kind::None:
             break;
     }
+    if (report.size() >= protocol::INPUT_REPORT_SIZE) emit reportHandled(report[1]);
 }

@@ -38,8 +38,8 @@ public:
 
     ReplyIntake(AdapterState& state, Connection& connection, QObject* parent = nullptr);
 
-    // The input-report callback to register with the HID layer. Whoever owns the reader must
-    // stop it before this object goes.
+    // The input-report callback to register with the HID layer; callable from any thread while
+    // this object lives. Whoever owns the reader must stop it before this object goes.
     InputReportCallback callback();
 
     // Echoes the report to standard output, decodes it into the adapter state and acts on
@@ -49,6 +49,10 @@ public:
 signals:
     // A model reply carrying the code of a known shifter model.
     void modelReported(int model);
+    // An identity reply, after the connection has taken note of it.
+    void identityReported(protocol::AdapterIdentity identity);
+    // A report of at least 9 bytes has been decoded into the adapter state, last of all.
+    void reportHandled(int replyType);
 
 private:
     // Reports laid end to end, and the reports dropped after them because the queue was full.

@@ -10,9 +10,13 @@ void sendIdentityRequest(ReportSender& sender) {
 }
 
 void sendReadBackSequence(ReportSender& sender) {
+    sender.run(readBackSequence());
+}
+
+Sequence readBackSequence() {
     Sequence sequence;
     sequence.steps.push_back({false, [] { return maintenanceModeReport(); }, {}});
     for (const ReadSelector selector : READ_BACK_SELECTORS)
         sequence.steps.push_back({true, [selector] { return readRequest(selector); }, {}});
-    sender.run(std::move(sequence));
+    return sequence;
 }

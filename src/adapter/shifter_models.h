@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "protocol.h"
 
@@ -23,5 +24,20 @@ inline constexpr std::array<ShifterModel, 3> SHIFTER_MODELS{{
 constexpr const ShifterModel* findShifterModel(int code) {
     for (const ShifterModel& model : SHIFTER_MODELS)
         if (model.code == code) return &model;
+    return nullptr;
+}
+
+// The model with this name, in any case ("g27", "G27"), or null.
+constexpr const ShifterModel* findShifterModel(std::string_view name) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    for (const ShifterModel& model : SHIFTER_MODELS) {
+        const std::string_view modelName = model.name;
+        bool same = modelName.size() == name.size();
+        for (std::size_t i = 0; same && i < name.size(); ++i)
+            same = lower(modelName[i]) == lower(name[i]);
+        if (same) return &model;
+    }
     return nullptr;
 }

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <string>
 // The status line as the adapter link and the calibration controls see it. The window provides
 // it; entries are looked up in the active language when they are shown.
 
@@ -21,4 +23,16 @@ public:
     virtual void showStatusEntry(int entry) = 0;
     virtual void showMessage(StatusMessage message) = 0;
     virtual void setColour(StatusColour colour) = 0;
+    // Why the adapter cannot be used, shown beside the status line for as long as it holds; an
+    // empty text clears it.
+    virtual void setExplanation(const std::string& text) = 0;
+};
+
+// A status line that shows nothing, for running the link where no window is.
+class SilentStatusDisplay : public StatusDisplay {
+public:
+    void showStatusEntry(int) override {}
+    void showMessage(StatusMessage) override {}
+    void setColour(StatusColour) override {}
+    void setExplanation(const std::string&) override {}
 };

@@ -7,6 +7,7 @@
 #include "calibration/coupling.h"
 #include "calibration/live_view.h"
 #include "calibration/write_back.h"
+#include "column_scroll_area.h"
 #include "embedded_images.h"
 #include "plot/gear_labels.h"
 #include "plot/limit_line.h"
@@ -222,7 +223,8 @@ void MyWidget::buildLayouts() {
                              groupBoxSeqGears, groupBoxLRSeq, groupLanguage})
         layoutVRight->addWidget(group);
     layoutMain->addWidget(graphWidget);
-    layoutMain->addLayout(layoutVRight);
+    // Taller than a 1080-pixel screen: the column scrolls where the window is shorter than it.
+    layoutMain->addWidget(new ColumnScrollArea(layoutVRight));
     setLayout(layoutMain);
 }
 

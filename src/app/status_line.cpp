@@ -15,3 +15,7 @@ void StatusLine::showMessage(StatusMessage message) {
 void StatusLine::setColour(StatusColour colour) {
     applyStyleSheet(label_, colour == StatusColour::Green ? "color: green" : "color: red");
 }
+
+void StatusLine::setExplanation(const std::string& text) {
+    label_.setToolTip(QString::fromStdString(text));
+}

@@ -14,6 +14,7 @@ public:
     void showStatusEntry(int entry) override;
     void showMessage(StatusMessage message) override;
     void setColour(StatusColour colour) override;
+    void setExplanation(const std::string& text) override;
 
 private:
     QLabel& label_;

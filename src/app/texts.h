@@ -46,6 +46,8 @@ inline constexpr std::array<const char*, 5> str_dev_status_eng{
 
 // Texts that never switch.
 inline constexpr const char* WINDOW_TITLE = "Drelvan, Logitech shifter calibration";
+// Ends the window title in demo mode, so that nobody takes the simulated adapter for a real one.
+inline constexpr const char* DEMO_TITLE_SUFFIX = " (demo)";
 inline constexpr const char* STATUS_GROUP_TITLE = "Status";
 inline constexpr std::array<const char*, 6> gears_plot_labels{"1", "2", "3", "4", "5", "6/R"};
 // A failed write of limit lines, and of the automatic-calibration setting: the same text in both

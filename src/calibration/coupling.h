@@ -5,13 +5,14 @@
 // the line. Pushes move lines through their positioning operation, so the pushed line's own
 // handler runs at once, nested, and a push travels along the chain until every line settles.
 
+#include "adapter/line_positions.h"
 #include "pending_lines.h"
 #include "plot/limit_lines.h"
 
 class GearLabels;
 
 // The least distance the coupling keeps between neighbouring lines, in plot units.
-inline constexpr double MIN_LINE_GAP = 10.0;
+inline constexpr double MIN_LINE_GAP = COUPLING_GAP;
 
 class Coupling {
 public:

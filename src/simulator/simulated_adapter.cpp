@@ -1,9 +1,11 @@
 #include "simulated_adapter.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <array>
+#include <cstdio>
 #include <deque>
 #include <optional>
+#include <thread>
 
 #include "adapter/reading_device.h"
 
@@ -53,6 +55,12 @@ struct ReaderChannel {
         wake.notify_all();
     }
 
+    // Whether the channel closed within `timeout`.
+    bool waitUntilClosed(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex);
+        return wake.wait_for(lock, timeout, [this] { return closed; });
+    }
+
     // Like a read with a time-out: the next report's length, 0 when none came in time, -1 once
     // the channel is closed, which is how a read sees an unplugged device.
     int next(std::span<std::uint8_t> buffer, int timeoutMs) {
@@ -94,7 +102,7 @@ struct ReaderChannel {
 class SimulatedDevice : public ReadingHidDevice {
 public:
     SimulatedDevice(std::shared_ptr<SimulatedAdapter> adapter, unsigned generation)
-        : adapter_(std::move(adapter)), generation_(generation) {}
+        : ReadingHidDevice(adapter->info_), adapter_(std::move(adapter)), generation_(generation) {}
 
     ~SimulatedDevice() override {
         close();
@@ -105,6 +113,7 @@ public:
 
 protected:
     bool openHandle() override { return adapter_->openHandle(generation_); }
+    std::string openFailureReason() const override { return adapter_->openFailure(); }
 
     bool beginReading() override {
         channel_ = adapter_->addReader(generation_);
@@ -112,6 +121,7 @@ protected:
     }
 
     int readReport(std::span<std::uint8_t> buffer, int timeoutMs) override {
+        if (adapter_->holdsReads()) return holdUntilUnplugged();
         return channel_->next(buffer, timeoutMs);
     }
 
@@ -119,9 +129,10 @@ protected:
         return adapter_->receive(generation_, report);
     }
 
+    // close() calls this only once it has joined the reader.
     void closeHandle() override {
         if (channel_) {
-            adapter_->removeReader(channel_);
+            adapter_->readerJoined(channel_);
             channel_->close();
             channel_.reset();
         }
@@ -131,6 +142,21 @@ protected:
     bool isListed() const override { return adapter_->isCurrent(generation_); }
 
 private:
+    // A read that waits for the adapter to be unplugged, looking every millisecond whether the
+    // close has asked the reader to stop; from then on a thread of its own unplugs the adapter.
+    // Whether the unplug came during the close is seen, not assumed: the close is still waiting
+    // for this reader when its read ends.
+    int holdUntilUnplugged() {
+        adapter_->readHeld();
+        std::thread unplugging;
+        while (!channel_->waitUntilClosed(std::chrono::milliseconds(1)))
+            if (stopRequested() && !unplugging.joinable())
+                unplugging = std::thread([adapter = adapter_] { adapter->unplug(); });
+        if (stopRequested()) adapter_->unpluggedDuringClose();
+        if (unplugging.joinable()) unplugging.join();
+        return -1;
+    }
+
     std::shared_ptr<SimulatedAdapter> adapter_;
     unsigned generation_;
     std::shared_ptr<ReaderChannel> channel_;
@@ -148,6 +174,15 @@ std::uint16_t valueAt(const OutputReport& report, std::size_t first) {
 }
 }  // namespace
 
+SimulatedAdapter::SimulatedAdapter(DeviceInfo info) : info_(std::move(info)) {}
+
+std::uint8_t gearAt(std::uint16_t x, std::uint16_t y, const StoredValues& lines) {
+    const int column = x < lines.xLine1 ? 0 : x > lines.xLine2 ? 2 : 1;
+    if (y > lines.gearUp) return static_cast<std::uint8_t>(1u << (2 * column));
+    if (y < lines.gearDown) return static_cast<std::uint8_t>(1u << (2 * column + 1));
+    return 0;
+}
+
 void SimulatedAdapter::plugIn() {
     std::lock_guard lock(mutex_);
     if (pluggedIn_) return;
@@ -158,6 +193,7 @@ void SimulatedAdapter::plugIn() {
 void SimulatedAdapter::unplug() {
     std::lock_guard lock(mutex_);
     pluggedIn_ = false;
+    holdReads_ = false;
     closeReadersLocked();
 }
 
@@ -166,14 +202,25 @@ bool SimulatedAdapter::isPluggedIn() const {
     return pluggedIn_;
 }
 
-void SimulatedAdapter::setOpenFails(bool fails) {
+std::string SimulatedAdapter::openFailure() const {
     std::lock_guard lock(mutex_);
+    return openFailure_;
+}
+
+void SimulatedAdapter::setOpenFails(bool fails, std::string reason) {
+    std::lock_guard lock(mutex_);
+    openFailure_ = std::move(reason);
     openFails_ = fails;
 }
 
 void SimulatedAdapter::setCallbackRegistrationFails(bool fails) {
     std::lock_guard lock(mutex_);
     registrationFails_ = fails;
+}
+
+void SimulatedAdapter::setWritesIgnored(bool ignored) {
+    std::lock_guard lock(mutex_);
+    writesIgnored_ = ignored;
 }
 
 void SimulatedAdapter::setSendFails(std::function<bool(const OutputReport&)> fails) {
@@ -215,6 +262,7 @@ bool SimulatedAdapter::deliver(const std::vector<std::uint8_t>& report) {
 void SimulatedAdapter::startPositionStream(std::chrono::microseconds interval) {
     std::lock_guard lock(mutex_);
     streamInterval_ = interval;
+    streamStart_ = std::chrono::steady_clock::now();
     for (const std::shared_ptr<ReaderChannel>& reader : readers_) reader->stream(interval);
 }
 
@@ -222,10 +270,39 @@ void SimulatedAdapter::stopPositionStream() {
     startPositionStream(std::chrono::microseconds(0));
 }
 
-std::vector<std::uint8_t> SimulatedAdapter::positionReport() const {
+void SimulatedAdapter::setStickPath(StickPath path) {
     std::lock_guard lock(mutex_);
+    stickPath_ = std::move(path);
+}
+
+std::vector<std::uint8_t> SimulatedAdapter::positionReport() {
+    std::lock_guard lock(mutex_);
+    if (stickPath_)
+        followStickPath(std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - streamStart_));
     return inputReport(REPLY_POSITION, highByte(stickY_), lowByte(stickY_), highByte(stickX_),
                        lowByte(stickX_));
+}
+
+void SimulatedAdapter::followStickPath(std::chrono::milliseconds sinceStart) {
+    const StickSample sample = stickPath_(sinceStart);
+    stickX_ = sample.x;
+    stickY_ = sample.y;
+    gear_ = gearAt(sample.x, sample.y, stored_);
+    buttonsA_ = sample.buttonsA;
+    buttonsB_ = sample.buttonsB;
+}
+
+bool SimulatedAdapter::unplugDuringNextClose(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    holdReads_ = true;
+    heldReads_ = 0;
+    return readHeldWake_.wait_for(lock, timeout, [this] { return heldReads_ > 0; });
+}
+
+int SimulatedAdapter::unplugsDuringClose() const {
+    std::lock_guard lock(mutex_);
+    return unplugsDuringClose_;
 }
 
 std::vector<ReceivedReport> SimulatedAdapter::received() const {
@@ -240,12 +317,17 @@ void SimulatedAdapter::clearReceived() {
 
 int SimulatedAdapter::openHandleCount() const {
     std::lock_guard lock(mutex_);
-    return openHandles_;
+    return counts_.opened - counts_.closed;
 }
 
 int SimulatedAdapter::liveHandleCount() const {
     std::lock_guard lock(mutex_);
     return liveHandles_;
+}
+
+HandleCounts SimulatedAdapter::handleCounts() const {
+    std::lock_guard lock(mutex_);
+    return counts_;
 }
 
 std::unique_ptr<HidDevice> SimulatedAdapter::listHandle() {
@@ -263,13 +345,13 @@ bool SimulatedAdapter::isCurrent(unsigned generation) const {
 bool SimulatedAdapter::openHandle(unsigned generation) {
     std::lock_guard lock(mutex_);
     if (!pluggedIn_ || generation != generation_ || openFails_) return false;
-    ++openHandles_;
+    ++counts_.opened;
     return true;
 }
 
 void SimulatedAdapter::handleClosed() {
     std::lock_guard lock(mutex_);
-    --openHandles_;
+    ++counts_.closed;
 }
 
 void SimulatedAdapter::handleDestroyed() {
@@ -280,14 +362,34 @@ void SimulatedAdapter::handleDestroyed() {
 std::shared_ptr<ReaderChannel> SimulatedAdapter::addReader(unsigned generation) {
     std::lock_guard lock(mutex_);
     if (!pluggedIn_ || generation != generation_ || registrationFails_) return nullptr;
+    ++counts_.readersStarted;
     auto channel = std::make_shared<ReaderChannel>([this] { return positionReport(); });
     if (streamInterval_.count() > 0) channel->stream(streamInterval_);
     return readers_.emplace_back(std::move(channel));
 }
 
-void SimulatedAdapter::removeReader(const std::shared_ptr<ReaderChannel>& channel) {
+void SimulatedAdapter::readerJoined(const std::shared_ptr<ReaderChannel>& channel) {
     std::lock_guard lock(mutex_);
     std::erase(readers_, channel);
+    ++counts_.readersJoined;
+}
+
+bool SimulatedAdapter::holdsReads() const {
+    std::lock_guard lock(mutex_);
+    return holdReads_;
+}
+
+void SimulatedAdapter::readHeld() {
+    {
+        std::lock_guard lock(mutex_);
+        ++heldReads_;
+    }
+    readHeldWake_.notify_all();
+}
+
+void SimulatedAdapter::unpluggedDuringClose() {
+    std::lock_guard lock(mutex_);
+    ++unplugsDuringClose_;
 }
 
 bool SimulatedAdapter::receive(unsigned generation, std::span<const std::uint8_t> bytes) {
@@ -298,7 +400,7 @@ bool SimulatedAdapter::receive(unsigned generation, std::span<const std::uint8_t
     std::copy(bytes.begin(), bytes.end(), report.begin());
     if (sendFails_ && sendFails_(report)) return false;
     received_.push_back({report, std::chrono::steady_clock::now()});
-    store(report);
+    if (!writesIgnored_) store(report);
     const std::vector<std::uint8_t> reply = replyTo(report);
     if (!reply.empty()) deliverLocked(reply);
     return true;
@@ -364,8 +466,12 @@ void SimulatedAdapter::closeReadersLocked() {
 }
 
 SimulatedHidAccess::SimulatedHidAccess(std::size_t adapterCount) {
-    for (std::size_t i = 0; i < adapterCount; ++i)
-        adapters_.push_back(std::make_shared<SimulatedAdapter>());
+    for (std::size_t i = 0; i < adapterCount; ++i) {
+        std::array<char, 24> serial{};
+        std::snprintf(serial.data(), serial.size(), "SIM%04zu", i);
+        adapters_.push_back(std::make_shared<SimulatedAdapter>(
+            DeviceInfo{"sim:" + std::to_string(i), serial.data(), SimulatedAdapter::PRODUCT}));
+    }
 }
 
 std::vector<std::unique_ptr<HidDevice>> SimulatedHidAccess::listDevices(DeviceIds ids) {

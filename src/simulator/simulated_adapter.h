@@ -19,8 +19,17 @@
 // and CMD_WRITE_SETTING (auto-calibration, shifter model) store what they carry and bring no
 // reply; neither does CMD_MAINTENANCE_MODE. Every report the adapter sends carries its current
 // gear and button bytes in bytes 6 to 8.
+//
+// Adapter n of a SimulatedHidAccess is listed under the path "sim:n" with the serial number
+// "SIM000n"; an open that is made to fail gives the reason "Permission denied", as an adapter
+// whose device node the user may not open does.
+//
+// The stick stays where setStick puts it, and the gear and buttons where setGearAndButtons does,
+// unless a stick path is set: then the position stream takes the stick and the buttons from the
+// path, and works out the gear byte from the stored lines, as a real adapter does.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +40,7 @@
 #include "adapter/hid_access.h"
 #include "adapter/line_positions.h"
 #include "adapter/protocol.h"
+#include "scripted_stick.h"
 
 struct StoredValues {
     std::uint16_t gearUp = 700;
@@ -43,6 +53,25 @@ struct StoredValues {
     bool autoCalibration = false;
 
     friend bool operator==(const StoredValues&, const StoredValues&) = default;
+};
+
+// The gear byte for a stick at (x, y) against the stored lines: left of the left line, between
+// the two, or right of the right line picks the column (gears 1-2, 3-4, 5-6); above the gear-up
+// line the odd gear, below the gear-down line the even one, in between neutral. Gear n is bit
+// n - 1 (1, 2, 4, ... 32); neutral is 0. A stick on a line is not past it.
+std::uint8_t gearAt(std::uint16_t x, std::uint16_t y, const StoredValues& lines);
+
+// Where the stick is and what is pressed, at a time since the position stream started.
+using StickPath = std::function<StickSample(std::chrono::milliseconds sinceStart)>;
+
+// What an adapter's handles have done over its whole life, for finding what a test leaves behind:
+// handles opened against handles closed, and reader threads started against reader threads
+// joined.
+struct HandleCounts {
+    int opened = 0;
+    int closed = 0;
+    int readersStarted = 0;
+    int readersJoined = 0;
 };
 
 // An output report that reached the adapter, stamped when it arrived.
@@ -59,8 +88,11 @@ class SimulatedAdapter : public std::enable_shared_from_this<SimulatedAdapter> {
 public:
     static constexpr std::uint8_t DEVICE_CODE = 7;
     static constexpr std::uint8_t FIRMWARE_VERSION = 3;
+    static constexpr const char* PRODUCT = "Shifter adapter (simulated)";
+    // Why an open fails while opens are made to fail, unless a test says otherwise.
+    static constexpr const char* OPEN_FAILURE = "Permission denied";
 
-    SimulatedAdapter() = default;
+    explicit SimulatedAdapter(DeviceInfo info = {"sim:0", "SIM0000", PRODUCT});
     SimulatedAdapter(const SimulatedAdapter&) = delete;
     SimulatedAdapter& operator=(const SimulatedAdapter&) = delete;
 
@@ -71,8 +103,11 @@ public:
     void unplug();
     bool isPluggedIn() const;
 
-    void setOpenFails(bool fails);
+    void setOpenFails(bool fails, std::string reason = OPEN_FAILURE);
     void setCallbackRegistrationFails(bool fails);
+    // Writes of lines and settings are taken (and recorded) but not stored, as by an adapter
+    // whose memory no longer keeps them.
+    void setWritesIgnored(bool ignored);
     // Sends of reports for which `fails` says true fail and are not recorded; empty: none fail.
     // `fails` runs under the adapter's lock and must not call back into it.
     void setSendFails(std::function<bool(const protocol::OutputReport&)> fails);
@@ -81,6 +116,10 @@ public:
     void setStored(const StoredValues& values);
     void setGearAndButtons(std::uint8_t gear, std::uint8_t buttonsA, std::uint8_t buttonsB);
     void setStick(std::uint16_t x, std::uint16_t y);
+    // From the position stream's next report on, the stick, the buttons and the gear follow
+    // `path`; empty: they stay as they were last set. `path` runs under the adapter's lock and
+    // must not call back into it.
+    void setStickPath(StickPath path);
 
     // Queues any bytes as one input report to every reading handle; false if none is reading.
     bool deliver(const std::vector<std::uint8_t>& report);
@@ -91,11 +130,22 @@ public:
     void startPositionStream(std::chrono::microseconds interval);
     void stopPositionStream();
 
+    // For a test of an unplug that comes while a handle is being closed. From now on every read
+    // of a reading handle holds until the adapter is unplugged, and once the handle's close has
+    // asked its reader to stop, a thread of the handle's own unplugs the adapter: the close then
+    // waits for a reader that ends on the read error. Returns once a reader holds, false if none
+    // did within `timeout`. A holding reader keeps the handle to itself, so no send may come
+    // before the close. The unplug ends the hold.
+    bool unplugDuringNextClose(std::chrono::milliseconds timeout);
+    // Held reads that ended on the unplug while their handle's close was waiting for them.
+    int unplugsDuringClose() const;
+
     std::vector<ReceivedReport> received() const;
     void clearReceived();
     // Handles that are open (opened and not yet closed), and handles that exist at all.
     int openHandleCount() const;
     int liveHandleCount() const;
+    HandleCounts handleCounts() const;
 
 private:
     friend class SimulatedDevice;
@@ -105,10 +155,15 @@ private:
     std::unique_ptr<HidDevice> listHandle();
     bool isCurrent(unsigned generation) const;
     bool openHandle(unsigned generation);
+    std::string openFailure() const;
     void handleClosed();
     void handleDestroyed();
+    // A reader starts on the channel that addReader gives; readerJoined says that it has ended.
     std::shared_ptr<ReaderChannel> addReader(unsigned generation);
-    void removeReader(const std::shared_ptr<ReaderChannel>& channel);
+    void readerJoined(const std::shared_ptr<ReaderChannel>& channel);
+    bool holdsReads() const;
+    void readHeld();
+    void unpluggedDuringClose();
     bool receive(unsigned generation, std::span<const std::uint8_t> bytes);
 
     // These run with mutex_ held.
@@ -118,14 +173,18 @@ private:
     void store(const protocol::OutputReport& report);
     void deliverLocked(const std::vector<std::uint8_t>& report);
     void closeReadersLocked();
+    void followStickPath(std::chrono::milliseconds sinceStart);
     // Takes mutex_ itself.
-    std::vector<std::uint8_t> positionReport() const;
+    std::vector<std::uint8_t> positionReport();
 
+    const DeviceInfo info_;
     mutable std::mutex mutex_;
     bool pluggedIn_ = true;
     unsigned generation_ = 0;
     bool openFails_ = false;
+    std::string openFailure_ = OPEN_FAILURE;
     bool registrationFails_ = false;
+    bool writesIgnored_ = false;
     std::function<bool(const protocol::OutputReport&)> sendFails_;
     StoredValues stored_;
     std::uint8_t gear_ = 0;
@@ -133,11 +192,17 @@ private:
     std::uint8_t buttonsB_ = 0;
     std::uint16_t stickX_ = 550;
     std::uint16_t stickY_ = 650;
+    StickPath stickPath_;
     std::vector<std::shared_ptr<ReaderChannel>> readers_;
     std::vector<ReceivedReport> received_;
-    int openHandles_ = 0;
+    HandleCounts counts_;
     int liveHandles_ = 0;
+    bool holdReads_ = false;
+    int heldReads_ = 0;
+    std::condition_variable readHeldWake_;
+    int unplugsDuringClose_ = 0;
     std::chrono::microseconds streamInterval_{0};  // 0: no stream
+    std::chrono::steady_clock::time_point streamStart_;
 };
 
 // The HID access layer over simulated adapters, listed in the order they were made. Used on one

@@ -3,16 +3,15 @@
 
 #include "adapter/adapter_link.h"
 
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <thread>
 
+#include "adapter/diagnostics.h"
 #include "adapter/requests.h"
 #include "diagnostic_capture.h"
 #include "recording_status_display.h"
@@ -58,11 +57,6 @@ std::uint32_t numberIn(const QString& echo) {
     return bytes.at(2).toUInt() << 24 | bytes.at(3).toUInt() << 16 | bytes.at(4).toUInt() << 8 |
            bytes.at(5).toUInt();
 }
-
-std::size_t entriesIn(const char* directory) {
-    const std::filesystem::directory_iterator entries(directory);
-    return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
-}
 }  // namespace
 
 Q_DECLARE_METATYPE(Bytes)
@@ -80,6 +74,7 @@ private slots:
     void failedAttemptClosesHandleAndNextTickRetries_data();
     void failedAttemptClosesHandleAndNextTickRetries();
     void firstListedAdapterIsUsed();
+    void openFailureIsExplainedOncePerReason();
     void keepAlive_data();
     void keepAlive();
     void readBackStopsAtFirstFailedSend_data();
@@ -240,6 +235,39 @@ void AdapterLinkTest::firstListedAdapterIsUsed() {
     QCOMPARE(link.hid.adapter(1).liveHandleCount(), 0);
 }
 
+// Said on standard error and beside the status line when it starts and when its reason changes,
+// not at every tick; taken back when the adapter opens.
+void AdapterLinkTest::openFailureIsExplainedOncePerReason() {
+    QStringList errors;
+    setErrorSink([&errors](std::string_view line) { errors << QString::fromUtf8(line); });
+    Link link;
+    const QString denied = QStringLiteral(
+        "cannot open the adapter at sim:0: Permission denied; this user may not open it: "
+        "install the udev rule (sudo cp packaging/linux/60-shifter-adapter.rules "
+        "/etc/udev/rules.d/), reload udev (sudo udevadm control --reload-rules && sudo udevadm "
+        "trigger) and plug the adapter in again; see the README");
+    const QString busy =
+        QStringLiteral("cannot open the adapter at sim:0: Device or resource busy");
+
+    link.adapter().setOpenFails(true);
+    for (int tick = 0; tick < 3; ++tick) link.tick();
+    QCOMPARE(errors, QStringList{denied});
+    QCOMPARE(QString::fromStdString(link.status.explanation()), denied);
+
+    link.adapter().setOpenFails(true, "Device or resource busy");
+    link.tick();
+    link.tick();
+    QCOMPARE(errors, (QStringList{denied, busy}));
+    QCOMPARE(QString::fromStdString(link.status.explanation()), busy);
+
+    link.adapter().setOpenFails(false);
+    link.tick();
+    QVERIFY(link.api.isConnected());
+    QCOMPARE(link.status.explanation(), std::string());
+    QCOMPARE(errors.size(), 2);
+    setErrorSink({});
+}
+
 void AdapterLinkTest::keepAlive_data() {
     QTest::addColumn<std::function<void(Link&)>>("setUp");
     QTest::addColumn<QStringList>("sent");
@@ -358,16 +386,23 @@ void AdapterLinkTest::reportsFromOtherThreadsAreHandledOnGuiThreadInOrder() {
         for (std::uint32_t n = 0; n < count; ++n) link.adapter().deliver(numberedReport(n));
         allQueued = true;
     });
-    const auto numbered = [&] {
-        return diagnostics_->lines.filter(
-            QRegularExpression(QStringLiteral("^0 %1 ").arg(NUMBERED_TYPE)));
+    // The log grows by tens of thousands of lines; each poll looks only at the lines added since
+    // the last one.
+    QStringList handled;
+    qsizetype scanned = 0;
+    const QString numberedPrefix = QStringLiteral("0 %1 ").arg(NUMBERED_TYPE);
+    const auto numberedHandled = [&] {
+        const QStringList& lines = diagnostics_->lines;
+        for (; scanned < lines.size(); ++scanned)
+            if (lines[scanned].startsWith(numberedPrefix)) handled << lines[scanned];
+        return static_cast<std::uint32_t>(handled.size());
     };
-    QTRY_VERIFY_WITH_TIMEOUT(allQueued && numbered().size() == count, 30'000);
+    QTRY_VERIFY_WITH_TIMEOUT(allQueued && numberedHandled() == count, 30'000);
     producer.join();
     link.adapter().stopPositionStream();
     sending.stop();
 
-    const QStringList handled = numbered();
+    QCOMPARE(numberedHandled(), count);  // none more came meanwhile
     for (std::uint32_t n = 0; n < count; ++n) QCOMPARE(numberIn(handled.at(n)), n);
     QVERIFY(diagnostics_->lines.size() > handled.size());  // the positions came through as well
     QVERIFY(!link.adapter().received().empty());
@@ -401,34 +436,30 @@ void AdapterLinkTest::aFullQueueDropsTheNewestAndSaysSoOnce() {
 }
 
 // Drives the watchdog directly instead of waiting for its timer. Each cycle opens a handle with
-// a reader thread, delivers a report through it and unplugs the adapter again.
+// a reader thread, delivers a report through it and unplugs the adapter again. An unplugged
+// handle's reader ends by itself on the read error, so neither the process's threads nor its
+// descriptors would show one that is never joined: the adapter counts what its handles did.
 void AdapterLinkTest::plugUnplugSoakLeavesNothingBehind() {
-#ifndef Q_OS_LINUX
-    QSKIP("counts threads and descriptors through /proc");
-#endif
     constexpr int cycles = 1000;
     Link link;
-    const auto cycle = [&] {
+    for (int i = 0; i < cycles; ++i) {
         link.adapter().plugIn();
         link.tick();
+        QVERIFY(link.api.isConnected());
         link.adapter().deliver({0, 15, 1, 44, 2, 38, 4, 128, 0});
         QCoreApplication::processEvents();
         link.adapter().unplug();
         link.tick();
         QCoreApplication::processEvents();
-    };
-    cycle();
-    const std::size_t threads = entriesIn("/proc/self/task");
-    const std::size_t descriptors = entriesIn("/proc/self/fd");
-
-    for (int i = 0; i < cycles; ++i) {
-        cycle();
         QVERIFY(!link.api.isConnected());
     }
     QTRY_VERIFY(!link.api.isBusy());
-    QTRY_COMPARE(entriesIn("/proc/self/task"), threads);
-    QCOMPARE(entriesIn("/proc/self/fd"), descriptors);
-    QCOMPARE(link.hid.openHandleCount(), 0);
+
+    const HandleCounts counts = link.adapter().handleCounts();
+    QCOMPARE(counts.opened, cycles);
+    QCOMPARE(counts.closed, cycles);
+    QCOMPARE(counts.readersStarted, cycles);
+    QCOMPARE(counts.readersJoined, cycles);
     QCOMPARE(link.hid.liveHandleCount(), 1);  // the unplugged adapter's closed handle
 }
 

@@ -50,6 +50,7 @@ private slots:
     void init();
 
     void handleThatCannotBeOpenedDoesNothing();
+    void failedOpenKeepsHidapisReason();
     void inputReportsGetTheReportIdInFront();
     void readErrorMeansUnplugged();
     void shortWriteIsAFailure();
@@ -72,6 +73,17 @@ void HidapiBackendTest::handleThatCannotBeOpenedDoesNothing() {
     device.close();
     device.close();
     QCOMPARE(fake_hidapi::openHandles(), 0);
+}
+
+void HidapiBackendTest::failedOpenKeepsHidapisReason() {
+    fake_hidapi::failOpens(L"Permission denied");
+    HidapiDevice device(PATH, AdapterLink::ADAPTER_IDS);
+    QVERIFY(!device.open());
+    QCOMPARE(device.openError(), std::string("Permission denied"));
+    QCOMPARE(device.info().path, PATH);
+    fake_hidapi::failOpens({});
+    QVERIFY(device.open());
+    QCOMPARE(device.openError(), std::string());
 }
 
 void HidapiBackendTest::inputReportsGetTheReportIdInFront() {
@@ -135,11 +147,12 @@ void HidapiBackendTest::sendsNeverOverlapReads() {
     QVERIFY(device);
     Delivered delivered;
     QVERIFY(device->setInputReportCallback(delivered.callback()));
+    // The reader waits in a read for reports that do not come, and takes the ones that do.
     for (int n = 0; n < 300; ++n) {
-        fake_hidapi::sendInput({15, 0, 0, 0, 0, 0, 0, 0});
+        if (n % 2 == 0) fake_hidapi::sendInput({15, 0, 0, 0, 0, 0, 0, 0});
         QVERIFY(device->send(protocol::maintenanceModeReport()));
     }
-    QTRY_COMPARE(delivered.count(), 300U);
+    QTRY_COMPARE(delivered.count(), 150U);
     device->close();
     QCOMPARE(fake_hidapi::overlappingCalls(), 0);
 }

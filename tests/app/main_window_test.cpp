@@ -142,7 +142,7 @@ void TestMainWindow::indicatorsAreInTheirRows() {
         QCOMPARE(button->text(), QString::number(index + 1));
         QCOMPARE(button->y() == window->buttonsButtons[0]->y(), index < 8);
     }
-    QVERIFY(window->graphWidget->x() < window->logo1->x());
+    QVERIFY(window->graphWidget->x() < window->logo1->mapTo(window.get(), QPoint(0, 0)).x());
 }
 
 void TestMainWindow::languageSwitchWritesTheTenTexts() {
@@ -197,7 +197,10 @@ void TestMainWindow::indicatorClickSendsNothing() {
     for (QPushButton* indicator : window.gearButtons + window.buttonsButtons +
                                       QList<QPushButton*>{window.buttonUp, window.buttonLeft})
         QTest::mouseClick(indicator, Qt::LeftButton);
-    QTest::qWait(50);
+    // A report would have gone out within the click, or after something the click posted, or
+    // would wait in the sender: nothing is posted any more and the sender is idle.
+    QCoreApplication::processEvents();
+    QVERIFY(!window.link->isBusy());
     QVERIFY(test.adapter().received().empty());
     QCOMPARE(window.labelStatus->text(), statusBefore);
 }

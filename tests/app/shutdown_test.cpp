@@ -48,6 +48,21 @@ std::size_t threadCount() {
     return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
 }
 
+// Runs the event loop until the report gap after a send at `sent` has run out. Qt fires due
+// timers in the order of their deadlines, so once a timer due after that fires, a gap timer
+// that outlived its sender would have fired too.
+void runEventLoopPastGapAfter(std::chrono::steady_clock::time_point sent) {
+    // Counted from the return of the send, a moment after the adapter stamped it.
+    constexpr auto returnMargin = 20ms;
+    const auto gapEnd =
+        sent + std::chrono::milliseconds(ReportSender::REPORT_GAP_MS) + returnMargin;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(gapEnd - std::chrono::steady_clock::now());
+    bool passed = false;
+    QTimer::singleShot(std::max(left, 0ms), Qt::PreciseTimer, [&passed] { passed = true; });
+    QTRY_VERIFY(passed);
+}
+
 // The window as the program shows it, over one simulated adapter that outlives it.
 struct Scene {
     Scene() {
@@ -56,19 +71,12 @@ struct Scene {
         window = std::make_unique<MyWidget>(std::move(access));
         window->showMaximized();
     }
-    ~Scene() { stopAdapterThreads(); }
+    ~Scene() { adapter->stopPositionStream(); }
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
-    // The simulated adapter's own threads, which are not the program's.
-    void stopAdapterThreads() {
-        adapter->stopPositionStream();
-        if (unplugging.joinable()) unplugging.join();
-    }
-
     std::shared_ptr<SimulatedAdapter> adapter;
     std::unique_ptr<MyWidget> window;
-    std::thread unplugging;
 };
 
 // Where the adapter link stands when the window is closed.
@@ -79,6 +87,8 @@ struct Situation {
     std::function<void(Scene&)> before;
     // Runs in the event loop just before the window closes; says whether the situation holds.
     std::function<bool(Scene&)> atClose;
+    // The adapter is unplugged while the window's close waits for the reader to stop.
+    bool unpluggedDuringClose = false;
 };
 
 // A virtual X display, running while the object lives.
@@ -223,11 +233,8 @@ void ShutdownTest::closingEndsCleanly_data() {
                      [](Scene& scene) {
                          return scene.window->link->isConnected() && !scene.adapter->isPluggedIn();
                      }};
-    QTest::newRow("being unplugged meanwhile") << Situation{
-        false, nothing, [](Scene& scene) {
-            scene.unplugging = std::thread([adapter = scene.adapter] { adapter->unplug(); });
-            return true;
-        }};
+    QTest::newRow("unplugged while the close waits for the reader")
+        << Situation{false, nothing, [](Scene&) { return true; }, true};
 }
 
 void ShutdownTest::closingEndsCleanly() {
@@ -254,24 +261,31 @@ void ShutdownTest::closingEndsCleanly() {
             scene.window->close();
         });
         QCOMPARE(QApplication::exec(), 0);
+        // The event loop has ended, so nothing sends any more while a reader holds the handle.
+        if (situation.unpluggedDuringClose)
+            QVERIFY(
+                scene.adapter->unplugDuringNextClose(std::chrono::milliseconds(SETTLE_TIMEOUT_MS)));
         // A report that the reader posted after the loop had ended goes away with the window.
         std::thread([post = scene.window->link->replyCallback()] { post(POSITION); }).join();
+        const std::vector<ReceivedReport> sentBeforeClose = scene.adapter->received();
         scene.window.reset();
         windowGone_ = true;
         QVERIFY(situationHeld);
+        QCOMPARE(scene.adapter->unplugsDuringClose(), situation.unpluggedDuringClose ? 1 : 0);
 
         // Nobody reads the adapter any more, and a gap that was pending sends nothing.
-        QCOMPARE(scene.adapter->openHandleCount(), 0);
+        const HandleCounts counts = scene.adapter->handleCounts();
+        QCOMPARE(counts.closed, counts.opened);
+        QCOMPARE(counts.readersJoined, counts.readersStarted);
         QCOMPARE(scene.adapter->liveHandleCount(), 0);
         QVERIFY(!scene.adapter->deliver(POSITION));
-        const std::size_t sent = scene.adapter->received().size();
-        QTest::qWait(2 * ReportSender::REPORT_GAP_MS);
-        QCOMPARE(scene.adapter->received().size(), sent);
+        runEventLoopPastGapAfter(sentBeforeClose.back().at);
+        QCOMPARE(scene.adapter->received().size(), sentBeforeClose.size());
         QCOMPARE(handledAfterClose_, 0);
         QCOMPARE(MessageCapture::take(), QStringList{});
     }
 
-    scene.stopAdapterThreads();
+    scene.adapter->stopPositionStream();
     QTRY_COMPARE(threadCount(), threadsBefore);
 }
 

@@ -14,8 +14,15 @@
 #include "app/embedded_images.h"
 #include "app/my_widget.h"
 #include "message_capture.h"
+#include "simulator/simulated_adapter.h"
 
 namespace {
+
+// The window over an empty simulated bus, so that an adapter attached to the machine is left
+// alone.
+std::unique_ptr<MyWidget> windowWithoutAdapter() {
+    return std::make_unique<MyWidget>(std::make_unique<SimulatedHidAccess>(0));
+}
 
 // Runs `body` with the given folder as the working directory.
 template <typename Body>
@@ -36,7 +43,8 @@ private slots:
     void presentIconFileIsUsed();
     void embeddedImagesAreDecodedToRgba_data();
     void embeddedImagesAreDecodedToRgba();
-    void commandLineHasNoEffect();
+    void commandLine_data();
+    void commandLine();
     void closingTheWindowEndsTheLoopWithZero();
 };
 
@@ -81,8 +89,7 @@ void TestStartup::missingIconFileIsSilent() {
     QVERIFY(QApplication::windowIcon().pixmap(32).isNull());
 
     // The window shows its own embedded icon either way.
-    MyWidget window;
-    QVERIFY(!window.windowIcon().isNull());
+    QVERIFY(!windowWithoutAdapter()->windowIcon().isNull());
 }
 
 void TestStartup::presentIconFileIsUsed() {
@@ -112,30 +119,74 @@ void TestStartup::embeddedImagesAreDecodedToRgba() {
     QCOMPARE(image.format(), QImage::Format_RGBA8888);
 }
 
-// Qt options given to the program would make it fail here: there is no X display to connect
-// to. It keeps running on the offscreen platform because it never passes them on.
-void TestStartup::commandLineHasNoEffect() {
+void TestStartup::commandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");    // -1: the window opens and stays
+    QTest::addColumn<QString>("output");  // what standard output starts with, or for a window
+                                          // what it shows before long
+    QTest::addColumn<QString>("errors");
+
+    const QString version = QStringLiteral("shifter-calibration " SHIFTER_VERSION "\n");
+    // Without an adapter, the keep-alive's complaint 5 s after start shows the event loop runs.
+    const QString noAdapter = QStringLiteral("cannot send maintenance mode");
+    QTest::newRow("none") << QStringList{} << -1 << noAdapter << QString();
+    // The echo of the identity reply of the simulated adapter (device code 7, firmware 3).
+    QTest::newRow("--demo") << QStringList{"--demo"} << -1 << QStringLiteral("0 1 0 7 0 3 ")
+                            << QString();
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << version << QString();
+    QTest::newRow("--help") << QStringList{"--demo", "--help"} << 0
+                            << QStringLiteral("Usage: shifter-calibration [--demo]\n") << QString();
+    // Qt's options have no effect: Qt never sees them, the window opens as without them.
+    QTest::newRow("Qt's own options")
+        << QStringList{"-platform", "minimal", "-style", "windows"} << -1 << noAdapter << QString();
+}
+
+// The program reads its options before the application object exists and hands Qt none of
+// them. Answers on the terminal come without a display: on the xcb platform with no X server,
+// making the application object would end the program with Qt's fatal error instead. A window
+// that opens runs on the offscreen platform; in demo mode it finds the built-in adapter.
+void TestStartup::commandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QFETCH(QString, errors);
+    const bool opensWindow = exitCode < 0;
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       opensWindow ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(SHIFTER_PROGRAM),
-                  {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("-style"),
-                   QStringLiteral("windows"), QStringLiteral("--unknown-option")});
+    program.start(QStringLiteral(SHIFTER_PROGRAM), arguments);
     QVERIFY(program.waitForStarted());
-    QVERIFY2(!program.waitForFinished(1500), program.readAllStandardError().constData());
-    QCOMPARE(program.state(), QProcess::Running);
-    program.kill();
-    program.waitForFinished();
+    if (opensWindow) {
+        QString written;
+        const auto writtenSoFar = [&] {
+            written += QString::fromLocal8Bit(program.readAllStandardOutput());
+            return written;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            writtenSoFar().contains(output) || program.state() != QProcess::Running, 30'000);
+        QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError().constData());
+        QVERIFY(written.contains(output));
+        program.kill();
+        program.waitForFinished();
+        return;
+    }
+    QVERIFY(program.waitForFinished());
+    const QString shownErrors = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == exitCode, qPrintable(shownErrors));
+    QVERIFY(QString::fromLocal8Bit(program.readAllStandardOutput()).startsWith(output));
+    QCOMPARE(shownErrors, errors);
 }
 
 void TestStartup::closingTheWindowEndsTheLoopWithZero() {
-    MyWidget window;
-    window.showMaximized();
-    QVERIFY(window.isMaximized());
-    QTimer::singleShot(200, &window, &QWidget::close);
+    const auto window = windowWithoutAdapter();
+    window->showMaximized();
+    QVERIFY(window->isMaximized());
+    QTimer::singleShot(200, window.get(), &QWidget::close);
     QCOMPARE(QApplication::exec(), 0);
 }
 

@@ -5,10 +5,12 @@
 
 #include <QRegularExpression>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "adapter/diagnostics.h"
 #include "adapter_state_text.h"
 #include "diagnostic_capture.h"
 #include "report_text.h"
@@ -43,6 +45,7 @@ private slots:
     void watchdogConnectsAndReadsBackOnceMore();
     void statusLineFollowsTheAdapter_data();
     void statusLineFollowsTheAdapter();
+    void statusLineExplainsAnAdapterThatCannotBeOpened();
     void keepAlive_data();
     void keepAlive();
     void readBackEndsAtFailedThirdRead();
@@ -176,6 +179,27 @@ void WindowConnectionTest::statusLineFollowsTheAdapter() {
     }
 }
 
+// The explanation is the status line's tooltip while the failure lasts; its text and colour stay
+// those of the status entries.
+void WindowConnectionTest::statusLineExplainsAnAdapterThatCannotBeOpened() {
+    setErrorSink([](std::string_view) {});
+    WindowUnderTest test;
+    QLabel* status = test.window->labelStatus;
+    test.adapter().setOpenFails(true);
+    test.window->commonCheckConnection();
+    QCOMPARE(status->text(), utf8("Urządzenie nie jest podłączone!"));
+    QVERIFY(status->toolTip().startsWith(
+        QStringLiteral("cannot open the adapter at sim:0: Permission denied; ")));
+    QVERIFY(status->toolTip().contains(QStringLiteral("udevadm control --reload-rules")));
+
+    test.adapter().setOpenFails(false);
+    test.window->commonCheckConnection();
+    QCOMPARE(status->text(), CONNECTED_POLISH);
+    QCOMPARE(status->styleSheet(), GREEN);
+    QCOMPARE(status->toolTip(), QString());
+    setErrorSink({});
+}
+
 void WindowConnectionTest::keepAlive_data() {
     QTest::addColumn<std::function<bool(WindowUnderTest&)>>("setUp");
     QTest::addColumn<QStringList>("sent");
@@ -239,9 +263,9 @@ void WindowConnectionTest::repliesReachAdapterState_data() {
 
     QTest::newRow("identity, after the first")
         << Bytes{0, 1, 0, 7, 0, 3, 8, 0, 0}
-        << startWith([](AdapterState& s) { gearAndButtons(s, 8, 0, 0); }) << 0;
+        << afterReport([](AdapterState& s) { gearAndButtons(s, 8, 0, 0); }) << 0;
     QTest::newRow("gear lines") << Bytes{0, 10, 2, 188, 1, 44, 1, 2, 3}
-                                << startWith([](AdapterState& s) {
+                                << afterReport([](AdapterState& s) {
                                        s.plotValues[0] = 700;
                                        s.plotValues[1] = 300;
                                        s.plotChanged = PLOT_GEAR_LINES;
@@ -249,26 +273,29 @@ void WindowConnectionTest::repliesReachAdapterState_data() {
                                    })
                                 << 0;
     QTest::newRow("sequential lines")
-        << Bytes{0, 11, 1, 144, 2, 88, 0, 0, 0} << startWith([](AdapterState& s) {
+        << Bytes{0, 11, 1, 144, 2, 88, 0, 0, 0} << afterReport([](AdapterState& s) {
                s.plotValues[4] = 400;
                s.plotValues[5] = 600;
                s.plotChanged = PLOT_SEQ_LINES;
+               gearAndButtons(s, 0, 0, 0);
            })
         << 0;
     QTest::newRow("left line: bytes 2-3 do not count")
-        << Bytes{0, 12, 9, 9, 1, 44, 0, 0, 0} << startWith([](AdapterState& s) {
+        << Bytes{0, 12, 9, 9, 1, 44, 0, 0, 0} << afterReport([](AdapterState& s) {
                s.plotValues[2] = 300;
                s.plotChanged = PLOT_X_LINE_1;
+               gearAndButtons(s, 0, 0, 0);
            })
         << 0;
     QTest::newRow("right line") << Bytes{0, 13, 0, 0, 2, 188, 0, 0, 0}
-                                << startWith([](AdapterState& s) {
+                                << afterReport([](AdapterState& s) {
                                        s.plotValues[3] = 700;
                                        s.plotChanged = PLOT_X_LINE_2;
+                                       gearAndButtons(s, 0, 0, 0);
                                    })
                                 << 0;
     QTest::newRow("position: Y first")
-        << Bytes{0, 15, 1, 44, 2, 38, 4, 128, 0} << startWith([](AdapterState& s) {
+        << Bytes{0, 15, 1, 44, 2, 38, 4, 128, 0} << afterReport([](AdapterState& s) {
                s.AXISY = 300;
                s.AXISX = 550;
                gearAndButtons(s, 4, 128, 0);
@@ -277,18 +304,20 @@ void WindowConnectionTest::repliesReachAdapterState_data() {
     for (const int model : {25, 27, 29})
         QTest::addRow("model %d", model)
             << Bytes{0, 16, std::uint8_t(model), 0, 0, 0, 0, 5, 0}
-            << startWith([](AdapterState& s) { gearAndButtons(s, 0, 5, 0); }) << model;
+            << afterReport([](AdapterState& s) { gearAndButtons(s, 0, 5, 0); }) << model;
     QTest::newRow("model 26 is no model")
         << Bytes{0, 16, 26, 0, 0, 0, 2, 0, 0}
-        << startWith([](AdapterState& s) { gearAndButtons(s, 2, 0, 0); }) << 0;
+        << afterReport([](AdapterState& s) { gearAndButtons(s, 2, 0, 0); }) << 0;
     QTest::newRow("type 17 is not a sequential-lines reply")
         << Bytes{0, 17, 1, 144, 2, 88, 3, 64, 1}
-        << startWith([](AdapterState& s) { gearAndButtons(s, 3, 64, 1); }) << 0;
+        << afterReport([](AdapterState& s) { gearAndButtons(s, 3, 64, 1); }) << 0;
     QTest::newRow("8 bytes: echoed only")
-        << Bytes{0, 10, 2, 188, 1, 44, 4, 128} << AdapterState{} << 0;
-    Bytes longReport{0, 12, 0, 0, 1, 44, 5, 6, 7};
-    longReport.resize(20, 99);
-    QTest::newRow("20 bytes: the first 9 count") << longReport << startWith([](AdapterState& s) {
+        << Bytes{0, 10, 2, 188, 1, 44, 4, 128} << stateBeforeReport() << 0;
+    // Made at its full length: growing a 9-byte vector makes GCC 12 at -O2 and above warn about
+    // the empty tail copy (-Warray-bounds), a false report that warnings-as-errors turns fatal.
+    Bytes longReport(20, 99);
+    std::ranges::copy(Bytes{0, 12, 0, 0, 1, 44, 5, 6, 7}, longReport.begin());
+    QTest::newRow("20 bytes: the first 9 count") << longReport << afterReport([](AdapterState& s) {
         s.plotValues[2] = 300;
         s.plotChanged = PLOT_X_LINE_1;
         gearAndButtons(s, 5, 6, 7);
@@ -297,7 +326,7 @@ void WindowConnectionTest::repliesReachAdapterState_data() {
 
 // Each report crosses from the simulated adapter's reader thread to the GUI thread, as in the
 // program (cleanup checks that every line was written on the GUI thread). The rows share one
-// connected window whose state is put back to the start state before each report.
+// connected window whose state is set to the table's state before each report.
 void WindowConnectionTest::repliesReachAdapterState() {
     QFETCH(Bytes, report);
     QFETCH(AdapterState, expected);
@@ -308,7 +337,7 @@ void WindowConnectionTest::repliesReachAdapterState() {
     }
     WindowUnderTest& test = *replyWindow_;
     QSignalSpy modelReplies(test.window->link.get(), &AdapterLink::modelReported);
-    test.window->link->state() = AdapterState{};
+    test.window->link->state() = stateBeforeReport();
     diagnosticLines().clear();
     const std::size_t sentBefore = test.adapter().received().size();
 

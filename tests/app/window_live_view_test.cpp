@@ -1,12 +1,14 @@
 // The live view on the real window: marker, history and trace, the indicators, and the line
 // values the adapter reports back.
 
+#include <QPainter>
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "calibration/coupling.h"
+#include "diagnostic_capture.h"
 #include "plot/limit_line.h"
 #include "plot/marker.h"
 #include "plot/plot_area.h"
@@ -59,12 +61,86 @@ struct Positions {
 
 constexpr Positions START{300, 700, 700, 600, 400, 300};
 
-int redPixels(const QImage& image) {
-    int count = 0;
+// Whether the plot draws the marker's green dot, and only one, with its middle within a pixel
+// of `expected`: read from the pixels, not from what the marker holds.
+bool markerDrawnAt(MyWidget& window, QPointF expected) {
+    const QColor markerGreen(30, 255, 35);
+    constexpr int symbolSize = 10;
+    PlotArea& plot = *window.graphWidget;
+    const QImage image = plot.toPixmap().toImage();
+    QRect dot;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == QColor(210, 0, 0)) ++count;
-    return count;
+            if (image.pixelColor(x, y) == markerGreen) dot |= QRect(x, y, 1, 1);
+    if (dot.isNull() || dot.width() > symbolSize || dot.height() > symbolSize) return false;
+    const QPointF drawn = QRectF(dot).center();
+    const QPointF wanted(plot.xAxis->coordToPixel(expected.x()),
+                         plot.yAxis->coordToPixel(expected.y()));
+    return std::abs(drawn.x() - wanted.x()) <= 1 && std::abs(drawn.y() - wanted.y()) <= 1;
+}
+
+const QColor TRACE_RED(210, 0, 0);
+
+QList<QPoint> redPixels(const QImage& image) {
+    QList<QPoint> pixels;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == TRACE_RED) pixels << QPoint(x, y);
+    return pixels;
+}
+
+// The history drawn as one polyline through the plot's mapping of plot units to pixels, apart
+// from the trace's own drawing.
+QImage polylineOfHistory(const MyWidget& window) {
+    const PlotArea& plot = *window.graphWidget;
+    const PositionHistory& history = window.positionHistory;
+    QPolygonF path;
+    for (std::size_t i = 0; i < history.size(); ++i)
+        path << QPointF(plot.xAxis->coordToPixel(history.xAxis[i]),
+                        plot.yAxis->coordToPixel(history.yAxis[i]));
+    QImage image(plot.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setClipRect(plot.axisRect()->rect());
+    painter.setPen(QPen(TRACE_RED, 1));
+    painter.drawPolyline(path);
+    return image;
+}
+
+// Red pixels of `drawn` with no red pixel of `reference` near them. Two drawings of a line
+// through the same points may end it up to two pixels apart.
+QList<QPoint> redPixelsAwayFrom(const QImage& drawn, const QImage& reference) {
+    constexpr int near_px = 2;
+    QList<QPoint> away;
+    for (const QPoint& pixel : redPixels(drawn)) {
+        bool near = false;
+        for (int dy = -near_px; dy <= near_px && !near; ++dy)
+            for (int dx = -near_px; dx <= near_px && !near; ++dx) {
+                const QPoint neighbour = pixel + QPoint(dx, dy);
+                near = reference.rect().contains(neighbour) &&
+                       reference.pixelColor(neighbour) == TRACE_RED;
+            }
+        if (!near) away << pixel;
+    }
+    return away;
+}
+
+// The trace as the plot shows it, alone: what is drawn above it (the gear labels, the marker and
+// the limit lines) is hidden for the picture.
+QImage traceAsShown(MyWidget& window) {
+    PlotArea& plot = *window.graphWidget;
+    QList<QCPLayerable*> above;
+    for (const char* layer : {PlotArea::ITEM_LAYER, PlotArea::MARKER_LAYER, PlotArea::LINE_LAYER})
+        for (QCPLayerable* layerable : plot.layer(layer)->children())
+            if ((qobject_cast<QCPAbstractItem*>(layerable) ||
+                 qobject_cast<QCPAbstractPlottable*>(layerable)) &&
+                layerable->visible())
+                above << layerable;
+    for (QCPLayerable* layerable : above) layerable->setVisible(false);
+    plot.replot();
+    const QImage image = plot.toPixmap().toImage();
+    for (QCPLayerable* layerable : above) layerable->setVisible(true);
+    return image;
 }
 
 // Which pixels of an area show the trace's red.
@@ -220,8 +296,10 @@ private slots:
     void readBackValuesMoveLinesAndSendNothing();
     void appliesOnlyTheFlaggedValues_data();
     void appliesOnlyTheFlaggedValues();
+    void sequentialValuesApplyOnlyBetweenTheGearLines_data();
+    void sequentialValuesApplyOnlyBetweenTheGearLines();
     void clearPlotThenOneTick();
-    void incrementalTraceMatchesAFullRedraw();
+    void traceIsThePolylineOfTheHistory();
     void traceOnScreenIsTheHistoryStrokedAtItsView();
     void ticksRepaintOnlyWhatChanged();
     void traceAfterAViewChangeMatchesAFullRedraw_data();
@@ -231,12 +309,12 @@ private slots:
 void TestWindowLiveView::firstTicksWithoutAdapter() {
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
-    QCOMPARE(window.scatter->position(), QPointF(800, 800));
+    QVERIFY(markerDrawnAt(window, {800, 800}));
     for (int tick = 1; tick <= 3; ++tick) {
         window.DVPupdate_plot_data();
         QCOMPARE(window.positionHistory.size(), std::size_t(tick));
     }
-    QCOMPARE(window.scatter->position(), QPointF(550, 650));
+    QVERIFY(markerDrawnAt(window, {550, 650}));
     QCOMPARE(window.positionHistory.xAxis, std::vector<std::uint16_t>(3, 550));
     QCOMPARE(window.positionHistory.yAxis, std::vector<std::uint16_t>(3, 650));
     QCOMPARE(litIndicators(window.gearButtons, BRIGHT), QList<int>{});
@@ -271,17 +349,21 @@ void TestWindowLiveView::buttonAndHatIndicators_data() {
     QTest::addColumn<int>("byteB");
     QTest::addColumn<QList<int>>("litButtons");
     QTest::addColumn<QString>("arrow");
+    // One row per bit of both bytes, so that two indicators that swapped their bits show.
+    const std::pair<int, int> bitsOfA[] = {{128, 1}, {32, 2}, {16, 3}, {64, 4},
+                                           {2, 5},   {8, 6},  {4, 7},  {1, 8}};
+    for (const auto& [bit, button] : bitsOfA)
+        QTest::addRow("A bit %d", bit) << bit << 0 << QList<int>{button} << "up";
+    const std::tuple<int, QList<int>, const char*> bitsOfB[] = {
+        {1, {9}, ""},      {4, {10}, ""},    {2, {11}, ""}, {8, {12}, ""},
+        {16, {}, "right"}, {32, {}, "down"}, {64, {}, ""},  {128, {}, ""}};
+    for (const auto& [bit, buttons, arrow] : bitsOfB)
+        QTest::addRow("B bit %d", bit) << 0 << bit << buttons << arrow;
     QTest::newRow("A 255") << 255 << 0 << QList<int>{1, 2, 3, 4, 5, 6, 7, 8} << "up";
-    QTest::newRow("A bits one by one") << (128 | 2) << 0 << QList<int>{1, 5} << "up";
-    QTest::newRow("A 64 and 1") << (64 | 1) << 0 << QList<int>{4, 8} << "up";
     QTest::newRow("B 0") << 0 << 0 << QList<int>{} << "up";
-    QTest::newRow("B 16") << 0 << 16 << QList<int>{} << "right";
     QTest::newRow("B 17") << 0 << 17 << QList<int>{9} << "";
-    QTest::newRow("B 32") << 0 << 32 << QList<int>{} << "down";
     QTest::newRow("B 48") << 0 << 48 << QList<int>{} << "left";
     QTest::newRow("B 15") << 0 << 15 << QList<int>{9, 10, 11, 12} << "";
-    QTest::newRow("B 6") << 0 << 6 << QList<int>{10, 11} << "";
-    QTest::newRow("B 64") << 0 << 64 << QList<int>{} << "";
     QTest::newRow("B 240") << 0 << 240 << QList<int>{} << "";
 }
 
@@ -326,7 +408,9 @@ void TestWindowLiveView::readBackValuesMoveLinesAndSendNothing() {
                                                PENDING_X_LINE_2 | PENDING_X_LINE_1);
     QCOMPARE(window.link->state().plotChanged, std::uint8_t(0));
 
-    QTest::qWait(300);
+    // A write would have gone out within the tick, or wait in the sender: it is idle.
+    QCoreApplication::processEvents();
+    QVERIFY(!window.link->isBusy());
     QCOMPARE(reportTexts(test.adapter().received()), QStringList{});
 }
 
@@ -359,6 +443,59 @@ void TestWindowLiveView::appliesOnlyTheFlaggedValues() {
     QCOMPARE(window.link->state().plotChanged, std::uint8_t(0));
 }
 
+void TestWindowLiveView::sequentialValuesApplyOnlyBetweenTheGearLines_data() {
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<int>("pending");
+    // The gear lines stand at 300 and 700.
+    QTest::newRow("never set: 0 and 0") << 0 << 0 << false << 0;
+    QTest::newRow("65535 and 65535") << 65535 << 65535 << false << 0;
+    QTest::newRow("reversed order") << 560 << 440 << true << 0;
+    QTest::newRow("equal values") << 500 << 500 << false << 0;
+    QTest::newRow("9 apart") << 500 << 509 << false << 0;
+    // Exactly 10 apart counts as touching for the coupling: it marks the gear lines, which keep
+    // their places.
+    QTest::newRow("touching the band's edges")
+        << 310 << 690 << true << int(PENDING_GEAR_UP | PENDING_GEAR_DOWN);
+    QTest::newRow("one unit past the lower edge") << 309 << 690 << false << 0;
+    QTest::newRow("one unit past the upper edge") << 310 << 691 << false << 0;
+    QTest::newRow("inside") << 420 << 580 << true << 0;
+}
+
+// Values that would push a gear line are left unapplied, with their flag, and said once.
+void TestWindowLiveView::sequentialValuesApplyOnlyBetweenTheGearLines() {
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(bool, applied);
+    QFETCH(int, pending);
+    DiagnosticCapture diagnostics;
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    AdapterState& state = window.link->state();
+    state.plotValues[4] = static_cast<std::uint16_t>(first);
+    state.plotValues[5] = static_cast<std::uint16_t>(second);
+    state.plotChanged = PLOT_SEQ_LINES;
+    window.DVPupdate_plot_data();
+    window.DVPupdate_plot_data();
+
+    const Positions expected = applied ? Positions{300,
+                                                   700,
+                                                   700,
+                                                   double(std::max(first, second)),
+                                                   double(std::min(first, second)),
+                                                   300}
+                                       : START;
+    QCOMPARE(Positions::of(window.lines), expected);
+    QCOMPARE(int(window.lines_changed.flags()), pending);
+    QCOMPARE(state.plotChanged, applied ? std::uint8_t(0) : std::uint8_t(PLOT_SEQ_LINES));
+    const QStringList refusal{QStringLiteral("sequential lines read back as %1 and %2 do not fit "
+                                             "between the gear lines; left where they are")
+                                  .arg(first)
+                                  .arg(second)};
+    QCOMPARE(diagnostics.lines, applied ? QStringList{} : refusal);
+}
+
 void TestWindowLiveView::clearPlotThenOneTick() {
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
@@ -370,37 +507,42 @@ void TestWindowLiveView::clearPlotThenOneTick() {
     window.DVPupdate_plot_data();
     window.DVPclearDVPplot();
     QCOMPARE(window.positionHistory.size(), std::size_t(0));
-    QCOMPARE(window.scatter->position(), QPointF(100, 900));
+    QVERIFY(markerDrawnAt(window, {100, 900}));
     window.DVPupdate_plot_data();
     QCOMPARE(window.positionHistory.xAxis, std::vector<std::uint16_t>{100});
     QCOMPARE(window.positionHistory.yAxis, std::vector<std::uint16_t>{900});
 }
 
-// The trace is drawn a segment per tick onto a kept image; what the plot shows must be what a
-// drawing of the whole history shows.
-void TestWindowLiveView::incrementalTraceMatchesAFullRedraw() {
+// The trace is drawn a segment per tick onto a kept image; what the plot shows must be the
+// history's polyline, drawn here on its own through the plot's mapping: every pixel of the one
+// within a pixel of the other, both ways.
+void TestWindowLiveView::traceIsThePolylineOfTheHistory() {
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
     window.graphWidget->setFixedSize(500, 500);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto compareWithPolyline = [&window](const char* view) {
+        const QImage shown = traceAsShown(window);
+        const QImage polyline = polylineOfHistory(window);
+        QVERIFY2(redPixels(shown).size() > 500, view);
+        QVERIFY2(redPixelsAwayFrom(shown, polyline).isEmpty(), view);  // nothing off the path
+        QVERIFY2(redPixelsAwayFrom(polyline, shown).isEmpty(), view);  // nothing of it missing
+    };
     for (int step = 0; step < 40; ++step) tickAt(window, 100 + 20 * step, 150 + (step % 7) * 90);
     tickAt(window, 900, 500);
     tickAt(window, 900, 500);  // a resting stick adds nothing to draw
-    window.graphWidget->replot();
-    const QImage incremental = window.graphWidget->toPixmap().toImage();
-    QVERIFY(redPixels(incremental) > 500);
+    compareWithPolyline("drawn tick by tick");
 
-    // A zoom out and back makes the trace draw the whole history anew.
+    // A zoom makes the trace draw the whole history anew, at the new mapping, and so does the
+    // way back.
     window.graphWidget->xAxis->setRange(1, 900);
-    window.graphWidget->replot();
+    compareWithPolyline("zoomed");
     window.graphWidget->xAxis->setRange(1, 1023);
-    window.graphWidget->replot();
-    QCOMPARE(window.graphWidget->toPixmap().toImage(), incremental);
+    compareWithPolyline("zoomed back");
 
     window.DVPclearDVPplot();
-    window.graphWidget->replot();
-    QCOMPARE(redPixels(window.graphWidget->toPixmap().toImage()), 0);
+    QCOMPARE(redPixels(traceAsShown(window)), QList<QPoint>{});
 }
 
 // At the view where it is drawn, the trace on screen, painted a few segments per tick, is

@@ -28,6 +28,7 @@ private slots:
     void gearDownDragPushingSequentialLinesWritesBoth_data();
     void gearDownDragPushingSequentialLinesWritesBoth();
     void programMovesWriteNothing();
+    void dragEndingDuringReadBackWins();
 
 private:
     struct Notification {
@@ -145,10 +146,11 @@ void WindowPlotTest::leftLineDraggedIntoRightWritesBothAGapApart() {
     QCOMPARE(reportsSentWhileMoving(), 0U);
 
     // The dragged line's report within the drag end; the pushed line's a report gap later,
-    // then the line holding a single space.
+    // then the line holding a single space. Both positions are between 512 and 767: high byte 2.
     QCOMPARE(log_.last().reportsSent, 1U);
     QVERIFY(diagnosticLines().isEmpty());
-    const QStringList expected{reportText(xLine1Report(left)), reportText(xLine2Report(right))};
+    const QStringList expected{QStringLiteral("0 12 0 0 2 %1").arg(int(left) - 512),
+                               QStringLiteral("0 13 0 0 2 %1").arg(int(right) - 512)};
     QTRY_COMPARE(reportTexts(test.adapter().received()), expected);
     const std::vector<ReceivedReport> received = test.adapter().received();
     QVERIFY(received[1].at - received[0].at >= 200ms);
@@ -195,9 +197,12 @@ void WindowPlotTest::gearDownDragPushingSequentialLinesWritesBoth() {
     QCOMPARE(log_.last().kind, Notification::Kind::DragEnd);
     QCOMPARE(reportsSentWhileMoving(), 0U);
 
-    // Both reports back to back within the drag end, and nothing left to send.
-    const QStringList expected{reportText(gearLinesReport(700, down)),
-                               reportText(seqLinesReport(down + 10, down + 20))};
+    // Both reports back to back within the drag end, and nothing left to send: the gear-up line
+    // (700: 2, 188) before the gear-down line, the sequential-down line before the sequential-up
+    // line, each high byte first; all pushed positions are between 512 and 767.
+    const QStringList expected{
+        QStringLiteral("0 10 2 188 2 %1").arg(int(down) - 512),
+        QStringLiteral("0 17 2 %1 2 %2").arg(int(down + 10) - 512).arg(int(down + 20) - 512)};
     QCOMPARE(log_.last().reportsSent, adapter ? 2U : 0U);
     QCOMPARE(reportTexts(test.adapter().received()), adapter ? expected : QStringList{});
     QVERIFY(!test.window->link->isBusy());
@@ -227,6 +232,37 @@ void WindowPlotTest::programMovesWriteNothing() {
     QVERIFY(!test.window->link->isBusy());
     QVERIFY(test.adapter().received().empty());
     QVERIFY(diagnosticLines().isEmpty());
+}
+
+// The user's drop is newer than the stored value that a running read-back brings: the line
+// stays where it was dropped, and that is what is written. The other lines still take their
+// read-back values.
+void WindowPlotTest::dragEndingDuringReadBackWins() {
+    WindowUnderTest test;
+    QVERIFY(show(test));
+    QVERIFY(connectAdapter(test));
+    test.window->DVPupdate_plot_data();  // takes in the connection's read-backs
+    QCOMPARE(test.window->link->state().plotChanged, std::uint8_t(0));
+    StoredValues stored = test.adapter().stored();
+    stored.xLine1 = 250;
+    test.adapter().setStored(stored);
+    LimitLines& lines = test.window->lines;
+
+    test.window->button1DVP->click();
+    // The gear lines' stored values have arrived and wait for the next tick.
+    QTRY_VERIFY(test.window->link->state().plotChanged & PLOT_GEAR_LINES);
+    drag(test, lines.yLimitGearUp, {750, 800});
+    const double dropped = lines.yLimitGearUp->position();
+    QVERIFY(dropped > 790);
+    QTRY_VERIFY(test.window->link->state().plotChanged & PLOT_X_LINE_1);
+    test.window->DVPupdate_plot_data();
+    QCOMPARE(lines.yLimitGearUp->position(), dropped);
+    QCOMPARE(lines.xLimit1->position(), 250.0);
+
+    QTRY_VERIFY(!test.window->link->isBusy());
+    QCOMPARE(test.adapter().stored().gearUp, std::uint16_t(dropped));
+    test.window->DVPupdate_plot_data();
+    QCOMPARE(lines.yLimitGearUp->position(), dropped);
 }
 
 QTEST_MAIN(WindowPlotTest)

@@ -2,7 +2,8 @@
 // The calibration plot as the window builds it: the plot area, the six lines, the gear labels
 // and the coupling, wired through the same helper the window uses.
 
-#include "app/texts.h"
+#include <array>
+
 #include "calibration/coupling.h"
 #include "plot/gear_labels.h"
 #include "plot/limit_line.h"
@@ -12,10 +13,13 @@
 
 using LineOf = LimitLine* LimitLines::*;
 
+// The gear labels' captions, as the window passes them.
+inline constexpr std::array<const char*, 6> GEAR_LABELS{"1", "2", "3", "4", "5", "6/R"};
+
 struct CalibrationPlot {
     PlotArea plot;
     LimitLines lines = createLimitLines(&plot);
-    GearLabels labels{&plot, lines, texts::gears_plot_labels};
+    GearLabels labels{&plot, lines, GEAR_LABELS};
     PendingLines pending;
     Coupling coupling{lines, labels, pending};
 

@@ -274,24 +274,39 @@ void PlotDragTest::pressGrabsNearestVisibleLine() {
     }
 }
 
+// Each hover starts from the size cursor of the line at `from`, so that a cursor that is never
+// put back shows.
 void PlotDragTest::hoverShowsSizeCursor_data() {
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<Qt::CursorShape>("fromCursor");
     QTest::addColumn<QPointF>("hoverAt");
     QTest::addColumn<bool>("showSequential");
     QTest::addColumn<Qt::CursorShape>("cursor");
 
-    QTest::newRow("vertical line") << QPointF(300, 150) << false << Qt::SizeHorCursor;
-    QTest::newRow("horizontal line") << QPointF(150, 700) << false << Qt::SizeVerCursor;
-    QTest::newRow("no line") << QPointF(150, 150) << false << Qt::ArrowCursor;
-    QTest::newRow("hidden line") << QPointF(500, 600) << false << Qt::ArrowCursor;
-    QTest::newRow("shown sequential line") << QPointF(500, 600) << true << Qt::SizeVerCursor;
+    const QPointF onVertical(300, 150);
+    const QPointF onHorizontal(150, 700);
+    QTest::newRow("onto a vertical line")
+        << onHorizontal << Qt::SizeVerCursor << onVertical << false << Qt::SizeHorCursor;
+    QTest::newRow("onto a horizontal line")
+        << onVertical << Qt::SizeHorCursor << onHorizontal << false << Qt::SizeVerCursor;
+    QTest::newRow("leaving a line for no line")
+        << onVertical << Qt::SizeHorCursor << QPointF(150, 150) << false << Qt::ArrowCursor;
+    QTest::newRow("leaving a line for a hidden line")
+        << onHorizontal << Qt::SizeVerCursor << QPointF(500, 600) << false << Qt::ArrowCursor;
+    QTest::newRow("onto a shown sequential line")
+        << onVertical << Qt::SizeHorCursor << QPointF(500, 600) << true << Qt::SizeVerCursor;
 }
 
 void PlotDragTest::hoverShowsSizeCursor() {
+    QFETCH(QPointF, from);
+    QFETCH(Qt::CursorShape, fromCursor);
     QFETCH(QPointF, hoverAt);
     QFETCH(bool, showSequential);
     QFETCH(Qt::CursorShape, cursor);
 
     if (showSequential) showSequentialLines();
+    moveMouse(&plot(), pixelAt(plot(), from.x(), from.y()), Qt::NoButton);
+    QCOMPARE(plot().cursor().shape(), fromCursor);
     moveMouse(&plot(), pixelAt(plot(), hoverAt.x(), hoverAt.y()), Qt::NoButton);
     QCOMPARE(plot().cursor().shape(), cursor);
 }
@@ -370,10 +385,11 @@ void PlotDragTest::dragEndWritesOnlyAtRelease() {
     }
     release(&plot(), onGearDown - QPoint(0, 30));
 
-    QVERIFY(lines().yLimitGearDown->position() > 310);
+    // Gear-up line at 700 (2, 188), the gear-down line's integer part high byte first.
+    const double gearDown = lines().yLimitGearDown->position();
+    QVERIFY2(gearDown > 310 && gearDown < 512, qPrintable(QString::number(gearDown)));
     QCOMPARE(reportTexts(hid.adapter().received()),
-             QStringList{reportText(protocol::gearLinesReport(
-                 lines().yLimitGearUp->position(), lines().yLimitGearDown->position()))});
+             QStringList{QStringLiteral("0 10 2 188 1 %1").arg(int(gearDown) - 256)});
 }
 
 QTEST_MAIN(PlotDragTest)

@@ -1,6 +1,6 @@
 #pragma once
-// The adapter state in test tables: input reports as byte lists, expected states as the start
-// state with a few changes, and a readable form of a state for QCOMPARE.
+// The adapter state in test tables: input reports as byte lists, expected states as the state
+// before the report with a few changes, and a readable form of a state for QCOMPARE.
 
 #include <QTest>
 #include <cstdint>
@@ -31,9 +31,23 @@ inline char* toString(const AdapterState& s) {
             .arg(s.plotChanged));
 }
 
-// The start state with the changes a report is expected to make.
-inline AdapterState startWith(const std::function<void(AdapterState&)>& change) {
+// The state a table's report is applied to. Every value differs from the start values and from
+// what any report in the tables carries, so that a value that a report should store but does not
+// shows; no flag is set.
+inline AdapterState stateBeforeReport() {
     AdapterState state;
+    state.AXISX = 1001;
+    state.AXISY = 1002;
+    state.currentGear = 171;
+    state.reportBuffer6 = 172;
+    state.reportBuffer7 = 173;
+    state.plotValues = {1011, 1012, 1013, 1014, 1015, 1016};
+    return state;
+}
+
+// That state with the changes a report is expected to make.
+inline AdapterState afterReport(const std::function<void(AdapterState&)>& change) {
+    AdapterState state = stateBeforeReport();
     change(state);
     return state;
 }

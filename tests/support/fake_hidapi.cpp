@@ -10,7 +10,9 @@
 #include <cstring>
 #include <cwchar>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <utility>
 
 struct hid_device_ {
     std::string path;
@@ -28,6 +30,8 @@ struct World {
     std::mutex mutex;
     std::condition_variable inputArrived;
     std::vector<std::string> listed;
+    // Serial number and product string, by path.
+    std::map<std::string, std::pair<std::wstring, std::wstring>> strings;
     std::vector<std::string> unplugged;
     std::deque<std::vector<std::uint8_t>> input;
     std::vector<std::vector<std::uint8_t>> writes;
@@ -44,28 +48,42 @@ World& world() {
     return instance;
 }
 
-// hidapi's way of keeping the last error of a handle.
+// hidapi's way of keeping the last error of a handle: every read and write clears it on entry
+// and sets it on failure.
 void replaceError(hid_device* device, const wchar_t* text) {
     std::free(device->lastError);
-    device->lastError = wcsdup(text);
+    device->lastError = text == nullptr ? nullptr : wcsdup(text);
 }
 
 // Counts a call on the handle for as long as it runs.
 class CallOnHandle {
 public:
+    // Relaxed, so that the count itself orders nothing between the threads that ThreadSanitizer
+    // watches.
     explicit CallOnHandle(hid_device* device) : device_(device) {
-        if (device_->callsRunning.fetch_add(1) != 0) {
+        if (device_->callsRunning.fetch_add(1, std::memory_order_relaxed) != 0) {
             std::lock_guard lock(world().mutex);
             ++world().overlaps;
         }
     }
-    ~CallOnHandle() { device_->callsRunning.fetch_sub(1); }
+    ~CallOnHandle() { device_->callsRunning.fetch_sub(1, std::memory_order_relaxed); }
     CallOnHandle(const CallOnHandle&) = delete;
     CallOnHandle& operator=(const CallOnHandle&) = delete;
 
 private:
     hid_device* device_;
 };
+
+int countOf(int World::*count) {
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    return w.*count;
+}
+
+// hidapi leaves a string that a device does not have null.
+wchar_t* copyOrNull(const std::wstring& text) {
+    return text.empty() ? nullptr : wcsdup(text.c_str());
+}
 
 bool isUnplugged(const World& w, const std::string& path) {
     return std::find(w.unplugged.begin(), w.unplugged.end(), path) != w.unplugged.end();
@@ -79,6 +97,7 @@ void reset() {
     World& w = world();
     std::lock_guard lock(w.mutex);
     w.listed.clear();
+    w.strings.clear();
     w.unplugged.clear();
     w.input.clear();
     w.writes.clear();
@@ -89,10 +108,12 @@ void reset() {
     w.closesDuringCalls = 0;
 }
 
-void plugIn(const std::string& path) {
+void plugIn(const std::string& path, const std::wstring& serialNumber,
+            const std::wstring& product) {
     World& w = world();
     std::lock_guard lock(w.mutex);
     w.listed.push_back(path);
+    w.strings[path] = {serialNumber, product};
     std::erase(w.unplugged, path);
 }
 
@@ -134,21 +155,15 @@ std::vector<std::vector<std::uint8_t>> writes() {
 }
 
 int openHandles() {
-    World& w = world();
-    std::lock_guard lock(w.mutex);
-    return w.openHandles;
+    return countOf(&World::openHandles);
 }
 
 int overlappingCalls() {
-    World& w = world();
-    std::lock_guard lock(w.mutex);
-    return w.overlaps;
+    return countOf(&World::overlaps);
 }
 
 int closesDuringCalls() {
-    World& w = world();
-    std::lock_guard lock(w.mutex);
-    return w.closesDuringCalls;
+    return countOf(&World::closesDuringCalls);
 }
 
 }  // namespace fake_hidapi
@@ -174,6 +189,9 @@ struct hid_device_info* HID_API_EXPORT hid_enumerate(unsigned short vendor_id,
         info->path = strdup(path->c_str());
         info->vendor_id = vendor_id;
         info->product_id = product_id;
+        const auto& [serialNumber, product] = w.strings[*path];
+        info->serial_number = copyOrNull(serialNumber);
+        info->product_string = copyOrNull(product);
         info->next = first;
         first = info;
     }
@@ -184,6 +202,8 @@ void HID_API_EXPORT hid_free_enumeration(struct hid_device_info* devs) {
     while (devs != nullptr) {
         hid_device_info* next = devs->next;
         std::free(devs->path);
+        std::free(devs->serial_number);
+        std::free(devs->product_string);
         std::free(devs);
         devs = next;
     }
@@ -206,6 +226,7 @@ hid_device* HID_API_EXPORT hid_open_path(const char* path) {
 int HID_API_EXPORT hid_read_timeout(hid_device* dev, unsigned char* data, size_t length,
                                     int milliseconds) {
     const CallOnHandle call(dev);
+    replaceError(dev, nullptr);
     World& w = world();
     std::unique_lock lock(w.mutex);
     w.inputArrived.wait_for(lock, std::chrono::milliseconds(milliseconds),
@@ -222,13 +243,12 @@ int HID_API_EXPORT hid_read_timeout(hid_device* dev, unsigned char* data, size_t
         read = static_cast<int>(std::min(report.size(), length));
         std::memcpy(data, report.data(), static_cast<std::size_t>(read));
     }
-    lock.unlock();
-    replaceError(dev, L"Success");
     return read;
 }
 
 int HID_API_EXPORT hid_write(hid_device* dev, const unsigned char* data, size_t length) {
     const CallOnHandle call(dev);
+    replaceError(dev, nullptr);
     World& w = world();
     std::unique_lock lock(w.mutex);
     if (isUnplugged(w, dev->path)) {
@@ -237,10 +257,7 @@ int HID_API_EXPORT hid_write(hid_device* dev, const unsigned char* data, size_t 
         return -1;
     }
     w.writes.emplace_back(data, data + length);
-    const int written = static_cast<int>(length) - (w.shortWrites ? 1 : 0);
-    lock.unlock();
-    replaceError(dev, L"Success");
-    return written;
+    return static_cast<int>(length) - (w.shortWrites ? 1 : 0);
 }
 
 void HID_API_EXPORT hid_close(hid_device* dev) {

@@ -15,8 +15,10 @@ namespace fake_hidapi {
 
 // Forgets every device, handle and count.
 void reset();
-// A device that hid_enumerate lists under the adapter's ids from now on.
-void plugIn(const std::string& path);
+// A device that hid_enumerate lists under the adapter's ids from now on, with these strings
+// (none when empty).
+void plugIn(const std::string& path, const std::wstring& serialNumber = {},
+            const std::wstring& product = {});
 // The device stops being listed, and every read on its open handles fails from now on.
 void unplug(const std::string& path);
 // hid_open_path fails, with this reason in hid_error(NULL); empty: opens work again.

@@ -11,6 +11,9 @@ public:
     void showStatusEntry(int entry) override;
     void showMessage(StatusMessage message) override;
     void setColour(StatusColour colour) override;
+    // Kept apart from the calls: the explanation beside the status line, as it stands.
+    void setExplanation(const std::string& text) override { explanation_ = text; }
+    const std::string& explanation() const { return explanation_; }
 
     // The calls recorded since the last take.
     const QStringList& calls() const { return calls_; }
@@ -18,4 +21,5 @@ public:
 
 private:
     QStringList calls_;
+    std::string explanation_;
 };

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Takes the README's picture: builds the tool (the package preset's release build, or the preset
+# that SCREENSHOT_PRESET names), starts it in its demo mode on a 1920 x 1080 virtual display with a window manager, lets the trace draw a few
+# laps and saves the screen to docs/screenshot.png.
+#
+# An optional argument gives the program's arguments, split at spaces (default: --demo):
+#   bash scripts/screenshot.sh
+#   bash scripts/screenshot.sh "--demo --some-option"
+#   bash scripts/screenshot.sh ""          # no arguments: the window as it starts today
+# Every option given must be listed by the program's --help; otherwise the script stops before
+# it starts the display.
+set -euo pipefail
+project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$project_dir"
+
+preset=${SCREENSHOT_PRESET:-package}  # the release build that ships, unless said otherwise
+program="$project_dir/build/$preset/shifter-calibration"
+read -r -a program_arguments <<<"${1---demo}"
+screen_size=1920x1080
+window_title="Drelvan, Logitech shifter calibration"
+trace_seconds=10  # the demo's stick draws a few laps in this time
+screenshot=docs/screenshot.png
+log=build/screenshot.log
+
+fail() {
+    echo "screenshot.sh: $*" >&2
+    exit 1
+}
+
+# A program without options ignores --help and starts its window; one with options prints them
+# and ends at once.
+require_options_known() {
+    local options=() argument option help
+    for argument in "${program_arguments[@]}"; do
+        if [[ $argument == --* ]]; then
+            options+=("${argument%%=*}")
+        fi
+    done
+    [ ${#options[@]} -gt 0 ] || return 0
+    help=$(QT_QPA_PLATFORM=offscreen timeout 10 "$program" --help 2>&1) \
+        || fail "$(basename "$program") takes no options yet (it did not answer --help)," \
+            "so it cannot run with ${options[*]}."
+    for option in "${options[@]}"; do
+        grep -q -- "$option\b" <<<"$help" \
+            || fail "$(basename "$program") does not accept $option; its --help says:"$'\n'"$help"
+    done
+}
+
+# Waits up to $1 seconds until the command after it succeeds.
+wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.2
+    done
+}
+
+pids=()
+stop_started_processes() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+}
+trap stop_started_processes EXIT
+
+start_virtual_display() {
+    local display_number_file=build/screenshot.display
+    : >"$display_number_file"
+    Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp 3>"$display_number_file" \
+        2>>"$log" &
+    pids+=($!)
+    wait_for 10 test -s "$display_number_file" || fail "Xvfb did not start; see $log"
+    export DISPLAY=":$(cat "$display_number_file")"
+}
+
+# Each look reads the whole listing: a grep that stopped at the first match would end the
+# listing with SIGPIPE, which pipefail counts as a failure.
+window_manager_running() {
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep 'window id'
+}
+
+start_window_manager() {
+    openbox >>"$log" 2>&1 &
+    pids+=($!)
+    wait_for 10 window_manager_running || fail "openbox did not start; see $log"
+}
+
+program_window_shown() {
+    xwininfo -root -tree | grep -F "\"$window_title"  # " (demo)" may follow
+}
+
+start_program() {
+    "$program" "${program_arguments[@]}" >>"$log" 2>&1 &
+    local program_pid=$!
+    pids+=("$program_pid")
+    wait_for 30 program_window_shown || fail "the window did not come up; see $log"
+    sleep "$trace_seconds"
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended early; see $log"
+}
+
+save_screenshot() {
+    mkdir -p "$(dirname "$screenshot")"
+    # No time stamps in the file, so an unchanged picture gives the same bytes.
+    import -window root -strip "$screenshot"
+    echo "Saved $screenshot ($(identify -format '%wx%h' "$screenshot"))."
+}
+
+bash "$project_dir/scripts/setup.sh" "$preset"
+require_options_known
+mkdir -p build
+: >"$log"
+start_virtual_display
+start_window_manager
+start_program
+save_screenshot

@@ -1,0 +1,47 @@
+#include "column_scroll_area.h"
+
+#include <QLayout>
+#include <QScrollBar>
+
+ColumnScrollArea::ColumnScrollArea(QLayout* column) {
+    auto* content = new QWidget();
+    // Nested in the window's layout the column had no margins; as the layout of a widget of its
+    // own it would get the style's.
+    column->setContentsMargins(0, 0, 0, 0);
+    content->setLayout(column);
+    setWidget(content);
+    setWidgetResizable(true);
+    content->setAutoFillBackground(false);  // setWidget() turns it on; the window's shows through
+    viewport()->setAutoFillBackground(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Shares the spare width with the plot as the plain column did; a scroll area would take it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setFocusPolicy(Qt::NoFocus);  // the Tab order stays that of the column's buttons
+}
+
+QSize ColumnScrollArea::sizeHint() const {
+    return widget()->sizeHint() + QSize(scrollBarWidth(), 0);
+}
+
+// As narrow as the column, as short as a scroll area can be.
+QSize ColumnScrollArea::minimumSizeHint() const {
+    return {widget()->minimumSizeHint().width() + scrollBarWidth(),
+            QScrollArea::minimumSizeHint().height()};
+}
+
+void ColumnScrollArea::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    if (columnFits() == fitted_) return;
+    fitted_ = columnFits();
+    updateGeometry();  // the scroll bar comes or goes: ask for its width, or give it back
+}
+
+bool ColumnScrollArea::columnFits() const {
+    return widget()->minimumSizeHint().height() <= viewport()->height();
+}
+
+int ColumnScrollArea::scrollBarWidth() const {
+    return fitted_ ? 0 : verticalScrollBar()->sizeHint().width();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The adapters on the bus as the command line shows them, and the choice of the one a command
+// works on. GUI thread only.
+
+#include <QString>
+#include <QTextStream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "adapter/hid_access.h"
+#include "exit_codes.h"
+
+struct ListedAdapter {
+    DeviceInfo info;
+    std::optional<bool> openable;  // known only when the listing tried to open it
+    std::string openError;         // why it could not be opened
+};
+
+// Every adapter, in the platform's order. With `tryOpen` each is opened and closed again, which
+// tells whether this user may open it; nothing is sent to it.
+std::vector<ListedAdapter> listAdapters(HidAccess& hid, bool tryOpen);
+
+// One line per adapter under a heading: path, serial number, product and, when known, whether
+// it can be opened.
+void printAdapters(const std::vector<ListedAdapter>& adapters, QTextStream& out);
+
+struct AdapterChoice {
+    ExitCode code = EXIT_OK;
+    std::string path;  // the chosen adapter's, when the code is EXIT_OK
+};
+
+// The adapter at `requestedPath`, or with none requested the only one listed. Says on `err` why
+// there is none (EXIT_NO_ADAPTER), or lists them when several leave the choice to the user
+// (EXIT_USAGE).
+AdapterChoice chooseAdapter(HidAccess& hid, const QString& requestedPath, QTextStream& err);

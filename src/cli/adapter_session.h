@@ -1,0 +1,77 @@
+#pragma once
+// One command's connection to one adapter, over the same adapter link as the window and in the
+// window's order: the identity request and the read-back go out when the adapter opens, the
+// identity reply starts one more read-back, and maintenance mode is kept alive every 5 s while
+// the command runs. Waiting for the adapter runs the event loop, bounded by the environment's
+// reply time-out; nothing sleeps. GUI thread only.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "adapter/adapter_link.h"
+#include "adapter/line_positions.h"
+#include "adapter/status_display.h"
+#include "cli_environment.h"
+#include "exit_codes.h"
+#include "write_plan.h"
+
+// What the adapter reported it stores.
+struct AdapterValues {
+    LinePositions lines;
+    std::optional<std::uint8_t> model;
+};
+
+// What a sequence of writes asks back after its last report.
+enum class ReadAfter { Nothing, Model, Everything };
+
+class AdapterSession {
+public:
+    explicit AdapterSession(CliEnvironment& environment);
+    // Closes the adapter if the command has not.
+    ~AdapterSession();
+    AdapterSession(const AdapterSession&) = delete;
+    AdapterSession& operator=(const AdapterSession&) = delete;
+
+    // Chooses the adapter (the one at `devicePath`, or the only one), opens it and waits for its
+    // identity reply; from then on the keep-alive runs.
+    ExitCode open(const QString& devicePath);
+    // Waits until the read-backs that the connection started have been answered; values() then
+    // holds what the adapter stores.
+    ExitCode awaitStoredValues();
+    // Sends the reports as one sequence, the report gap before each, followed by the reads that
+    // `readAfter` asks for, and waits until those are answered.
+    ExitCode send(const std::vector<PlannedReport>& reports, ReadAfter readAfter);
+
+    const protocol::AdapterIdentity& identity() const { return identity_; }
+    AdapterValues values() const;
+    const std::string& path() const { return path_; }
+    AdapterLink& link() { return link_; }
+
+    // Closes the adapter, its reader first. A command closes once it has heard what it waited
+    // for, when its own reports have gone out; reports of the link that are still waiting for
+    // their gap are dropped. Safe to call again.
+    void close();
+
+private:
+    struct Progress;
+
+    // Runs the event loop until `done` holds or `timeoutMs` has passed; whether it holds.
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs);
+    bool allLineValuesArrived();
+    QString missingAnswers();
+    void appendReads(Sequence& sequence, ReadAfter readAfter,
+                     const std::shared_ptr<Progress>& progress);
+
+    CliEnvironment& environment_;
+    SilentStatusDisplay statusLine_;
+    AdapterLink link_;
+    std::string path_;
+    bool identified_ = false;
+    protocol::AdapterIdentity identity_;
+    std::optional<std::uint8_t> model_;
+    int modelReplies_ = 0;
+};

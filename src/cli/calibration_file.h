@@ -1,0 +1,49 @@
+#pragma once
+// The calibration file: a small JSON document with a format name and version, when and by which
+// program it was saved, the adapter's identity, the shifter model and the six line values by
+// name. Reading checks the whole document before anything is taken from it; saving goes through
+// a temporary file that is renamed into place. GUI thread or any other; no shared state.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "adapter/line_positions.h"
+#include "adapter/protocol.h"
+
+inline constexpr const char* CALIBRATION_FORMAT = "shifter-calibration";
+inline constexpr int CALIBRATION_VERSION = 1;
+
+struct Calibration {
+    LinePositions lines;
+    std::uint8_t model = 0;  // a code of SHIFTER_MODELS
+    protocol::AdapterIdentity adapter;
+    QDateTime saved;  // UTC
+    QString program;  // the program and its version, "shifterctl 0.1"
+};
+
+// The document, indented, with the time in ISO 8601 (UTC).
+QByteArray calibrationJson(const Calibration& calibration);
+
+struct CalibrationOrProblem {
+    std::optional<Calibration> calibration;
+    QString problem;  // why the document is refused, naming the offending field or line
+};
+
+// Takes a document only when every check passes: JSON, the format and a version this program
+// reads, the known fields only, each of its type, the six lines and no other, each an integer
+// within its bounds, and neighbours of each chain at least the coupling's gap apart.
+CalibrationOrProblem parseCalibration(const QByteArray& json);
+
+// Reads and checks the file at `path`.
+CalibrationOrProblem readCalibrationFile(const QString& path);
+
+// Why the file at `path` stands in the way of saving, or an empty string: an existing file is
+// replaced only with `replace`.
+QString fileInTheWay(const QString& path, bool replace);
+
+// Writes `bytes` to a temporary file beside `path` and renames it into place. An existing file
+// is replaced only with `replace`. Returns why it failed, or an empty string.
+QString writeFileAtomically(const QString& path, const QByteArray& bytes, bool replace);

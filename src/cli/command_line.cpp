@@ -1,0 +1,252 @@
+#include "command_line.h"
+
+#include <QCommandLineParser>
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "adapter/line_positions.h"
+#include "commands.h"
+
+namespace {
+
+constexpr int ANY_NUMBER = -1;
+// A monitor that runs longer than this is better ended with Ctrl-C.
+constexpr int MAX_MONITOR_SECONDS = 1'000'000;
+
+struct OptionSpec {
+    const char* name;
+    const char* shortName;  // empty: none
+    const char* valueName;  // empty: a switch
+    const char* description;
+};
+
+const OptionSpec HELP{"help", "h", "", "show this help"};
+const OptionSpec VERSION{"version", "v", "", "show the program's version"};
+const OptionSpec DEVICE{"device", "", "PATH", "the adapter to use when several are connected"};
+const OptionSpec JSON{"json", "", "", "read, monitor: print JSON"};
+const OptionSpec SECONDS{"seconds", "", "N", "monitor: end after N seconds"};
+const OptionSpec FORCE{"force", "", "", "save: replace an existing file"};
+const OptionSpec DRY_RUN{"dry-run", "", "", "load: print the reports, send nothing"};
+
+const std::array<const OptionSpec*, 7> OPTIONS{&HELP,    &VERSION, &DEVICE, &JSON,
+                                               &SECONDS, &FORCE,   &DRY_RUN};
+
+struct CommandSpec {
+    const char* name;
+    const char* synopsis;  // the arguments after the name
+    const char* summary;
+    std::vector<const OptionSpec*> options;  // beyond the global ones
+    int minArguments;
+    int maxArguments;
+    ExitCode (*run)(const Invocation&, CliEnvironment&);
+};
+
+const std::array<CommandSpec, 10> COMMANDS{{
+    {"list", "", "every adapter: path, serial, product, access", {}, 0, 0, runList},
+    {"info", "", "identity, model and the six stored lines", {}, 0, 0, runInfo},
+    {"read", "[--json]", "the six stored lines and the model", {&JSON}, 0, 0, runRead},
+    {"monitor",
+     "[--json] [--seconds N]",
+     "live position, gear, buttons, hat until Ctrl-C",
+     {&JSON, &SECONDS},
+     0,
+     0,
+     runMonitor},
+    {"set",
+     "NAME=VALUE...",
+     "writes lines, reads them back and verifies",
+     {},
+     1,
+     ANY_NUMBER,
+     runSet},
+    {"model", "g25|g27|g29", "writes the shifter model and reads it back", {}, 1, 1, runModel},
+    {"autocal", "", "turns on the adapter's automatic calibration", {}, 0, 0, runAutocal},
+    {"save", "FILE [--force]", "reads everything into a calibration file", {&FORCE}, 1, 1, runSave},
+    {"load",
+     "FILE [--dry-run]",
+     "checks a file, writes it and verifies it",
+     {&DRY_RUN},
+     1,
+     1,
+     runLoad},
+    {"doctor", "", "why the adapter cannot be used, and the fix", {}, 0, 0, runDoctorCommand},
+}};
+
+QString optionSynopsis(const OptionSpec& option) {
+    QString text;
+    if (*option.shortName != '\0')
+        text = QStringLiteral("-%1, ").arg(QLatin1String(option.shortName));
+    text += QStringLiteral("--") + QLatin1String(option.name);
+    if (*option.valueName != '\0') text += u' ' + QLatin1String(option.valueName);
+    return text;
+}
+
+QString commandSynopsis(const CommandSpec& command) {
+    QString text = QLatin1String(command.name);
+    if (*command.synopsis != '\0') text += u' ' + QLatin1String(command.synopsis);
+    return text;
+}
+
+QCommandLineOption parserOption(const OptionSpec& option) {
+    QStringList names{QLatin1String(option.name)};
+    if (*option.shortName != '\0') names << QLatin1String(option.shortName);
+    return QCommandLineOption(names, QLatin1String(option.description),
+                              QLatin1String(option.valueName));
+}
+
+const CommandSpec* findCommand(const QString& name) {
+    for (const CommandSpec& command : COMMANDS)
+        if (name == QLatin1String(command.name)) return &command;
+    return nullptr;
+}
+
+bool takesOption(const CommandSpec& command, const OptionSpec* option) {
+    return option == &HELP || option == &VERSION || option == &DEVICE ||
+           std::find(command.options.begin(), command.options.end(), option) !=
+               command.options.end();
+}
+
+// A command line taken apart: what to do, and with what.
+struct ParsedLine {
+    enum class Action { FailWithUsageError, ShowHelp, ShowVersion, Run };
+    Action action = Action::FailWithUsageError;
+    const CommandSpec* command = nullptr;
+    Invocation invocation;
+};
+
+ParsedLine lineThat(ParsedLine::Action action) {
+    ParsedLine line;
+    line.action = action;
+    return line;
+}
+
+ParsedLine usageError(const QString& problem, QTextStream& err) {
+    err << problem << "\nshifterctl --help lists the commands\n";
+    return lineThat(ParsedLine::Action::FailWithUsageError);
+}
+
+// The seconds of --seconds, or a usage error.
+bool takeSeconds(const QCommandLineParser& parser, Invocation& invocation) {
+    if (!parser.isSet(QLatin1String(SECONDS.name))) return true;
+    bool isNumber = false;
+    const int seconds = parser.value(QLatin1String(SECONDS.name)).toInt(&isNumber);
+    if (!isNumber || seconds < 1 || seconds > MAX_MONITOR_SECONDS) return false;
+    invocation.seconds = seconds;
+    return true;
+}
+
+// Takes the command line apart against the table: a known command, only the options it takes,
+// and as many arguments as it takes.
+ParsedLine parse(const QStringList& arguments, QTextStream& err) {
+    QCommandLineParser parser;
+    for (const OptionSpec* option : OPTIONS) parser.addOption(parserOption(*option));
+    if (!parser.parse(arguments)) return usageError(parser.errorText(), err);
+    if (parser.isSet(QLatin1String(HELP.name))) return lineThat(ParsedLine::Action::ShowHelp);
+    if (parser.isSet(QLatin1String(VERSION.name))) return lineThat(ParsedLine::Action::ShowVersion);
+
+    ParsedLine line = lineThat(ParsedLine::Action::Run);
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) return usageError(QStringLiteral("no command given"), err);
+    const QString name = positional.takeFirst();
+    line.command = findCommand(name);
+    if (line.command == nullptr)
+        return usageError(QStringLiteral("unknown command \"%1\"").arg(name), err);
+    const CommandSpec& command = *line.command;
+    for (const OptionSpec* option : OPTIONS)
+        if (parser.isSet(QLatin1String(option->name)) && !takesOption(command, option))
+            return usageError(QStringLiteral("%1 takes no --%2")
+                                  .arg(QLatin1String(command.name), QLatin1String(option->name)),
+                              err);
+    const int count = static_cast<int>(positional.size());
+    if (count < command.minArguments ||
+        (command.maxArguments != ANY_NUMBER && count > command.maxArguments))
+        return usageError(QStringLiteral("usage: shifterctl %1").arg(commandSynopsis(command)),
+                          err);
+
+    Invocation& invocation = line.invocation;
+    invocation.arguments = positional;
+    invocation.devicePath = parser.value(QLatin1String(DEVICE.name));
+    invocation.json = parser.isSet(QLatin1String(JSON.name));
+    invocation.force = parser.isSet(QLatin1String(FORCE.name));
+    invocation.dryRun = parser.isSet(QLatin1String(DRY_RUN.name));
+    if (!takeSeconds(parser, invocation))
+        return usageError(
+            QStringLiteral("--seconds takes a whole number from 1 to %1").arg(MAX_MONITOR_SECONDS),
+            err);
+    return line;
+}
+
+// Two columns, the second lined up.
+QString table(const std::vector<std::pair<QString, QString>>& rows) {
+    qsizetype width = 0;
+    for (const auto& row : rows) width = std::max(width, row.first.size());
+    QString text;
+    for (const auto& [left, right] : rows)
+        text += QStringLiteral("  ") + left.leftJustified(width + 2) + right + u'\n';
+    return text;
+}
+
+// The lines with their bounds, three to a row, and the gap the window keeps between them.
+QString lineNamesText() {
+    constexpr qsizetype PER_ROW = 3;
+    QStringList rows;
+    for (const LineSpec& line : LINE_SPECS) {
+        const QString entry = QStringLiteral("%1 %2..%3")
+                                  .arg(QLatin1String(line.name))
+                                  .arg(line.minimum)
+                                  .arg(line.maximum);
+        if (rows.isEmpty() || rows.back().count(u',') == PER_ROW - 1)
+            rows << entry;
+        else
+            rows.back() += QStringLiteral(", ") + entry;
+    }
+    return QStringLiteral(
+               "Lines (for set) and their bounds:\n  %1\n"
+               "Neighbours stay at least %2 apart, as in the window:\n"
+               "  left < right; gear-down < seq-down < seq-up < gear-up\n")
+        .arg(rows.join(QStringLiteral("\n  ")))
+        .arg(COUPLING_GAP);
+}
+
+}  // namespace
+
+QString programVersionText() {
+    return QStringLiteral("shifterctl " SHIFTER_VERSION);
+}
+
+QString helpText() {
+    std::vector<std::pair<QString, QString>> commands;
+    for (const CommandSpec& command : COMMANDS)
+        commands.emplace_back(commandSynopsis(command), QLatin1String(command.summary));
+    std::vector<std::pair<QString, QString>> options;
+    for (const OptionSpec* option : OPTIONS)
+        options.emplace_back(optionSynopsis(*option), QLatin1String(option->description));
+    std::vector<std::pair<QString, QString>> codes;
+    for (const ExitCodeText& code : EXIT_CODE_TEXTS)
+        codes.emplace_back(QString::number(code.code), QLatin1String(code.meaning));
+    return QStringLiteral(
+               "Usage: shifterctl [--device PATH] COMMAND [ARGUMENTS]\n\n"
+               "Lists, reads, backs up, restores and diagnoses the USB adapter (16c0:0482) of a\n"
+               "Logitech G25, G27 or G29 shifter, the way the calibration tool talks to it.\n\n"
+               "Commands:\n") +
+           table(commands) + QStringLiteral("\nOptions:\n") + table(options) + u'\n' +
+           lineNamesText() + QStringLiteral("\nExit codes:\n") + table(codes);
+}
+
+ExitCode runShifterctl(const QStringList& arguments, CliEnvironment& environment) {
+    const ParsedLine line = parse(arguments, environment.err);
+    switch (line.action) {
+        case ParsedLine::Action::FailWithUsageError:
+            return EXIT_USAGE;
+        case ParsedLine::Action::ShowHelp:
+            environment.out << helpText();
+            return EXIT_OK;
+        case ParsedLine::Action::ShowVersion:
+            environment.out << programVersionText() << '\n';
+            return EXIT_OK;
+        case ParsedLine::Action::Run:
+            break;
+    }
+    return line.command->run(line.invocation, environment);
+}

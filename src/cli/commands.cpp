@@ -1,0 +1,364 @@
+#include "commands.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <utility>
+#include <vector>
+
+#include "adapter/requests.h"
+#include "adapter/shifter_inputs.h"
+#include "adapter/shifter_models.h"
+#include "adapter_list.h"
+#include "adapter_session.h"
+#include "calibration_file.h"
+#include "command_line.h"
+#include "line_checks.h"
+
+using namespace protocol;
+
+namespace {
+
+// How often a running monitor asks whether the adapter is still plugged in, as the window's
+// watchdog does.
+constexpr int PLUGGED_IN_CHECK_MS = 500;
+
+QString modelName(std::optional<std::uint8_t> code) {
+    const ShifterModel* model = code ? findShifterModel(*code) : nullptr;
+    return model ? QLatin1String(model->name) : QStringLiteral("unknown");
+}
+
+// Name and value pairs, the values lined up in one column.
+void printFields(const std::vector<std::pair<QString, QString>>& fields, QTextStream& out) {
+    qsizetype width = 0;
+    for (const auto& field : fields) width = std::max(width, field.first.size());
+    for (const auto& [name, value] : fields) out << name.leftJustified(width + 2) << value << '\n';
+}
+
+std::vector<std::pair<QString, QString>> lineFields(const LinePositions& lines) {
+    std::vector<std::pair<QString, QString>> fields;
+    for (const LineSpec& spec : LINE_SPECS)
+        fields.emplace_back(QLatin1String(spec.name), QString::number(lines.*spec.member));
+    return fields;
+}
+
+QJsonObject linesJson(const LinePositions& lines) {
+    QJsonObject object;
+    for (const LineSpec& spec : LINE_SPECS)
+        object.insert(QLatin1String(spec.name), lines.*spec.member);
+    return object;
+}
+
+// Opens the adapter and waits for what it stores, as every reading command starts.
+ExitCode openAndRead(AdapterSession& session, const Invocation& invocation) {
+    const ExitCode opened = session.open(invocation.devicePath);
+    return opened == EXIT_OK ? session.awaitStoredValues() : opened;
+}
+
+// Compares what was written with what the adapter reads back; every difference is a failure.
+ExitCode verify(const LinePositions& wrote, std::optional<std::uint8_t> wroteModel,
+                const AdapterValues& readBack, QTextStream& err) {
+    bool same = true;
+    for (const LineSpec& spec : LINE_SPECS) {
+        if (wrote.*spec.member == readBack.lines.*spec.member) continue;
+        err << spec.name << ": wrote " << wrote.*spec.member << ", read back "
+            << readBack.lines.*spec.member << '\n';
+        same = false;
+    }
+    if (wroteModel && wroteModel != readBack.model) {
+        err << "model: wrote " << modelName(wroteModel) << ", read back "
+            << modelName(readBack.model) << '\n';
+        same = false;
+    }
+    if (!same) err << "verification failed: the adapter does not hold what was written\n";
+    return same ? EXIT_OK : EXIT_NO_ANSWER;
+}
+
+// One line per input report: the stick position, the gear, the pressed buttons and the hat.
+QString monitorLine(const AdapterState& state, bool json) {
+    const std::optional<int> gear = shifter_inputs::gear(state.currentGear);
+    const std::vector<int> buttons =
+        shifter_inputs::pressedButtons(state.reportBuffer6, state.reportBuffer7);
+    const char* hat = shifter_inputs::hatDirection(state.reportBuffer7);
+    if (json) {
+        QJsonArray pressed;
+        for (const int button : buttons) pressed.append(button);
+        const QJsonObject sample{
+            {QStringLiteral("x"), state.AXISX},
+            {QStringLiteral("y"), state.AXISY},
+            {QStringLiteral("gear"), gear ? QJsonValue(*gear) : QJsonValue()},
+            {QStringLiteral("buttons"), pressed},
+            {QStringLiteral("hat"), hat ? QJsonValue(QLatin1String(hat)) : QJsonValue()},
+        };
+        return QString::fromUtf8(QJsonDocument(sample).toJson(QJsonDocument::Compact));
+    }
+    QStringList pressed;
+    for (const int button : buttons) pressed << QString::number(button);
+    return QStringLiteral("x=%1 y=%2 gear=%3 buttons=%4 hat=%5")
+        .arg(state.AXISX)
+        .arg(state.AXISY)
+        .arg(gear ? QString::number(*gear) : QStringLiteral("-"),
+             pressed.isEmpty() ? QStringLiteral("-") : pressed.join(u','),
+             hat ? QLatin1String(hat) : QLatin1String("-"));
+}
+
+// The values `set` was given, each checked on its own: a known line, an integer, within the
+// line's bounds, named once.
+struct GivenLines {
+    ExitCode code = EXIT_OK;
+    std::vector<std::pair<const LineSpec*, int>> values;
+};
+
+GivenLines parseGivenLines(const QStringList& arguments, QTextStream& err) {
+    GivenLines given;
+    for (const QString& argument : arguments) {
+        const qsizetype equals = argument.indexOf(u'=');
+        if (equals <= 0) {
+            err << "set takes NAME=VALUE, not \"" << argument << "\"\n";
+            return {EXIT_USAGE, {}};
+        }
+        const QString name = argument.left(equals);
+        const QString text = argument.mid(equals + 1);
+        const LineSpec* line = findLine(name.toStdString());
+        if (line == nullptr) {
+            err << "unknown line \"" << name
+                << "\"; the lines are gear-up, gear-down, left, right, seq-up, seq-down\n";
+            return {EXIT_BAD_INPUT, {}};
+        }
+        bool isNumber = false;
+        const long long value = text.toLongLong(&isNumber);
+        if (!isNumber) {
+            err << "line \"" << name << "\": \"" << text << "\" is not an integer\n";
+            return {EXIT_BAD_INPUT, {}};
+        }
+        if (const QString problem = boundsProblem(*line, value); !problem.isEmpty()) {
+            err << problem << '\n';
+            return {EXIT_BAD_INPUT, {}};
+        }
+        for (const auto& earlier : given.values)
+            if (earlier.first == line) {
+                err << "line \"" << name << "\" is given twice\n";
+                return {EXIT_BAD_INPUT, {}};
+            }
+        given.values.emplace_back(line, static_cast<int>(value));
+    }
+    return given;
+}
+
+void printPlan(const std::vector<PlannedReport>& plan, QTextStream& out) {
+    out << "would send, " << ReportSender::REPORT_GAP_MS << " ms apart:\n";
+    for (const PlannedReport& report : plan)
+        out << "  " << bytesText(report.bytes).leftJustified(18) << report.description << '\n';
+    QStringList reads;
+    for (const SequenceStep& step : readBackSequence().steps) reads << bytesText(step.build());
+    out << "then read everything back: " << reads.join(QStringLiteral(", ")) << '\n';
+}
+
+void noteOtherAdapter(const Calibration& calibration, const AdapterIdentity& identity,
+                      QTextStream& err) {
+    if (calibration.adapter == identity) return;
+    err << "note: the file was saved from an adapter with device code "
+        << calibration.adapter.deviceCode << " and firmware " << calibration.adapter.firmwareVersion
+        << "; this one has device code " << identity.deviceCode << " and firmware "
+        << identity.firmwareVersion << '\n';
+}
+
+}  // namespace
+
+ExitCode runList(const Invocation&, CliEnvironment& environment) {
+    const std::vector<ListedAdapter> adapters = listAdapters(environment.hid, true);
+    if (adapters.empty()) {
+        environment.err << "no adapter (USB 16c0:0482) found; shifterctl doctor tells why\n";
+        return EXIT_NO_ADAPTER;
+    }
+    printAdapters(adapters, environment.out);
+    return EXIT_OK;
+}
+
+ExitCode runInfo(const Invocation& invocation, CliEnvironment& environment) {
+    AdapterSession session(environment);
+    if (const ExitCode code = openAndRead(session, invocation); code != EXIT_OK) return code;
+    const AdapterValues values = session.values();
+    std::vector<std::pair<QString, QString>> fields{
+        {QStringLiteral("adapter"), QString::fromStdString(session.path())},
+        {QStringLiteral("device code"), QString::number(session.identity().deviceCode)},
+        {QStringLiteral("firmware"), QString::number(session.identity().firmwareVersion)},
+        {QStringLiteral("model"), modelName(values.model)},
+    };
+    for (auto& field : lineFields(values.lines)) fields.push_back(std::move(field));
+    printFields(fields, environment.out);
+    return EXIT_OK;
+}
+
+ExitCode runRead(const Invocation& invocation, CliEnvironment& environment) {
+    AdapterSession session(environment);
+    if (const ExitCode code = openAndRead(session, invocation); code != EXIT_OK) return code;
+    const AdapterValues values = session.values();
+    if (invocation.json) {
+        const QJsonObject read{{QStringLiteral("model"), modelName(values.model)},
+                               {QStringLiteral("lines"), linesJson(values.lines)}};
+        environment.out << QJsonDocument(read).toJson(QJsonDocument::Indented);
+        return EXIT_OK;
+    }
+    std::vector<std::pair<QString, QString>> fields{
+        {QStringLiteral("model"), modelName(values.model)}};
+    for (auto& field : lineFields(values.lines)) fields.push_back(std::move(field));
+    printFields(fields, environment.out);
+    return EXIT_OK;
+}
+
+ExitCode runMonitor(const Invocation& invocation, CliEnvironment& environment) {
+    AdapterSession session(environment);
+    AdapterLink& link = session.link();
+    const QMetaObject::Connection printing = QObject::connect(
+        &link, &AdapterLink::reportHandled, &link,
+        [&] { environment.out << monitorLine(link.state(), invocation.json) << Qt::endl; });
+    if (const ExitCode code = session.open(invocation.devicePath); code != EXIT_OK) return code;
+
+    ExitCode code = EXIT_OK;
+    QEventLoop loop;
+    if (environment.stop) {
+        QObject::connect(environment.stop, &StopRequest::requested, &loop, &QEventLoop::quit);
+        environment.stop->setHeard(true);
+    }
+    QTimer end;
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (invocation.seconds) end.start(*invocation.seconds * 1000);
+    QTimer pluggedIn;
+    QObject::connect(&pluggedIn, &QTimer::timeout, &loop, [&] {
+        if (link.device() != nullptr && link.device()->isPluggedIn()) return;
+        environment.err << "the adapter was unplugged\n";
+        code = EXIT_NO_ADAPTER;
+        loop.quit();
+    });
+    pluggedIn.start(PLUGGED_IN_CHECK_MS);
+    loop.exec();
+    if (environment.stop) environment.stop->setHeard(false);
+    QObject::disconnect(printing);
+    session.close();
+    return code;
+}
+
+ExitCode runSet(const Invocation& invocation, CliEnvironment& environment) {
+    const GivenLines given = parseGivenLines(invocation.arguments, environment.err);
+    if (given.code != EXIT_OK) return given.code;
+
+    AdapterSession session(environment);
+    if (const ExitCode code = openAndRead(session, invocation); code != EXIT_OK) return code;
+    LinePositions wanted = session.values().lines;
+    QStringList names;
+    for (const auto& [line, value] : given.values) {
+        wanted.*line->member = static_cast<std::uint16_t>(value);
+        names << QLatin1String(line->name);
+    }
+    const QStringList tooClose = gapProblems(
+        wanted, [&](const LineSpec& line) { return names.contains(QLatin1String(line.name)); });
+    if (!tooClose.isEmpty()) {
+        for (const QString& problem : tooClose) environment.err << problem << '\n';
+        environment.err << "nothing was written\n";
+        return EXIT_BAD_INPUT;
+    }
+    if (const ExitCode code = session.send(lineReports(wanted, names), ReadAfter::Everything);
+        code != EXIT_OK)
+        return code;
+    if (const ExitCode code = verify(wanted, std::nullopt, session.values(), environment.err);
+        code != EXIT_OK)
+        return code;
+    environment.out << "wrote and verified " << names.join(QStringLiteral(", ")) << '\n';
+    return EXIT_OK;
+}
+
+ExitCode runModel(const Invocation& invocation, CliEnvironment& environment) {
+    const QString name = invocation.arguments.front();
+    const ShifterModel* model = findShifterModel(name.toStdString());
+    if (model == nullptr) {
+        environment.err << "unknown model \"" << name << "\"; the models are g25, g27, g29\n";
+        return EXIT_BAD_INPUT;
+    }
+    AdapterSession session(environment);
+    if (const ExitCode code = session.open(invocation.devicePath); code != EXIT_OK) return code;
+    if (const ExitCode code = session.send({modelReport(model->code)}, ReadAfter::Model);
+        code != EXIT_OK)
+        return code;
+    const AdapterValues values = session.values();
+    if (values.model != model->code) {
+        environment.err << "model: wrote " << model->name << ", read back "
+                        << modelName(values.model) << '\n';
+        return EXIT_NO_ANSWER;
+    }
+    environment.out << "the adapter's model is " << model->name << '\n';
+    return EXIT_OK;
+}
+
+ExitCode runAutocal(const Invocation& invocation, CliEnvironment& environment) {
+    AdapterSession session(environment);
+    if (const ExitCode code = session.open(invocation.devicePath); code != EXIT_OK) return code;
+    if (const ExitCode code = session.send({autoCalibrationReport()}, ReadAfter::Nothing);
+        code != EXIT_OK)
+        return code;
+    environment.out << "automatic calibration is on: after the adapter is next connected to USB, "
+                       "shift into 1st gear and then into 6th\n";
+    return EXIT_OK;
+}
+
+ExitCode runSave(const Invocation& invocation, CliEnvironment& environment) {
+    const QString path = invocation.arguments.front();
+    if (const QString inTheWay = fileInTheWay(path, invocation.force); !inTheWay.isEmpty()) {
+        environment.err << inTheWay << '\n';
+        return EXIT_BAD_INPUT;
+    }
+    AdapterSession session(environment);
+    if (const ExitCode code = openAndRead(session, invocation); code != EXIT_OK) return code;
+    const AdapterValues values = session.values();
+    const Calibration calibration{values.lines, values.model.value_or(0), session.identity(),
+                                  QDateTime::currentDateTimeUtc(), programVersionText()};
+    if (const QString problem =
+            writeFileAtomically(path, calibrationJson(calibration), invocation.force);
+        !problem.isEmpty()) {
+        environment.err << problem << '\n';
+        return EXIT_BAD_INPUT;
+    }
+    for (const QString& problem : gapProblems(values.lines))
+        environment.err << "note: " << problem
+                        << "; load will refuse this file until it is fixed\n";
+    environment.out << "saved the calibration of " << QString::fromStdString(session.path())
+                    << " to " << path << '\n';
+    return EXIT_OK;
+}
+
+ExitCode runLoad(const Invocation& invocation, CliEnvironment& environment) {
+    const CalibrationOrProblem file = readCalibrationFile(invocation.arguments.front());
+    if (!file.calibration) {
+        environment.err << file.problem << "\nnothing was sent\n";
+        return EXIT_BAD_INPUT;
+    }
+    const Calibration& calibration = *file.calibration;
+    std::vector<PlannedReport> plan{modelReport(calibration.model)};
+    for (PlannedReport& report : allLineReports(calibration.lines))
+        plan.push_back(std::move(report));
+    if (invocation.dryRun) {
+        printPlan(plan, environment.out);
+        return EXIT_OK;
+    }
+
+    AdapterSession session(environment);
+    if (const ExitCode code = openAndRead(session, invocation); code != EXIT_OK) return code;
+    noteOtherAdapter(calibration, session.identity(), environment.err);
+    if (const ExitCode code = session.send(plan, ReadAfter::Everything); code != EXIT_OK)
+        return code;
+    if (const ExitCode code =
+            verify(calibration.lines, calibration.model, session.values(), environment.err);
+        code != EXIT_OK)
+        return code;
+    environment.out << "loaded " << invocation.arguments.front() << " into "
+                    << QString::fromStdString(session.path()) << " and verified it\n";
+    return EXIT_OK;
+}
+
+ExitCode runDoctorCommand(const Invocation&, CliEnvironment& environment) {
+    return runDoctor(environment.system, environment.out);
+}

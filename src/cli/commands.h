@@ -1,0 +1,32 @@
+#pragma once
+// The commands of shifterctl, each a small function over the adapter link that takes what the
+// command line gave it and the environment (streams, HID access) and returns its exit code.
+// GUI thread only.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "cli_environment.h"
+#include "exit_codes.h"
+
+// One command line, taken apart.
+struct Invocation {
+    QStringList arguments;  // the command's own, after its name
+    QString devicePath;     // --device; empty when not given
+    bool json = false;
+    bool force = false;
+    bool dryRun = false;
+    std::optional<int> seconds;
+};
+
+ExitCode runList(const Invocation& invocation, CliEnvironment& environment);
+ExitCode runInfo(const Invocation& invocation, CliEnvironment& environment);
+ExitCode runRead(const Invocation& invocation, CliEnvironment& environment);
+ExitCode runMonitor(const Invocation& invocation, CliEnvironment& environment);
+ExitCode runSet(const Invocation& invocation, CliEnvironment& environment);
+ExitCode runModel(const Invocation& invocation, CliEnvironment& environment);
+ExitCode runAutocal(const Invocation& invocation, CliEnvironment& environment);
+ExitCode runSave(const Invocation& invocation, CliEnvironment& environment);
+ExitCode runLoad(const Invocation& invocation, CliEnvironment& environment);
+ExitCode runDoctorCommand(const Invocation& invocation, CliEnvironment& environment);

@@ -1,0 +1,292 @@
+#include "doctor.h"
+
+#include <QFile>
+#include <QStringList>
+#include <algorithm>
+#include <system_error>
+
+#include "adapter/protocol.h"
+#include "udev_rule.h"
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t ACL_XATTR_VERSION = 2;
+constexpr std::size_t ACL_HEADER_SIZE = 4;
+constexpr std::size_t ACL_ENTRY_SIZE = 8;
+const char* const ACL_ATTRIBUTE = "system.posix_acl_access";
+
+// Where the system keeps rules: the administrator's, then the packages'.
+const std::array<const char*, 2> RULE_FOLDERS{"etc/udev/rules.d", "usr/lib/udev/rules.d"};
+
+std::uint32_t littleEndian(std::span<const std::uint8_t> bytes) {
+    std::uint32_t value = 0;
+    for (std::size_t i = bytes.size(); i-- > 0;) value = value << 8 | bytes[i];
+    return value;
+}
+
+std::optional<AclEntry::Tag> aclTag(std::uint32_t code) {
+    switch (code) {
+        case 0x01:
+            return AclEntry::Tag::UserOwner;
+        case 0x02:
+            return AclEntry::Tag::User;
+        case 0x04:
+            return AclEntry::Tag::GroupOwner;
+        case 0x08:
+            return AclEntry::Tag::Group;
+        case 0x10:
+            return AclEntry::Tag::Mask;
+        case 0x20:
+            return AclEntry::Tag::Other;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The path as the system names it, without the root a test may have put in front.
+QString systemPath(const fs::path& relative) {
+    return QStringLiteral("/") + QString::fromStdString(relative.generic_string());
+}
+
+QString readText(const fs::path& file) {
+    QFile input(QString::fromStdString(file.string()));
+    if (!input.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(input.read(64 * 1024));
+}
+
+// A HID device of the kernel that is the adapter, as /sys/class/hidraw tells of it.
+struct AdapterOnBus {
+    QString name;  // "hidraw3"
+    QString product;
+    QString serial;
+};
+
+std::optional<AdapterOnBus> adapterFromUevent(const QString& name, const QString& uevent) {
+    AdapterOnBus adapter{name, {}, {}};
+    bool isAdapter = false;
+    for (const QString& line : uevent.split(u'\n')) {
+        const QString key = line.section(u'=', 0, 0);
+        const QString value = line.section(u'=', 1);
+        if (key == QLatin1String("HID_ID")) {
+            // Bus, vendor and product in hexadecimal: "0003:000016C0:00000482".
+            const QStringList ids = value.split(u':');
+            isAdapter = ids.size() == 3 && ids[1].toUInt(nullptr, 16) == protocol::VID &&
+                        ids[2].toUInt(nullptr, 16) == protocol::PID;
+        } else if (key == QLatin1String("HID_NAME")) {
+            adapter.product = value;
+        } else if (key == QLatin1String("HID_UNIQ")) {
+            adapter.serial = value;
+        }
+    }
+    return isAdapter ? std::optional(adapter) : std::nullopt;
+}
+
+int hidrawNumber(const QString& name) {
+    return name.mid(6).toInt();
+}
+
+std::vector<AdapterOnBus> adaptersOnBus(const fs::path& root) {
+    std::vector<AdapterOnBus> adapters;
+    std::error_code error;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(root / "sys/class/hidraw", error)) {
+        const QString name = QString::fromStdString(entry.path().filename().string());
+        if (const auto adapter = adapterFromUevent(name, readText(entry.path() / "device/uevent")))
+            adapters.push_back(*adapter);
+    }
+    std::sort(adapters.begin(), adapters.end(), [](const AdapterOnBus& a, const AdapterOnBus& b) {
+        return hidrawNumber(a.name) < hidrawNumber(b.name);
+    });
+    return adapters;
+}
+
+bool mentionsAdapter(const QString& rules) {
+    for (const QString& line : rules.split(u'\n')) {
+        if (line.trimmed().startsWith(u'#')) continue;
+        if (line.contains(QLatin1String("16c0"), Qt::CaseInsensitive) &&
+            line.contains(QLatin1String("0482"), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// The rules files, as the system names them, that give the adapter a rule.
+QStringList installedRules(const fs::path& root) {
+    QStringList found;
+    for (const char* folder : RULE_FOLDERS) {
+        std::error_code error;
+        std::vector<fs::path> files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(root / folder, error))
+            if (entry.path().extension() == ".rules") files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files)
+            if (mentionsAdapter(readText(file)))
+                found << systemPath(fs::path(folder) / file.filename());
+    }
+    return found;
+}
+
+QString userName(std::uint32_t uid) {
+#ifdef Q_OS_UNIX
+    if (const passwd* entry = ::getpwuid(uid)) return QString::fromLocal8Bit(entry->pw_name);
+#endif
+    return QStringLiteral("uid %1").arg(uid);
+}
+
+QString groupName(std::uint32_t gid) {
+#ifdef Q_OS_UNIX
+    if (const group* entry = ::getgrgid(gid)) return QString::fromLocal8Bit(entry->gr_name);
+#endif
+    return QStringLiteral("gid %1").arg(gid);
+}
+
+QString thisUser() {
+#ifdef Q_OS_UNIX
+    return userName(static_cast<std::uint32_t>(::geteuid()));
+#else
+    return QStringLiteral("you");
+#endif
+}
+
+QString permissionText(std::uint16_t permissions) {
+    return QString(permissions & 4 ? u'r' : u'-') + QString(permissions & 2 ? u'w' : u'-') +
+           QString(permissions & 1 ? u'x' : u'-');
+}
+
+// The entries that give someone other than owner, group and others access: what uaccess adds.
+QString aclText(const std::vector<AclEntry>& acl) {
+    QStringList named;
+    for (const AclEntry& entry : acl) {
+        if (entry.tag == AclEntry::Tag::User)
+            named << QStringLiteral("user %1 %2")
+                         .arg(userName(entry.id), permissionText(entry.permissions));
+        else if (entry.tag == AclEntry::Tag::Group)
+            named << QStringLiteral("group %1 %2")
+                         .arg(groupName(entry.id), permissionText(entry.permissions));
+    }
+    return named.isEmpty() ? QStringLiteral("none") : named.join(QStringLiteral(", "));
+}
+
+QString describeAdapter(const AdapterOnBus& adapter) {
+    QString text = adapter.name;
+    if (!adapter.product.isEmpty()) text += QStringLiteral(" \"%1\"").arg(adapter.product);
+    if (!adapter.serial.isEmpty()) text += QStringLiteral(", serial %1").arg(adapter.serial);
+    return text;
+}
+
+// Examines one adapter's node; true when this user can open it.
+bool checkNode(const DoctorSystem& system, const AdapterOnBus& adapter, QTextStream& out) {
+    const fs::path relative = fs::path("dev") / adapter.name.toStdString();
+    const fs::path node = system.root / relative;
+    out << "  device node: " << systemPath(relative);
+    const std::optional<NodeStatus> status = system.examine(node);
+    if (!status) {
+        out << ", missing: udev has not made it\n";
+        return false;
+    }
+    out << QStringLiteral(", owner %1, group %2, mode %3")
+               .arg(userName(status->uid), groupName(status->gid))
+               .arg(status->mode, 4, 8, QChar(u'0'))
+        << "\n  ACL entries: " << aclText(status->acl) << '\n';
+    const bool openable = system.canOpen(node);
+    out << "  can " << thisUser() << " open it: " << (openable ? "yes" : "no") << '\n';
+    return openable;
+}
+
+void printFix(bool ruleInstalled, QTextStream& out) {
+    const QString target =
+        QStringLiteral("/etc/udev/rules.d/%1").arg(QLatin1String(UDEV_RULE_NAME));
+    out << "\nTo fix it, run:\n";
+    if (!ruleInstalled)
+        out << "  echo '" << UDEV_RULE << "' | sudo tee " << target << '\n'
+            << "  (or, in the project's folder: sudo cp packaging/linux/" << UDEV_RULE_NAME
+            << " /etc/udev/rules.d/)\n";
+    out << "  sudo udevadm control --reload-rules && sudo udevadm trigger\n"
+        << "then unplug the adapter and plug it in again.\n"
+        << "The rule lets the user logged in at the machine open the adapter; a remote\n"
+           "login (ssh) gets no access from it.\n";
+}
+
+}  // namespace
+
+std::vector<AclEntry> parsePosixAcl(std::span<const std::uint8_t> attribute) {
+    if (attribute.size() < ACL_HEADER_SIZE ||
+        (attribute.size() - ACL_HEADER_SIZE) % ACL_ENTRY_SIZE != 0 ||
+        littleEndian(attribute.first(ACL_HEADER_SIZE)) != ACL_XATTR_VERSION)
+        return {};
+    std::vector<AclEntry> entries;
+    for (std::size_t at = ACL_HEADER_SIZE; at < attribute.size(); at += ACL_ENTRY_SIZE) {
+        const std::span<const std::uint8_t> entry = attribute.subspan(at, ACL_ENTRY_SIZE);
+        const std::optional<AclEntry::Tag> tag = aclTag(littleEndian(entry.first(2)));
+        if (!tag) return {};
+        entries.push_back({*tag, littleEndian(entry.subspan(4, 4)),
+                           static_cast<std::uint16_t>(littleEndian(entry.subspan(2, 2)))});
+    }
+    return entries;
+}
+
+std::optional<NodeStatus> examineNode(const fs::path& node) {
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    if (::stat(node.c_str(), &info) != 0) return std::nullopt;
+    NodeStatus status{info.st_uid, info.st_gid, info.st_mode & 07777u, {}};
+    const ssize_t size = ::getxattr(node.c_str(), ACL_ATTRIBUTE, nullptr, 0);
+    if (size > 0) {
+        std::vector<std::uint8_t> attribute(static_cast<std::size_t>(size));
+        const ssize_t read =
+            ::getxattr(node.c_str(), ACL_ATTRIBUTE, attribute.data(), attribute.size());
+        if (read > 0) {
+            attribute.resize(static_cast<std::size_t>(read));
+            status.acl = parsePosixAcl(attribute);
+        }
+    }
+    return status;
+#else
+    return fs::exists(node) ? std::optional(NodeStatus{}) : std::nullopt;
+#endif
+}
+
+bool canOpenForReadAndWrite(const fs::path& node) {
+#ifdef Q_OS_UNIX
+    return ::access(node.c_str(), R_OK | W_OK) == 0;
+#else
+    return fs::exists(node);
+#endif
+}
+
+ExitCode runDoctor(const DoctorSystem& system, QTextStream& out) {
+    const std::vector<AdapterOnBus> adapters = adaptersOnBus(system.root);
+    if (adapters.empty()) {
+        out << "The adapter (USB 16c0:0482) is not on the bus: the kernel has no HID device\n"
+               "with these ids. Plug it in (another cable or USB port may help) and run\n"
+               "shifterctl doctor again. Whether USB sees it at all: lsusb -d 16c0:0482\n";
+        return EXIT_NO_ADAPTER;
+    }
+    bool allOpenable = true;
+    for (const AdapterOnBus& adapter : adapters) {
+        out << "Adapter on the bus: " << describeAdapter(adapter) << '\n';
+        allOpenable = checkNode(system, adapter, out) && allOpenable;
+    }
+    const QStringList rules = installedRules(system.root);
+    if (rules.isEmpty())
+        out << "udev rule: not installed (no rule in /etc/udev/rules.d or\n"
+               "  /usr/lib/udev/rules.d mentions 16c0 and 0482)\n";
+    else
+        out << "udev rule: installed, " << rules.join(QStringLiteral(", ")) << '\n';
+
+    if (!allOpenable || rules.isEmpty()) printFix(!rules.isEmpty(), out);
+    if (allOpenable) out << "\nThe adapter can be used.\n";
+    return allOpenable ? EXIT_OK : EXIT_NO_ADAPTER;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The exit codes of shifterctl, the same for every command, with the words that the help and the
+// man page give them. Plain data; any thread.
+
+#include <array>
+
+enum ExitCode : int {
+    EXIT_OK = 0,
+    EXIT_USAGE = 1,
+    EXIT_NO_ADAPTER = 2,
+    EXIT_NO_ANSWER = 3,
+    EXIT_BAD_INPUT = 4,
+};
+
+struct ExitCodeText {
+    ExitCode code;
+    const char* meaning;
+};
+
+inline constexpr std::array<ExitCodeText, 5> EXIT_CODE_TEXTS{{
+    {EXIT_OK, "success"},
+    {EXIT_USAGE, "usage error"},
+    {EXIT_NO_ADAPTER, "no adapter, or it cannot be opened"},
+    {EXIT_NO_ANSWER, "the adapter did not answer, or verification failed"},
+    {EXIT_BAD_INPUT, "bad file or bad value"},
+}};

@@ -1,0 +1,42 @@
+#include "line_checks.h"
+
+#include <span>
+
+QString boundsProblem(const LineSpec& line, long long value) {
+    if (value >= line.minimum && value <= line.maximum) return {};
+    return QStringLiteral("line \"%1\": %2 is outside its bounds %3..%4")
+        .arg(QLatin1String(line.name))
+        .arg(value)
+        .arg(line.minimum)
+        .arg(line.maximum);
+}
+
+namespace {
+void addChainProblems(std::span<const LineMember> chain, const LinePositions& lines,
+                      const std::function<bool(const LineSpec&)>& involves, QStringList& problems) {
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        const LineSpec& lower = *findLine(chain[i - 1]);
+        const LineSpec& upper = *findLine(chain[i]);
+        if (involves && !involves(lower) && !involves(upper)) continue;
+        const int lowerValue = lines.*lower.member;
+        const int upperValue = lines.*upper.member;
+        if (upperValue - lowerValue >= COUPLING_GAP) continue;
+        problems << QStringLiteral(
+                        "lines \"%1\" (%2) and \"%3\" (%4) are closer than %5: \"%3\" must be at "
+                        "least %5 above \"%1\"")
+                        .arg(QLatin1String(lower.name))
+                        .arg(lowerValue)
+                        .arg(QLatin1String(upper.name))
+                        .arg(upperValue)
+                        .arg(COUPLING_GAP);
+    }
+}
+}  // namespace
+
+QStringList gapProblems(const LinePositions& lines,
+                        const std::function<bool(const LineSpec&)>& involves) {
+    QStringList problems;
+    addChainProblems(VERTICAL_CHAIN, lines, involves, problems);
+    addChainProblems(HORIZONTAL_CHAIN, lines, involves, problems);
+    return problems;
+}

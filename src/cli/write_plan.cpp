@@ -1,0 +1,75 @@
+#include "write_plan.h"
+
+#include <array>
+
+#include "adapter/shifter_models.h"
+
+using namespace protocol;
+
+namespace {
+
+// Which command writes which lines: both gear lines go in one report, both sequential lines in
+// another, each vertical line in its own.
+struct LineReport {
+    std::array<LineMember, 2> lines;  // in report order; the second is null for a one-line report
+    OutputReport (*build)(const LinePositions&);
+};
+
+constexpr std::array<LineReport, 4> LINE_REPORTS{{
+    {{&LinePositions::gearUp, &LinePositions::gearDown},
+     [](const LinePositions& p) { return gearLinesReport(p.gearUp, p.gearDown); }},
+    {{&LinePositions::seqDown, &LinePositions::seqUp},
+     [](const LinePositions& p) { return seqLinesReport(p.seqDown, p.seqUp); }},
+    {{&LinePositions::left, nullptr}, [](const LinePositions& p) { return xLine1Report(p.left); }},
+    {{&LinePositions::right, nullptr},
+     [](const LinePositions& p) { return xLine2Report(p.right); }},
+}};
+
+PlannedReport planned(const LineReport& report, const LinePositions& lines) {
+    QStringList values;
+    for (const LineMember member : report.lines)
+        if (member != nullptr)
+            values << QStringLiteral("%1 %2")
+                          .arg(QLatin1String(findLine(member)->name))
+                          .arg(lines.*member);
+    return {report.build(lines), values.join(QStringLiteral(", "))};
+}
+
+bool carriesAny(const LineReport& report, const QStringList& lineNames) {
+    for (const LineMember member : report.lines)
+        if (member != nullptr && lineNames.contains(QLatin1String(findLine(member)->name)))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<PlannedReport> lineReports(const LinePositions& lines, const QStringList& lineNames) {
+    std::vector<PlannedReport> reports;
+    for (const LineReport& report : LINE_REPORTS)
+        if (carriesAny(report, lineNames)) reports.push_back(planned(report, lines));
+    return reports;
+}
+
+std::vector<PlannedReport> allLineReports(const LinePositions& lines) {
+    QStringList every;
+    for (const LineSpec& spec : LINE_SPECS) every << QLatin1String(spec.name);
+    return lineReports(lines, every);
+}
+
+PlannedReport modelReport(std::uint8_t model) {
+    const ShifterModel* known = findShifterModel(model);
+    return {
+        writeSetting(SETTING_SHIFTER_MODEL, model),
+        QStringLiteral("model %1").arg(known ? QLatin1String(known->name) : QLatin1String("?"))};
+}
+
+PlannedReport autoCalibrationReport() {
+    return {writeSetting(SETTING_AUTO_CALIBRATION, 1), QStringLiteral("automatic calibration on")};
+}
+
+QString bytesText(const OutputReport& report) {
+    QStringList bytes;
+    for (const std::uint8_t byte : report) bytes << QString::number(byte);
+    return bytes.join(u' ');
+}

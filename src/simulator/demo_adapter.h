@@ -1,0 +1,14 @@
+#pragma once
+// The adapter of demo mode: one simulated adapter, plugged in, whose shifter walks the scripted
+// path and which reports the stick's position a hundred times a second. Made on any thread; the
+// access layer it comes in is then used like any other (one thread).
+
+#include <chrono>
+#include <memory>
+
+#include "simulated_adapter.h"
+
+inline constexpr std::chrono::milliseconds DEMO_REPORT_INTERVAL{10};
+
+// The position stream runs from here on; its reports reach whoever reads the adapter.
+std::unique_ptr<SimulatedHidAccess> makeDemoHidAccess();

@@ -1,0 +1,187 @@
+// The main paths a user takes, through the window's own buttons and timers: Clear plot, Read
+// values with an adapter, the keep-alive timer with and without one, and the built program's
+// diagnostic lines on its standard output.
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <chrono>
+#include <functional>
+
+#include "diagnostic_capture.h"
+#include "plot/limit_line.h"
+#include "plot/plot_area.h"
+#include "report_text.h"
+#include "window_under_test.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A connection's read-backs, a button's read-back and the built program's first keep-alive
+// (5 s after start) each finish well within this.
+constexpr int TIMEOUT_MS = 30'000;
+const QColor TRACE_COLOUR(210, 0, 0);
+const char* const CANNOT_SEND = "cannot send maintenance mode";
+
+int tracePixels(PlotArea& plot) {
+    const QImage image = plot.toPixmap().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == TRACE_COLOUR) ++count;
+    return count;
+}
+
+struct Positions {
+    double left, right, gearUp, seqUp, seqDown, gearDown;
+    static Positions of(const LimitLines& lines) {
+        return {lines.xLimit1->position(),       lines.xLimit2->position(),
+                lines.yLimitGearUp->position(),  lines.yLimitSeqUp->position(),
+                lines.yLimitSeqDown->position(), lines.yLimitGearDown->position()};
+    }
+    bool operator==(const Positions&) const = default;
+};
+
+// What the simulated adapter stores at first, where the lines stand at start.
+StoredValues storedAtStart() {
+    StoredValues stored;
+    stored.xLine1 = 300;
+    stored.xLine2 = 700;
+    return stored;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::function<bool(WindowUnderTest&)>)
+
+class WindowUserPathsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void clearPlotButtonClearsTraceAndHistory();
+    void readValuesButtonReadsBackAndTheNextTickMovesTheLines();
+    void keepAliveTimerReachesTheAdapter_data();
+    void keepAliveTimerReachesTheAdapter();
+    void builtProgramWritesDiagnosticLinesToStandardOutput();
+};
+
+// The window's own live-view timer records the stick; the button clears what it drew.
+void WindowUserPathsTest::clearPlotButtonClearsTraceAndHistory() {
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    window.resize(1400, 1000);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.timer->start();
+    for (const QPoint stick : {QPoint(100, 100), QPoint(900, 500), QPoint(300, 800)}) {
+        const std::size_t recorded = window.positionHistory.size();
+        window.link->state().AXISX = static_cast<std::uint16_t>(stick.x());
+        window.link->state().AXISY = static_cast<std::uint16_t>(stick.y());
+        QTRY_VERIFY(window.positionHistory.size() > recorded);
+    }
+    window.timer->stop();
+    QVERIFY(tracePixels(*window.graphWidget) > 100);
+
+    QTest::mouseClick(window.button3DVP, Qt::LeftButton);
+    QCOMPARE(window.positionHistory.size(), std::size_t(0));
+    QCOMPARE(tracePixels(*window.graphWidget), 0);
+}
+
+// Values stored in the adapter after the connection come back through the read-back that the
+// button sends, a report gap between the reads; the lines stay until the window's live-view
+// timer ticks, then stand at the values, and nothing is written back.
+void WindowUserPathsTest::readValuesButtonReadsBackAndTheNextTickMovesTheLines() {
+    const DiagnosticCapture echoes;
+    WindowUnderTest test;
+    test.adapter().setStored(storedAtStart());
+    QVERIFY(test.connectAndSettle());
+    MyWidget& window = *test.window;
+    const Positions before = Positions::of(window.lines);
+    QCOMPARE(before, (Positions{300, 700, 700, 600, 400, 300}));
+    StoredValues stored = storedAtStart();
+    stored.xLine1 = 200;
+    stored.xLine2 = 800;
+    stored.gearUp = 650;
+    stored.seqUp = 550;
+    stored.seqDown = 450;
+    stored.gearDown = 250;
+    test.adapter().setStored(stored);
+    QSignalSpy modelReplies(window.link.get(), &AdapterLink::modelReported);
+
+    QTest::mouseClick(window.button1DVP, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(modelReplies.size(), 1, TIMEOUT_MS);  // the last read's reply
+    const std::vector<ReceivedReport> received = test.adapter().received();
+    QCOMPARE(reportTexts(received), READ_BACK);
+    for (std::size_t i = 1; i < received.size(); ++i)
+        QVERIFY2(received[i].at - received[i - 1].at >= 200ms,
+                 qPrintable(QStringLiteral("report %1 came early").arg(i)));
+    QCOMPARE(Positions::of(window.lines), before);
+
+    window.timer->start();
+    QTRY_COMPARE(Positions::of(window.lines), (Positions{200, 800, 650, 550, 450, 250}));
+    window.timer->stop();
+    QCOMPARE(reportTexts(test.adapter().received()), READ_BACK);
+}
+
+void WindowUserPathsTest::keepAliveTimerReachesTheAdapter_data() {
+    QTest::addColumn<std::function<bool(WindowUnderTest&)>>("setUp");
+    QTest::addColumn<bool>("connected");
+    QTest::newRow("adapter connected")
+        << std::function<bool(WindowUnderTest&)>(
+               [](WindowUnderTest& test) { return test.connectAndSettle(); })
+        << true;
+    QTest::newRow("no adapter") << std::function<bool(WindowUnderTest&)>([](WindowUnderTest& test) {
+        test.adapter().unplug();
+        test.window->commonCheckConnection();
+        return !test.window->link->isConnected();
+    }) << false;
+}
+
+// The keep-alive timer as the window connected it, run at a shorter period so that the test
+// need not wait five seconds for each tick (the built program's test below does).
+void WindowUserPathsTest::keepAliveTimerReachesTheAdapter() {
+    QFETCH(std::function<bool(WindowUnderTest&)>, setUp);
+    QFETCH(bool, connected);
+    DiagnosticCapture diagnostics;
+    WindowUnderTest test;
+    QVERIFY(setUp(test));
+    diagnostics.lines.clear();
+
+    test.window->timer3->start(50);
+    if (connected) {
+        QTRY_VERIFY(test.adapter().received().size() >= 2);
+        test.window->timer3->stop();
+        const QStringList sent = reportTexts(test.adapter().received());
+        QCOMPARE(sent, QStringList(sent.size(), MAINTENANCE));
+        QVERIFY(diagnostics.lines.isEmpty());
+    } else {
+        QTRY_VERIFY(diagnostics.lines.size() >= 2);
+        test.window->timer3->stop();
+        QCOMPARE(diagnostics.lines, QStringList(diagnostics.lines.size(), CANNOT_SEND));
+        QVERIFY(test.adapter().received().empty());
+    }
+}
+
+// The built program, on the offscreen platform and with no adapter: its own keep-alive, five
+// seconds after start, writes its line to the program's standard output as it happens.
+void WindowUserPathsTest::builtProgramWritesDiagnosticLinesToStandardOutput() {
+    const QTemporaryDir runtimeFolder;
+    QVERIFY(runtimeFolder.isValid());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.path());
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(SHIFTER_PROGRAM));
+    QVERIFY(program.waitForStarted());
+
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardOutput()).contains('\n'),
+                             TIMEOUT_MS);
+    program.kill();
+    program.waitForFinished();
+    QCOMPARE(output.left(output.indexOf('\n')), QByteArray(CANNOT_SEND));
+}
+
+QTEST_MAIN(WindowUserPathsTest)
+#include "window_user_paths_test.moc"

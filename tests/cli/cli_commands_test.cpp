@@ -1,0 +1,518 @@
+// shifterctl's commands against simulated adapters: a saved calibration restored with its
+// reports and gaps, every refusal of bad input with nothing sent, set writing and verifying,
+// choosing among several adapters, and the monitor ending with the adapter closed.
+
+#include <QDateTime>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+#include "cli_under_test.h"
+#include "diagnostic_capture.h"
+
+using namespace protocol;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A valid calibration file, for the refusal rows to spoil one thing at a time.
+QJsonObject validFile() {
+    return QJsonObject{
+        {"format", "shifter-calibration"},
+        {"version", 1},
+        {"saved", "2024-05-01T12:00:00Z"},
+        {"program", "shifterctl 0.1"},
+        {"adapter", QJsonObject{{"deviceCode", 7}, {"firmware", 3}}},
+        {"model", "G25"},
+        {"lines", QJsonObject{{"gear-up", 700},
+                              {"gear-down", 300},
+                              {"left", 300},
+                              {"right", 700},
+                              {"seq-up", 600},
+                              {"seq-down", 400}}},
+    };
+}
+
+QByteArray fileWith(const std::function<void(QJsonObject&)>& change) {
+    QJsonObject file = validFile();
+    change(file);
+    return QJsonDocument(file).toJson();
+}
+
+QByteArray fileWithLine(const QString& name, const QJsonValue& value) {
+    return fileWith([&](QJsonObject& file) {
+        QJsonObject lines = file["lines"].toObject();
+        if (value.isUndefined())
+            lines.remove(name);
+        else
+            lines[name] = value;
+        file["lines"] = lines;
+    });
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Every report went to the connection's own requests; none wrote anything.
+bool onlyConnectionReports(const std::vector<ReceivedReport>& reports) {
+    for (const ReceivedReport& report : reports) {
+        const QString text = reportText(report.bytes);
+        if (text != IDENTITY && !READ_BACK.contains(text)) return false;
+    }
+    return !reports.empty();
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(StoredValues)
+Q_DECLARE_METATYPE(std::function<void(SimulatedAdapter&)>)
+
+class CliCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void saveThenLoadRestoresLinesAndModel();
+    void saveReplacesAFileOnlyWithForce();
+    void badInputIsRefusedBeforeAnythingIsSent_data();
+    void badInputIsRefusedBeforeAnythingIsSent();
+    void setRefusesAGapWithoutWriting_data();
+    void setRefusesAGapWithoutWriting();
+    void setWritesOnlyTheReportsOfTheNamedLines();
+    void setReportsAReadBackThatDiffers();
+    void writesLikeTheWindowsButtons_data();
+    void writesLikeTheWindowsButtons();
+    void adapterThatCannotBeUsed_data();
+    void adapterThatCannotBeUsed();
+    void listShowsEveryAdapter();
+    void deviceChoosesAmongSeveral_data();
+    void deviceChoosesAmongSeveral();
+    void monitorPrintsEachReportThenClosesTheAdapter_data();
+    void monitorPrintsEachReportThenClosesTheAdapter();
+    void monitorEnds_data();
+    void monitorEnds();
+
+private:
+    std::optional<DiagnosticCapture> diagnostics_;
+    std::optional<QTemporaryDir> folder_;
+};
+
+void CliCommandsTest::init() {
+    diagnostics_.emplace();
+    folder_.emplace();
+    QVERIFY(folder_->isValid());
+}
+
+void CliCommandsTest::cleanup() {
+    folder_.reset();
+    diagnostics_.reset();
+}
+
+void CliCommandsTest::saveThenLoadRestoresLinesAndModel() {
+    CliUnderTest cli;
+    // Each line at a bound, so that both bytes of every value count.
+    const StoredValues saved{1014, 1, 1, 1014, 11, 1004, MODEL_G25, false};
+    cli.adapter().setStored(saved);
+    const QString path = folder_->filePath("backup.json");
+
+    QCOMPARE(cli.run({"save", path}), 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+    QCOMPARE(json["format"].toString(), "shifter-calibration");
+    QCOMPARE(json["version"].toInt(), 1);
+    QCOMPARE(json["model"].toString(), "G25");
+    QCOMPARE(json["adapter"].toObject(),
+             (QJsonObject{{"deviceCode", SimulatedAdapter::DEVICE_CODE},
+                          {"firmware", SimulatedAdapter::FIRMWARE_VERSION}}));
+    QCOMPARE(json["lines"].toObject(), (QJsonObject{{"gear-up", 1014},
+                                                    {"gear-down", 1},
+                                                    {"left", 1},
+                                                    {"right", 1014},
+                                                    {"seq-up", 1004},
+                                                    {"seq-down", 11}}));
+    const QDateTime when = QDateTime::fromString(json["saved"].toString(), Qt::ISODate);
+    QVERIFY(json["saved"].toString().endsWith(u'Z'));
+    QVERIFY(qAbs(when.secsTo(QDateTime::currentDateTimeUtc())) < 3600);
+    QVERIFY(json["program"].toString().startsWith("shifterctl "));
+
+    cli.adapter().setStored(StoredValues{});
+    cli.adapter().clearReceived();
+    QCOMPARE(cli.run({"load", path}), 0);
+    QCOMPARE(cli.adapter().stored(), saved);
+
+    const std::vector<ReceivedReport> received = withoutKeepAlives(cli.adapter().received());
+    QCOMPARE(reportTexts(received).mid(0, 2), QStringList({IDENTITY, MAINTENANCE}));
+    QCOMPARE(writesIn(received), QStringList({"0 2 16 25 0 0", "0 10 3 246 0 1", "0 17 0 11 3 236",
+                                              "0 12 0 0 0 1", "0 13 0 0 3 246"}));
+    QCOMPARE(writesTooEarly(received), QStringList());
+    // The verifying read-back follows the last write, a report gap later.
+    QCOMPARE(reportTexts(received).mid(static_cast<qsizetype>(received.size()) - 7),
+             QStringList{"0 13 0 0 3 246"} + READ_BACK);
+    QVERIFY(received[received.size() - 6].at - received[received.size() - 7].at >= 200ms);
+}
+
+void CliCommandsTest::saveReplacesAFileOnlyWithForce() {
+    CliUnderTest cli;
+    const QString path = folder_->filePath("backup.json");
+    QVERIFY(writeFile(path, "an older backup"));
+
+    QCOMPARE(cli.run({"save", "--force", path}), 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(file.readAll())["lines"]["gear-up"].toInt(), 700);
+    // The temporary file it was written to has become the file.
+    QCOMPARE(QDir(folder_->path()).entryList(QDir::Files), QStringList{"backup.json"});
+}
+
+void CliCommandsTest::badInputIsRefusedBeforeAnythingIsSent_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("file");  // written to FILE first when not empty
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("reason");
+
+    const QStringList load{"load", "FILE"};
+    QTest::newRow("not JSON") << load << QByteArray("{ \"format\": ") << 4 << "not JSON";
+    QTest::newRow("a list") << load << QByteArray("[1, 2]") << 4 << "not a JSON object";
+    QTest::newRow("another format")
+        << load << fileWith([](QJsonObject& f) { f["format"] = "gps-track"; }) << 4
+        << "format \"gps-track\" is not a shifter calibration";
+    QTest::newRow("newer version") << load << fileWith([](QJsonObject& f) { f["version"] = 2; })
+                                   << 4 << "version 2 is newer than this program reads (1)";
+    QTest::newRow("unknown field") << load << fileWith([](QJsonObject& f) { f["colour"] = "red"; })
+                                   << 4 << "unknown field \"colour\"";
+    QTest::newRow("unknown model")
+        << load << fileWith([](QJsonObject& f) { f["model"] = "G923"; }) << 4 << "model \"G923\"";
+    QTest::newRow("missing line") << load << fileWithLine("left", QJsonValue::Undefined) << 4
+                                  << "missing line \"left\"";
+    QTest::newRow("extra line") << load << fileWithLine("middle", 500) << 4
+                                << "unknown line \"middle\"";
+    QTest::newRow("fraction") << load << fileWithLine("gear-up", 700.5) << 4
+                              << "line \"gear-up\": 700.5 is not an integer";
+    QTest::newRow("text for a number")
+        << load << fileWithLine("seq-down", "400") << 4 << "line \"seq-down\": \"400\" is not";
+    QTest::newRow("below bounds") << load << fileWithLine("gear-up", 29) << 4
+                                  << "line \"gear-up\": 29 is outside its bounds 30..1014";
+    QTest::newRow("above bounds") << load << fileWithLine("left", 1005) << 4
+                                  << "line \"left\": 1005 is outside its bounds 1..1004";
+    QTest::newRow("vertical gap") << load << fileWithLine("right", 309) << 4
+                                  << "lines \"left\" (300) and \"right\" (309) are closer than 10";
+    QTest::newRow("horizontal gap")
+        << load << fileWithLine("seq-up", 691) << 4
+        << "lines \"seq-up\" (691) and \"gear-up\" (700) are closer than 10";
+    QTest::newRow("lines out of order")
+        << load << fileWithLine("seq-down", 650) << 4
+        << "lines \"seq-down\" (650) and \"seq-up\" (600) are closer than 10";
+    QTest::newRow("dry run of a bad file")
+        << QStringList{"load", "FILE", "--dry-run"} << fileWithLine("left", 0) << 4
+        << "line \"left\": 0 is outside";
+    QTest::newRow("no such file") << load << QByteArray() << 4 << "cannot read";
+
+    QTest::newRow("set unknown line")
+        << QStringList{"set", "middle=500"} << QByteArray() << 4 << "unknown line \"middle\"";
+    QTest::newRow("set out of bounds") << QStringList{"set", "gear-down=985"} << QByteArray() << 4
+                                       << "line \"gear-down\": 985 is outside its bounds 1..984";
+    QTest::newRow("set not a number") << QStringList{"set", "left=3OO"} << QByteArray() << 4
+                                      << "line \"left\": \"3OO\" is not an integer";
+    QTest::newRow("set twice") << QStringList{"set", "left=300", "left=310"} << QByteArray() << 4
+                               << "line \"left\" is given twice";
+    QTest::newRow("set without value")
+        << QStringList{"set", "left"} << QByteArray() << 1 << "set takes NAME=VALUE";
+    QTest::newRow("set nothing") << QStringList{"set"} << QByteArray() << 1
+                                 << "usage: shifterctl set NAME=VALUE...";
+    QTest::newRow("unknown model name")
+        << QStringList{"model", "g26"} << QByteArray() << 4 << "unknown model \"g26\"";
+    QTest::newRow("save over a file") << QStringList{"save", "FILE"} << QByteArray("keep me") << 4
+                                      << "exists; give --force to replace it";
+    QTest::newRow("unknown command")
+        << QStringList{"calibrate"} << QByteArray() << 1 << "unknown command \"calibrate\"";
+    QTest::newRow("option of another command")
+        << QStringList{"read", "--dry-run"} << QByteArray() << 1 << "read takes no --dry-run";
+    QTest::newRow("zero seconds") << QStringList{"monitor", "--seconds", "0"} << QByteArray() << 1
+                                  << "--seconds takes a whole number";
+}
+
+void CliCommandsTest::badInputIsRefusedBeforeAnythingIsSent() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, file);
+    QFETCH(int, exitCode);
+    QFETCH(QString, reason);
+    const QString path = folder_->filePath("calibration.json");
+    if (!file.isEmpty()) QVERIFY(writeFile(path, file));
+    arguments.replaceInStrings("FILE", path);
+    CliUnderTest cli;
+
+    QCOMPARE(cli.run(arguments), exitCode);
+    QVERIFY2(cli.errText.contains(reason), qPrintable(cli.errText));
+    QCOMPARE(reportTexts(cli.adapter().received()), QStringList());
+    QCOMPARE(cli.hid.enumerationCount(), 0);
+    if (!file.isEmpty()) {
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), file);
+    }
+}
+
+void CliCommandsTest::setRefusesAGapWithoutWriting_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("reason");
+    // The adapter stores its defaults: gear-up 700, seq-up 600, seq-down 400, gear-down 300,
+    // left 300, right 370.
+    QTest::newRow("with a line it does not set")
+        << QStringList{"gear-up=605"}
+        << "lines \"seq-up\" (600) and \"gear-up\" (605) are closer than 10";
+    QTest::newRow("in the vertical chain")
+        << QStringList{"left=361"} << "lines \"left\" (361) and \"right\" (370) are closer than 10";
+    QTest::newRow("between two it sets")
+        << QStringList{"seq-down=500", "seq-up=505"}
+        << "lines \"seq-down\" (500) and \"seq-up\" (505) are closer than 10";
+}
+
+void CliCommandsTest::setRefusesAGapWithoutWriting() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, reason);
+    CliUnderTest cli;
+
+    QCOMPARE(cli.run(QStringList{"set"} + lines), 4);
+    QVERIFY2(cli.errText.contains(reason), qPrintable(cli.errText));
+    QVERIFY(onlyConnectionReports(cli.adapter().received()));
+    QCOMPARE(cli.adapter().stored(), StoredValues{});
+}
+
+void CliCommandsTest::setWritesOnlyTheReportsOfTheNamedLines() {
+    CliUnderTest cli;
+
+    QCOMPARE(cli.run({"set", "left=290", "gear-up=720", "seq-down=390"}), 0);
+    StoredValues expected;
+    expected.gearUp = 720;
+    expected.seqDown = 390;
+    expected.xLine1 = 290;
+    QCOMPARE(cli.adapter().stored(), expected);
+    const std::vector<ReceivedReport> received = withoutKeepAlives(cli.adapter().received());
+    // Each report carries its other line as the adapter stored it.
+    QCOMPARE(writesIn(received),
+             QStringList({"0 10 2 208 1 44", "0 17 1 134 2 88", "0 12 0 0 1 34"}));
+    QCOMPARE(writesTooEarly(received), QStringList());
+    QCOMPARE(reportTexts(received).mid(static_cast<qsizetype>(received.size()) - 6), READ_BACK);
+}
+
+void CliCommandsTest::setReportsAReadBackThatDiffers() {
+    CliUnderTest cli;
+    cli.adapter().setWritesIgnored(true);
+
+    QCOMPARE(cli.run({"set", "gear-up=720", "right=380"}), 3);
+    QVERIFY2(cli.errText.contains("gear-up: wrote 720, read back 700"), qPrintable(cli.errText));
+    QVERIFY2(cli.errText.contains("right: wrote 380, read back 370"), qPrintable(cli.errText));
+    QVERIFY(cli.errText.contains("verification failed"));
+    QCOMPARE(writesIn(cli.adapter().received()),
+             QStringList({"0 10 2 208 1 44", "0 13 0 0 1 124"}));
+}
+
+void CliCommandsTest::writesLikeTheWindowsButtons_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("afterConnection");  // what follows the connection's read-backs
+    QTest::addColumn<StoredValues>("stored");
+    StoredValues g29;
+    g29.model = MODEL_G29;
+    StoredValues calibrating;
+    calibrating.autoCalibration = true;
+    QTest::newRow("model") << QStringList{"model", "G29"}
+                           << QStringList{"0 2 16 29 0 0", "0 1 0 4 0 0"} << g29;
+    QTest::newRow("autocal") << QStringList{"autocal"} << QStringList{"0 2 8 1 0 0"} << calibrating;
+}
+
+void CliCommandsTest::writesLikeTheWindowsButtons() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, afterConnection);
+    QFETCH(StoredValues, stored);
+    CliUnderTest cli;
+
+    QCOMPARE(cli.run(arguments), 0);
+    QCOMPARE(cli.adapter().stored(), stored);
+    const std::vector<ReceivedReport> received = withoutKeepAlives(cli.adapter().received());
+    QCOMPARE(reportTexts(received),
+             QStringList{IDENTITY} + READ_BACK + READ_BACK + afterConnection);
+    for (std::size_t i = received.size() - static_cast<std::size_t>(afterConnection.size());
+         i < received.size(); ++i)
+        QVERIFY(received[i].at - received[i - 1].at >= 200ms);
+}
+
+void CliCommandsTest::adapterThatCannotBeUsed_data() {
+    QTest::addColumn<std::function<void(SimulatedAdapter&)>>("fault");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cannot be opened")
+        << std::function<void(SimulatedAdapter&)>([](SimulatedAdapter& a) { a.setOpenFails(true); })
+        << 2 << "cannot open the adapter at sim:0: Permission denied";
+    QTest::newRow("no identity reply")
+        << std::function<void(SimulatedAdapter&)>([](SimulatedAdapter& a) {
+               a.setSendFails([](const OutputReport& r) { return r[1] == CMD_READ && r[2] == 1; });
+           })
+        << 3 << "did not answer the identity request";
+    QTest::newRow("no model reply")
+        << std::function<void(SimulatedAdapter&)>([](SimulatedAdapter& a) {
+               a.setSendFails([](const OutputReport& r) { return r[1] == CMD_READ && r[3] == 4; });
+           })
+        << 3 << "the adapter did not answer the read-back: no model";
+    QTest::newRow("unplugged") << std::function<void(SimulatedAdapter&)>([](SimulatedAdapter& a) {
+        a.unplug();
+    }) << 2 << "no adapter (USB 16c0:0482) found";
+}
+
+void CliCommandsTest::adapterThatCannotBeUsed() {
+    QFETCH(std::function<void(SimulatedAdapter&)>, fault);
+    QFETCH(int, exitCode);
+    QFETCH(QString, reason);
+    CliUnderTest cli;
+    fault(cli.adapter());
+
+    QCOMPARE(cli.run({"read"}), exitCode);
+    QVERIFY2(cli.errText.contains(reason), qPrintable(cli.errText));
+    QCOMPARE(cli.outText, QString());
+    QCOMPARE(cli.hid.openHandleCount(), 0);
+}
+
+void CliCommandsTest::listShowsEveryAdapter() {
+    CliUnderTest cli(2);
+    cli.adapter(1).setOpenFails(true);
+
+    QCOMPARE(cli.run({"list"}), 0);
+    const QStringList lines = cli.outText.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[1].simplified(), "sim:0 SIM0000 Shifter adapter (simulated) yes");
+    QCOMPARE(lines[2].simplified(),
+             "sim:1 SIM0001 Shifter adapter (simulated) no (Permission denied)");
+    // Opened to find out, closed again, and nothing sent.
+    QCOMPARE(cli.hid.openHandleCount(), 0);
+    QCOMPARE(reportTexts(cli.adapter(0).received()), QStringList());
+}
+
+void CliCommandsTest::deviceChoosesAmongSeveral_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("usedAdapter");  // -1: none
+    QTest::addColumn<QString>("message");
+    QTest::newRow("none chosen") << QStringList{"read"} << 1 << -1
+                                 << "several adapters are connected; choose one with --device";
+    QTest::newRow("the second") << QStringList{"--device", "sim:1", "read"} << 0 << 1 << "";
+    QTest::newRow("option after the command")
+        << QStringList{"read", "--device", "sim:0"} << 0 << 0 << "";
+    QTest::newRow("one that is not there")
+        << QStringList{"read", "--device", "sim:7"} << 2 << -1 << "no adapter at sim:7";
+}
+
+void CliCommandsTest::deviceChoosesAmongSeveral() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(int, usedAdapter);
+    QFETCH(QString, message);
+    CliUnderTest cli(2);
+    StoredValues second;
+    second.gearUp = 810;
+    cli.adapter(1).setStored(second);
+
+    QCOMPARE(cli.run(arguments), exitCode);
+    QVERIFY2(cli.errText.contains(message), qPrintable(cli.errText));
+    if (exitCode != 0) {
+        // The choice is shown with the adapters to choose from.
+        QVERIFY(cli.errText.contains("sim:0") && cli.errText.contains("sim:1"));
+    }
+    for (int index : {0, 1})
+        QCOMPARE(cli.adapter(static_cast<std::size_t>(index)).received().empty(),
+                 index != usedAdapter);
+    if (usedAdapter >= 0)
+        QVERIFY(cli.outText.contains(usedAdapter == 1 ? QRegularExpression("gear-up +810")
+                                                      : QRegularExpression("gear-up +700")));
+}
+
+void CliCommandsTest::monitorPrintsEachReportThenClosesTheAdapter_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("everyLine");  // the replies before the first position report
+    QTest::addColumn<QString>("lastLine");   // still carry the stick's start position
+    QTest::addColumn<int>("keepAlives");
+    // Gear byte 4 is 3rd gear; button byte A 128 is button 1, 2 is button 5; button byte B 16
+    // is the hat to the right.
+    QTest::newRow("text, past the keep-alive") << QStringList{"monitor", "--seconds", "6"}
+                                               << R"(^x=\d+ y=\d+ gear=3 buttons=1,5 hat=right$)"
+                                               << "x=300 y=400 gear=3 buttons=1,5 hat=right" << 1;
+    // Long enough for the connection's two read-backs (2.2 s), short of the first keep-alive.
+    QTest::newRow("json") << QStringList{"monitor", "--json", "--seconds", "3"}
+                          << R"(^\{"buttons":\[1,5\],"gear":3,"hat":"right","x":\d+,"y":\d+\}$)"
+                          << R"({"buttons":[1,5],"gear":3,"hat":"right","x":300,"y":400})" << 0;
+}
+
+void CliCommandsTest::monitorPrintsEachReportThenClosesTheAdapter() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, everyLine);
+    QFETCH(QString, lastLine);
+    QFETCH(int, keepAlives);
+    CliUnderTest cli;
+    cli.adapter().setStick(300, 400);
+    cli.adapter().setGearAndButtons(4, 128 | 2, 16);
+    cli.adapter().startPositionStream(20ms);
+
+    QCOMPARE(cli.run(arguments), 0);
+    cli.adapter().stopPositionStream();
+    const QStringList lines = cli.outText.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() > 10, qPrintable(cli.outText));
+    QCOMPARE(lines.filter(QRegularExpression(everyLine)), lines);
+    QCOMPARE(lines.back(), lastLine);
+    QCOMPARE(cli.hid.openHandleCount(), 0);
+    QCOMPARE(cli.hid.liveHandleCount(), 0);
+    const std::vector<ReceivedReport> received = cli.adapter().received();
+    QCOMPARE(reportTexts(received).mid(0, 2), QStringList({IDENTITY, MAINTENANCE}));
+    QCOMPARE(received.size() - withoutKeepAlives(received).size(),
+             static_cast<std::size_t>(keepAlives));
+}
+
+void CliCommandsTest::monitorEnds_data() {
+    QTest::addColumn<bool>("unplug");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("on a stop request") << false << 0 << "";
+    QTest::newRow("when the adapter is unplugged") << true << 2 << "the adapter was unplugged";
+}
+
+void CliCommandsTest::monitorEnds() {
+    QFETCH(bool, unplug);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    CliUnderTest cli;
+    StopRequest stop;
+    cli.environment.stop = &stop;
+    cli.adapter().startPositionStream(20ms);
+    // Again and again, once the monitor has printed: a stop requested before its loop runs is
+    // not heard.
+    QTimer ending;
+    bool heardWhileRunning = false;
+    QObject::connect(&ending, &QTimer::timeout, &stop, [&] {
+        if (cli.outText.count(u'\n') < 5) return;
+        heardWhileRunning = stop.isHeard();
+        if (unplug)
+            cli.adapter().unplug();
+        else
+            emit stop.requested();
+    });
+    ending.start(50);
+
+    QCOMPARE(cli.run({"monitor"}), exitCode);
+    cli.adapter().stopPositionStream();
+    QVERIFY2(cli.errText.contains(message), qPrintable(cli.errText));
+    // Ctrl-C ends any other command as usual.
+    QVERIFY(heardWhileRunning);
+    QVERIFY(!stop.isHeard());
+    QCOMPARE(cli.hid.openHandleCount(), 0);
+    QCOMPARE(cli.hid.liveHandleCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(CliCommandsTest)
+#include "cli_commands_test.moc"

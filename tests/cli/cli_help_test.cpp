@@ -1,0 +1,144 @@
+// shifterctl's help and man page agree on the commands, options and exit codes, and every
+// command the help lists runs against the simulated adapter.
+
+#include <QDateTime>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "cli/calibration_file.h"
+#include "cli_under_test.h"
+#include "diagnostic_capture.h"
+
+namespace {
+
+// The entries of a help section ("Commands:"): each line's first column and the rest.
+QList<QStringList> helpSection(const QString& heading) {
+    QList<QStringList> entries;
+    const QStringList lines = helpText().split(u'\n');
+    qsizetype at = lines.indexOf(heading);
+    if (at < 0) return entries;
+    for (++at; at < lines.size() && lines[at].startsWith(QStringLiteral("  ")); ++at)
+        entries << lines[at].trimmed().split(QRegularExpression(QStringLiteral(" {2,}")));
+    return entries;
+}
+
+QStringList firstColumn(const QList<QStringList>& entries) {
+    QStringList column;
+    for (const QStringList& entry : entries) column << entry.front();
+    return column;
+}
+
+// A roff line as it reads: font changes dropped, escaped hyphens plain.
+QString plain(QString line) {
+    if (line.startsWith(QStringLiteral(".B "))) line = line.mid(3);
+    line.remove(QRegularExpression(QStringLiteral(R"(\\f[BIRP])")));
+    return line.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+}
+
+// The tags of a man page section's .TP entries, each with the line after it.
+QList<QStringList> manSection(const QString& heading) {
+    QFile page(QStringLiteral(SHIFTERCTL_MAN_PAGE));
+    if (!page.open(QIODevice::ReadOnly)) return {};
+    const QStringList lines = QString::fromUtf8(page.readAll()).split(u'\n');
+    QList<QStringList> entries;
+    qsizetype at = lines.indexOf(QStringLiteral(".SH ") + heading);
+    if (at < 0) return entries;
+    for (++at; at < lines.size() && !lines[at].startsWith(QStringLiteral(".SH")); ++at)
+        if (lines[at] == QStringLiteral(".TP") && at + 2 < lines.size())
+            entries << QStringList{plain(lines[at + 1]), plain(lines[at + 2])};
+    return entries;
+}
+
+}  // namespace
+
+class CliHelpTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void helpAndManPageAgree_data();
+    void helpAndManPageAgree();
+    void everyCommandTheHelpListsRuns_data();
+    void everyCommandTheHelpListsRuns();
+
+private:
+    std::optional<DiagnosticCapture> diagnostics_;
+    QTemporaryDir folder_;
+};
+
+void CliHelpTest::initTestCase() {
+    diagnostics_.emplace();
+    QVERIFY(folder_.isValid());
+    CliUnderTest cli;
+    QCOMPARE(cli.run({"--help"}), 0);
+    QCOMPARE(cli.outText, helpText());
+}
+
+void CliHelpTest::helpAndManPageAgree_data() {
+    QTest::addColumn<QStringList>("help");
+    QTest::addColumn<QStringList>("manPage");
+    QTest::newRow("commands") << firstColumn(helpSection("Commands:"))
+                              << firstColumn(manSection("COMMANDS"));
+    QTest::newRow("options") << firstColumn(helpSection("Options:"))
+                             << firstColumn(manSection("OPTIONS"));
+    QStringList helpCodes;
+    for (const QStringList& entry : helpSection("Exit codes:")) helpCodes << entry.join(u' ');
+    QStringList manCodes;
+    for (const QStringList& entry : manSection("EXIT STATUS")) manCodes << entry.join(u' ');
+    QTest::newRow("exit codes") << helpCodes << manCodes;
+}
+
+void CliHelpTest::helpAndManPageAgree() {
+    QFETCH(QStringList, help);
+    QFETCH(QStringList, manPage);
+    QVERIFY(!help.isEmpty());
+    QCOMPARE(manPage, help);
+}
+
+void CliHelpTest::everyCommandTheHelpListsRuns_data() {
+    // How each command is run here, with the code it ends with; FILE is a calibration file,
+    // NEW a file that does not exist yet.
+    const QMap<QString, std::pair<QStringList, int>> samples{
+        {"list", {{"list"}, 0}},
+        {"info", {{"info"}, 0}},
+        {"read", {{"read", "--json"}, 0}},
+        {"monitor", {{"monitor", "--seconds", "1"}, 0}},
+        {"set", {{"set", "gear-up=710", "left=290"}, 0}},
+        {"model", {{"model", "g29"}, 0}},
+        {"autocal", {{"autocal"}, 0}},
+        {"save", {{"save", "NEW"}, 0}},
+        {"load", {{"load", "FILE"}, 0}},
+        // The doctor looks at an empty system, on whose bus there is no adapter.
+        {"doctor", {{"doctor"}, 2}},
+    };
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    for (const QString& synopsis : firstColumn(helpSection("Commands:"))) {
+        const QString command = synopsis.section(u' ', 0, 0);
+        const auto sample = samples.value(command, {{}, -1});
+        QTest::newRow(qPrintable(command)) << sample.first << sample.second;
+    }
+}
+
+void CliHelpTest::everyCommandTheHelpListsRuns() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    if (arguments.isEmpty()) QFAIL("the help lists a command that this test does not run");
+    const QString file = folder_.filePath("calibration.json");
+    Calibration calibration;
+    calibration.lines = {720, 280, 290, 710, 620, 380};
+    calibration.model = protocol::MODEL_G25;
+    calibration.saved = QDateTime::currentDateTimeUtc();
+    QCOMPARE(writeFileAtomically(file, calibrationJson(calibration), true), QString());
+    arguments.replaceInStrings("NEW", folder_.filePath("new.json")).replaceInStrings("FILE", file);
+    CliUnderTest cli;
+    cli.environment.system.root = folder_.path().toStdString();
+
+    QCOMPARE(cli.run(arguments), exitCode);
+    QVERIFY2(!cli.outText.isEmpty(), qPrintable(cli.errText));
+}
+
+QTEST_GUILESS_MAIN(CliHelpTest)
+#include "cli_help_test.moc"

@@ -1,0 +1,33 @@
+# Sourced by the packaging checks: the files that an install or the package must hold.
+
+# Prints the expected files, one path a line without the leading slash, for an install under
+# the prefix $1 with the udev rule in $2, shipping the programs named by the other arguments.
+expected_files() {
+    local prefix=${1#/} udev_rules_dir=${2#/}
+    shift 2
+    local program
+    for program in "$@"; do
+        echo "$prefix/bin/$program"
+        echo "$prefix/share/man/man1/$program.1.gz"
+    done
+    echo "$prefix/share/applications/shifter-calibration.desktop"
+    echo "$prefix/share/metainfo/io.github.drelvan.ShifterCalibration.metainfo.xml"
+    echo "$prefix/share/icons/hicolor/64x64/apps/shifter-calibration.png"
+    echo "$prefix/share/doc/shifter-calibration/copyright"
+    echo "$prefix/share/doc/shifter-calibration/changelog.Debian.gz"
+    echo "$udev_rules_dir/60-shifter-adapter.rules"
+}
+
+# Reads the files present, one path a line, from standard input; names each expected file (the
+# arguments) that is missing and fails if any is.
+require_files() {
+    local present missing
+    present=$(sort -u)
+    missing=$(comm -13 <(echo "$present") <(printf '%s\n' "$@" | sort -u))
+    if [ -n "$missing" ]; then
+        printf 'Missing: %s\n' $missing
+        printf 'Present:\n%s\n' "$present"
+        return 1
+    fi
+    printf 'All %d expected files are in place.\n' $#
+}
