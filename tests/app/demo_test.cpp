@@ -12,6 +12,7 @@
 #include "adapter/adapter_link.h"
 #include "app/main_window.h"
 #include "diagnostic_capture.h"
+#include "line_positions_shown.h"
 #include "plot/limit_line.h"
 #include "plot/plot_area.h"
 #include "plot_mouse.h"
@@ -34,20 +35,6 @@ QList<int> litIndicators(const QList<QPushButton*>& indicators, const char* lit)
         if (indicators[index]->styleSheet() == QLatin1String(lit)) numbers << index + 1;
     return numbers;
 }
-
-struct Positions {
-    double left, right, gearUp, seqUp, seqDown, gearDown;
-    static Positions of(const LimitLines& lines) {
-        return {lines.xLimit1->position(),       lines.xLimit2->position(),
-                lines.yLimitGearUp->position(),  lines.yLimitSeqUp->position(),
-                lines.yLimitSeqDown->position(), lines.yLimitGearDown->position()};
-    }
-    static Positions of(const StoredValues& stored) {
-        return {double(stored.xLine1), double(stored.xLine2),  double(stored.gearUp),
-                double(stored.seqUp),  double(stored.seqDown), double(stored.gearDown)};
-    }
-    bool operator==(const Positions&) const = default;
-};
 
 // The gear whose zone holds the point, by the lines the window shows: the vertical lines split
 // the columns (1-2, 3-4, 5-6), above the gear-up line the odd gear, below the gear-down line the

@@ -9,6 +9,7 @@
 
 #include "calibration/coupling.h"
 #include "diagnostic_capture.h"
+#include "line_positions_shown.h"
 #include "plot/limit_line.h"
 #include "plot/marker.h"
 #include "plot/plot_area.h"
@@ -48,16 +49,6 @@ QString litArrow(const MyWidget& window) {
     }
     return lit;
 }
-
-struct Positions {
-    double left, right, gearUp, seqUp, seqDown, gearDown;
-    static Positions of(const LimitLines& lines) {
-        return {lines.xLimit1->position(),       lines.xLimit2->position(),
-                lines.yLimitGearUp->position(),  lines.yLimitSeqUp->position(),
-                lines.yLimitSeqDown->position(), lines.yLimitGearDown->position()};
-    }
-    bool operator==(const Positions&) const = default;
-};
 
 constexpr Positions START{300, 700, 700, 600, 400, 300};
 
@@ -259,6 +250,20 @@ void tickAt(MyWidget& window, int x, int y) {
     window.link->state().AXISX = static_cast<std::uint16_t>(x);
     window.link->state().AXISY = static_cast<std::uint16_t>(y);
     window.DVPupdate_plot_data();
+}
+
+// Shows the window with a 500 x 500 plot; whether it came on screen.
+bool showWithSmallPlot(MyWidget& window) {
+    window.graphWidget->setFixedSize(500, 500);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+// A zigzag over the plot, tick by tick, then a stick at rest, which adds nothing to draw.
+void tickZigzag(MyWidget& window) {
+    for (int step = 0; step < 40; ++step) tickAt(window, 100 + 20 * step, 150 + (step % 7) * 90);
+    tickAt(window, 900, 500);
+    tickAt(window, 900, 500);
 }
 
 // Paints what is waiting to be painted now, as the next pass of the event loop would.
@@ -519,9 +524,7 @@ void TestWindowLiveView::clearPlotThenOneTick() {
 void TestWindowLiveView::traceIsThePolylineOfTheHistory() {
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
-    window.graphWidget->setFixedSize(500, 500);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showWithSmallPlot(window));
     const auto compareWithPolyline = [&window](const char* view) {
         const QImage shown = traceAsShown(window);
         const QImage polyline = polylineOfHistory(window);
@@ -529,9 +532,7 @@ void TestWindowLiveView::traceIsThePolylineOfTheHistory() {
         QVERIFY2(redPixelsAwayFrom(shown, polyline).isEmpty(), view);  // nothing off the path
         QVERIFY2(redPixelsAwayFrom(polyline, shown).isEmpty(), view);  // nothing of it missing
     };
-    for (int step = 0; step < 40; ++step) tickAt(window, 100 + 20 * step, 150 + (step % 7) * 90);
-    tickAt(window, 900, 500);
-    tickAt(window, 900, 500);  // a resting stick adds nothing to draw
+    tickZigzag(window);
     compareWithPolyline("drawn tick by tick");
 
     // A zoom makes the trace draw the whole history anew, at the new mapping, and so does the
@@ -550,15 +551,11 @@ void TestWindowLiveView::traceIsThePolylineOfTheHistory() {
 void TestWindowLiveView::traceOnScreenIsTheHistoryStrokedAtItsView() {
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
-    window.graphWidget->setFixedSize(500, 500);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showWithSmallPlot(window));
     showOnlyTheTrace(*window.graphWidget);
     for (const auto& [x, y] : {std::pair{1, 1}, {1023, 1}, {1023, 1023}, {1, 1023}, {1, 1}})
         tickAt(window, x, y);
-    for (int step = 0; step < 40; ++step) tickAt(window, 100 + 20 * step, 150 + (step % 7) * 90);
-    tickAt(window, 900, 500);
-    tickAt(window, 900, 500);
+    tickZigzag(window);
 
     const TraceImages trace(*window.graphWidget, window.positionHistory);
     QVERIFY(trace.stroked.count() > 2000);
@@ -577,9 +574,7 @@ void TestWindowLiveView::ticksRepaintOnlyWhatChanged() {
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
     PlotArea& plot = *window.graphWidget;
-    plot.setFixedSize(500, 500);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showWithSmallPlot(window));
     tickAt(window, 500, 500);
     plot.replot();
     paintNow(plot);
@@ -630,9 +625,7 @@ void TestWindowLiveView::traceAfterAViewChangeMatchesAFullRedraw() {
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
     PlotArea& plot = *window.graphWidget;
-    plot.setFixedSize(500, 500);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showWithSmallPlot(window));
     showOnlyTheTrace(plot);
     recordWandering(window.positionHistory, 2 * Trace::STROKED_REBUILD_LIMIT);
     tickAt(window, 512, 512);

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "diagnostic_capture.h"
+#include "line_positions_shown.h"
 #include "plot/limit_line.h"
 #include "plot/plot_area.h"
 #include "report_text.h"
@@ -32,16 +33,6 @@ int tracePixels(PlotArea& plot) {
             if (image.pixelColor(x, y) == TRACE_COLOUR) ++count;
     return count;
 }
-
-struct Positions {
-    double left, right, gearUp, seqUp, seqDown, gearDown;
-    static Positions of(const LimitLines& lines) {
-        return {lines.xLimit1->position(),       lines.xLimit2->position(),
-                lines.yLimitGearUp->position(),  lines.yLimitSeqUp->position(),
-                lines.yLimitSeqDown->position(), lines.yLimitGearDown->position()};
-    }
-    bool operator==(const Positions&) const = default;
-};
 
 // What the simulated adapter stores at first, where the lines stand at start.
 StoredValues storedAtStart() {
