@@ -4,7 +4,7 @@
 // one with commonSampleHandler, in the order they came, and the echoes of a batch leave for
 // standard output together, with one write.
 //
-// A report that comes after a quiet spell is taken at once: the reader posts one call to the GUI
+// A report that comes after a quiet spell is taken at once: the reader posts one event to the GUI
 // thread. While reports keep coming, the GUI thread comes back for them every DRAIN_INTERVAL_MS
 // by itself and the reader posts nothing more, so that a full-speed adapter (1000 reports a
 // second) wakes the GUI thread a hundred times a second rather than a thousand.
@@ -53,6 +53,10 @@ signals:
     void identityReported(protocol::AdapterIdentity identity);
     // A report of at least 9 bytes has been decoded into the adapter state, last of all.
     void reportHandled(int replyType);
+
+protected:
+    // Takes the reports queued when the reader asked for it.
+    bool event(QEvent* event) override;
 
 private:
     // Reports laid end to end, and the reports dropped after them because the queue was full.
