@@ -76,6 +76,10 @@ ReplyIntake::ReplyIntake(AdapterState& state, Connection& connection, QObject* p
     connect(&drainTimer_, &QTimer::timeout, this, &ReplyIntake::handleQueued);
 }
 
+ReplyIntake::~ReplyIntake() {
+    reportDrops();
+}
+
 InputReportCallback ReplyIntake::callback() {
     return [this](std::span<const std::uint8_t> report) { enqueue(report); };
 }
@@ -119,19 +123,24 @@ void ReplyIntake::handleQueued() {
     if (comeBack) drainTimer_.start();
     {
         const DiagnosticBatch echoes;
+        if (batch.dropped == 0) reportDrops();
         std::size_t begin = 0;
         for (const std::size_t end : batch.ends) {
             commonSampleHandler(std::span(batch.bytes).subspan(begin, end - begin));
             begin = end;
         }
-        if (batch.dropped > 0)
-            writeDiagnosticLine(std::to_string(batch.dropped) +
-                                " input reports dropped: the program could not keep up");
+        droppedUnreported_ += batch.dropped;
     }
     batch.bytes.clear();
     batch.ends.clear();
     batch.dropped = 0;
     spare_ = std::move(batch);
+}
+
+void ReplyIntake::reportDrops() {
+    if (droppedUnreported_ == 0) return;
+    writeDiagnosticLine(std::to_string(std::exchange(droppedUnreported_, 0)) +
+                        " input reports dropped: the program could not keep up");
 }
 
 void ReplyIntake::commonSampleHandler(std::span<const std::uint8_t> report) {

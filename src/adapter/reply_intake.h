@@ -10,9 +10,10 @@
 // second) wakes the GUI thread a hundred times a second rather than a thousand.
 //
 // The queue holds at most QUEUE_LIMIT reports (4.3 MB of the largest full-speed reports). A
-// report that finds it full is dropped and counted, and after the reports it did take the GUI
-// thread writes the diagnostic line "N input reports dropped: the program could not keep up",
-// once for each unbroken run of drops.
+// report that finds it full is dropped and counted. Drops in a row of batches make one overload;
+// when it ends (a batch comes without drops, or nothing more comes) the GUI thread writes, after
+// the reports that were taken before it, the one diagnostic line "N input reports dropped: the
+// program could not keep up" with the overload's total.
 //
 // callback() may be called from any thread while this object lives; everything else runs on the
 // GUI thread.
@@ -37,6 +38,8 @@ public:
     static constexpr int DRAIN_INTERVAL_MS = 10;
 
     ReplyIntake(AdapterState& state, Connection& connection, QObject* parent = nullptr);
+    // An overload still going on is reported as it stands.
+    ~ReplyIntake() override;
 
     // The input-report callback to register with the HID layer; callable from any thread while
     // this object lives. Whoever owns the reader must stop it before this object goes.
@@ -68,6 +71,8 @@ private:
 
     void enqueue(std::span<const std::uint8_t> report);
     void handleQueued();
+    // Writes the line of an overload that has ended.
+    void reportDrops();
 
     AdapterState& state_;
     Connection& connection_;
@@ -79,5 +84,7 @@ private:
     QTimer drainTimer_;
     // GUI thread: the storage of the last batch handled, kept for the next, and the echo line.
     Batch spare_;
+    // Reports dropped in the overload not yet reported.
+    std::uint64_t droppedUnreported_ = 0;
     std::string echo_;
 };

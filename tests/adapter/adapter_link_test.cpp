@@ -409,9 +409,10 @@ void AdapterLinkTest::reportsFromOtherThreadsAreHandledOnGuiThreadInOrder() {
 }
 
 // The reader floods the link while the GUI thread takes nothing: the queue keeps the first
-// QUEUE_LIMIT reports and drops the newer ones. The GUI thread then handles the kept ones in
-// order and says once how many were dropped; after that, reports are taken again and nothing
-// more is said.
+// QUEUE_LIMIT reports and drops the newer ones. It floods again before the GUI thread comes back
+// for more: one overload over two batches. The GUI thread handles the kept reports in order and
+// says once how many were dropped in all; after that, reports are taken again and nothing more
+// is said.
 void AdapterLinkTest::aFullQueueDropsTheNewestAndSaysSoOnce() {
     constexpr auto kept = static_cast<std::uint32_t>(ReplyIntake::QUEUE_LIMIT);
     constexpr std::uint32_t dropped = 1000;
@@ -424,15 +425,22 @@ void AdapterLinkTest::aFullQueueDropsTheNewestAndSaysSoOnce() {
         }).join();
     };
     deliverFromReader(0, kept + dropped);
-    QTRY_COMPARE(diagnostics_->lines.size(), qsizetype(kept + 1));
-    for (std::uint32_t n = 0; n < kept; ++n) QCOMPARE(numberIn(diagnostics_->lines.at(n)), n);
+    QCoreApplication::sendPostedEvents();  // the first batch, and no timer yet
+    QCOMPARE(diagnostics_->lines.size(), qsizetype(kept));
+    deliverFromReader(kept + dropped, kept + dropped);
+    QTRY_COMPARE(diagnostics_->lines.size(), qsizetype(2 * kept + 1));
+    for (std::uint32_t n = 0; n < kept; ++n) {
+        QCOMPARE(numberIn(diagnostics_->lines.at(n)), n);
+        QCOMPARE(numberIn(diagnostics_->lines.at(kept + n)), kept + dropped + n);
+    }
     QCOMPARE(diagnostics_->lines.last(),
-             QStringLiteral("1000 input reports dropped: the program could not keep up"));
+             QStringLiteral("2000 input reports dropped: the program could not keep up"));
 
-    deliverFromReader(kept + dropped, later);
-    QTRY_COMPARE(diagnostics_->lines.size(), qsizetype(kept + 1 + later));
+    const std::uint32_t first = 2 * (kept + dropped);
+    deliverFromReader(first, later);
+    QTRY_COMPARE(diagnostics_->lines.size(), qsizetype(2 * kept + 1 + later));
     for (std::uint32_t n = 0; n < later; ++n)
-        QCOMPARE(numberIn(diagnostics_->lines.at(kept + 1 + n)), kept + dropped + n);
+        QCOMPARE(numberIn(diagnostics_->lines.at(2 * kept + 1 + n)), first + n);
 }
 
 // Drives the watchdog directly instead of waiting for its timer. Each cycle opens a handle with
