@@ -24,14 +24,14 @@ using LineMember = std::uint16_t LinePositions::*;
 // One line: the name a user types and a calibration file holds, and the positions it may take.
 // The bounds step by 10 along each chain, so that a push upwards never runs into a bound; the
 // lowest line of each chain stops at 1.
-struct LineSpec {
+struct LineDefinition {
     const char* name;
     LineMember member;
     std::uint16_t minimum;
     std::uint16_t maximum;
 };
 
-inline constexpr std::array<LineSpec, 6> LINE_SPECS{{
+inline constexpr std::array<LineDefinition, 6> LINE_DEFINITIONS{{
     {"gear-up", &LinePositions::gearUp, 30, 1014},
     {"gear-down", &LinePositions::gearDown, 1, 984},
     {"left", &LinePositions::left, 1, 1004},
@@ -52,13 +52,13 @@ inline constexpr std::array<LineMember, 4> HORIZONTAL_CHAIN{
     &LinePositions::gearUp};
 
 // The table entry of a line, or null when no line has that member or name.
-constexpr const LineSpec* findLine(LineMember member) {
-    for (const LineSpec& spec : LINE_SPECS)
-        if (spec.member == member) return &spec;
+constexpr const LineDefinition* findLine(LineMember member) {
+    for (const LineDefinition& definition : LINE_DEFINITIONS)
+        if (definition.member == member) return &definition;
     return nullptr;
 }
-constexpr const LineSpec* findLine(std::string_view name) {
-    for (const LineSpec& spec : LINE_SPECS)
-        if (spec.name == name) return &spec;
+constexpr const LineDefinition* findLine(std::string_view name) {
+    for (const LineDefinition& definition : LINE_DEFINITIONS)
+        if (definition.name == name) return &definition;
     return nullptr;
 }

@@ -165,14 +165,14 @@ LinePositions checkLines(const QJsonObject& document, Checker& check) {
         if (findLine(key.toStdString()) == nullptr)
             check.fail(QStringLiteral("unknown line %1").arg(quoted(key)));
     LinePositions positions;
-    for (const LineSpec& spec : LINE_SPECS) {
-        const QString what = QStringLiteral("line %1").arg(quoted(QLatin1String(spec.name)));
+    for (const LineDefinition& definition : LINE_DEFINITIONS) {
+        const QString what = QStringLiteral("line %1").arg(quoted(QLatin1String(definition.name)));
         const std::optional<long long> value =
-            check.integer(*lines, QLatin1String(spec.name), what);
+            check.integer(*lines, QLatin1String(definition.name), what);
         if (!value) continue;
-        const QString outside = boundsProblem(spec, *value);
+        const QString outside = boundsProblem(definition, *value);
         if (outside.isEmpty())
-            positions.*spec.member = static_cast<std::uint16_t>(*value);
+            positions.*definition.member = static_cast<std::uint16_t>(*value);
         else
             check.fail(outside);
     }
@@ -186,8 +186,8 @@ LinePositions checkLines(const QJsonObject& document, Checker& check) {
 
 QByteArray calibrationJson(const Calibration& calibration) {
     QJsonObject lines;
-    for (const LineSpec& spec : LINE_SPECS)
-        lines.insert(QLatin1String(spec.name), calibration.lines.*spec.member);
+    for (const LineDefinition& definition : LINE_DEFINITIONS)
+        lines.insert(QLatin1String(definition.name), calibration.lines.*definition.member);
     const ShifterModel* model = findShifterModel(calibration.model);
     const QJsonObject document{
         {FORMAT, QLatin1String(CALIBRATION_FORMAT)},

@@ -14,35 +14,36 @@ constexpr int ANY_NUMBER = -1;
 // A monitor that runs longer than this is better ended with Ctrl-C.
 constexpr int MAX_MONITOR_SECONDS = 1'000'000;
 
-struct OptionSpec {
+struct OptionDefinition {
     const char* name;
     const char* shortName;  // empty: none
     const char* valueName;  // empty: a switch
     const char* description;
 };
 
-const OptionSpec HELP{"help", "h", "", "show this help"};
-const OptionSpec VERSION{"version", "v", "", "show the program's version"};
-const OptionSpec DEVICE{"device", "", "PATH", "the adapter to use when several are connected"};
-const OptionSpec JSON{"json", "", "", "read, monitor: print JSON"};
-const OptionSpec SECONDS{"seconds", "", "N", "monitor: end after N seconds"};
-const OptionSpec FORCE{"force", "", "", "save: replace an existing file"};
-const OptionSpec DRY_RUN{"dry-run", "", "", "load: print the reports, send nothing"};
+const OptionDefinition HELP{"help", "h", "", "show this help"};
+const OptionDefinition VERSION{"version", "v", "", "show the program's version"};
+const OptionDefinition DEVICE{"device", "", "PATH",
+                              "the adapter to use when several are connected"};
+const OptionDefinition JSON{"json", "", "", "read, monitor: print JSON"};
+const OptionDefinition SECONDS{"seconds", "", "N", "monitor: end after N seconds"};
+const OptionDefinition FORCE{"force", "", "", "save: replace an existing file"};
+const OptionDefinition DRY_RUN{"dry-run", "", "", "load: print the reports, send nothing"};
 
-const std::array<const OptionSpec*, 7> OPTIONS{&HELP,    &VERSION, &DEVICE, &JSON,
-                                               &SECONDS, &FORCE,   &DRY_RUN};
+const std::array<const OptionDefinition*, 7> OPTIONS{&HELP,    &VERSION, &DEVICE, &JSON,
+                                                     &SECONDS, &FORCE,   &DRY_RUN};
 
-struct CommandSpec {
+struct CommandDefinition {
     const char* name;
     const char* synopsis;  // the arguments after the name
     const char* summary;
-    std::vector<const OptionSpec*> options;  // beyond the global ones
+    std::vector<const OptionDefinition*> options;  // beyond the global ones
     int minArguments;
     int maxArguments;
     ExitCode (*run)(const Invocation&, CliEnvironment&);
 };
 
-const std::array<CommandSpec, 10> COMMANDS{{
+const std::array<CommandDefinition, 10> COMMANDS{{
     {"list", "", "every adapter: path, serial, product, access", {}, 0, 0, runList},
     {"info", "", "identity, model and the six stored lines", {}, 0, 0, runInfo},
     {"read", "[--json]", "the six stored lines and the model", {&JSON}, 0, 0, runRead},
@@ -73,7 +74,7 @@ const std::array<CommandSpec, 10> COMMANDS{{
     {"doctor", "", "why the adapter cannot be used, and the fix", {}, 0, 0, runDoctorCommand},
 }};
 
-QString optionSynopsis(const OptionSpec& option) {
+QString optionSynopsis(const OptionDefinition& option) {
     QString text;
     if (*option.shortName != '\0')
         text = QStringLiteral("-%1, ").arg(QLatin1String(option.shortName));
@@ -82,26 +83,26 @@ QString optionSynopsis(const OptionSpec& option) {
     return text;
 }
 
-QString commandSynopsis(const CommandSpec& command) {
+QString commandSynopsis(const CommandDefinition& command) {
     QString text = QLatin1String(command.name);
     if (*command.synopsis != '\0') text += u' ' + QLatin1String(command.synopsis);
     return text;
 }
 
-QCommandLineOption parserOption(const OptionSpec& option) {
+QCommandLineOption parserOption(const OptionDefinition& option) {
     QStringList names{QLatin1String(option.name)};
     if (*option.shortName != '\0') names << QLatin1String(option.shortName);
     return QCommandLineOption(names, QLatin1String(option.description),
                               QLatin1String(option.valueName));
 }
 
-const CommandSpec* findCommand(const QString& name) {
-    for (const CommandSpec& command : COMMANDS)
+const CommandDefinition* findCommand(const QString& name) {
+    for (const CommandDefinition& command : COMMANDS)
         if (name == QLatin1String(command.name)) return &command;
     return nullptr;
 }
 
-bool takesOption(const CommandSpec& command, const OptionSpec* option) {
+bool takesOption(const CommandDefinition& command, const OptionDefinition* option) {
     return option == &HELP || option == &VERSION || option == &DEVICE ||
            std::find(command.options.begin(), command.options.end(), option) !=
                command.options.end();
@@ -111,7 +112,7 @@ bool takesOption(const CommandSpec& command, const OptionSpec* option) {
 struct ParsedLine {
     enum class Action { FailWithUsageError, ShowHelp, ShowVersion, Run };
     Action action = Action::FailWithUsageError;
-    const CommandSpec* command = nullptr;
+    const CommandDefinition* command = nullptr;
     Invocation invocation;
 };
 
@@ -140,7 +141,7 @@ bool takeSeconds(const QCommandLineParser& parser, Invocation& invocation) {
 // and as many arguments as it takes.
 ParsedLine parse(const QStringList& arguments, QTextStream& err) {
     QCommandLineParser parser;
-    for (const OptionSpec* option : OPTIONS) parser.addOption(parserOption(*option));
+    for (const OptionDefinition* option : OPTIONS) parser.addOption(parserOption(*option));
     if (!parser.parse(arguments)) return usageError(parser.errorText(), err);
     if (parser.isSet(QLatin1String(HELP.name))) return lineThat(ParsedLine::Action::ShowHelp);
     if (parser.isSet(QLatin1String(VERSION.name))) return lineThat(ParsedLine::Action::ShowVersion);
@@ -152,8 +153,8 @@ ParsedLine parse(const QStringList& arguments, QTextStream& err) {
     line.command = findCommand(name);
     if (line.command == nullptr)
         return usageError(QStringLiteral("unknown command \"%1\"").arg(name), err);
-    const CommandSpec& command = *line.command;
-    for (const OptionSpec* option : OPTIONS)
+    const CommandDefinition& command = *line.command;
+    for (const OptionDefinition* option : OPTIONS)
         if (parser.isSet(QLatin1String(option->name)) && !takesOption(command, option))
             return usageError(QStringLiteral("%1 takes no --%2")
                                   .arg(QLatin1String(command.name), QLatin1String(option->name)),
@@ -191,7 +192,7 @@ QString table(const std::vector<std::pair<QString, QString>>& rows) {
 QString lineNamesText() {
     constexpr qsizetype PER_ROW = 3;
     QStringList rows;
-    for (const LineSpec& line : LINE_SPECS) {
+    for (const LineDefinition& line : LINE_DEFINITIONS) {
         const QString entry = QStringLiteral("%1 %2..%3")
                                   .arg(QLatin1String(line.name))
                                   .arg(line.minimum)
@@ -217,10 +218,10 @@ QString programVersionText() {
 
 QString helpText() {
     std::vector<std::pair<QString, QString>> commands;
-    for (const CommandSpec& command : COMMANDS)
+    for (const CommandDefinition& command : COMMANDS)
         commands.emplace_back(commandSynopsis(command), QLatin1String(command.summary));
     std::vector<std::pair<QString, QString>> options;
-    for (const OptionSpec* option : OPTIONS)
+    for (const OptionDefinition* option : OPTIONS)
         options.emplace_back(optionSynopsis(*option), QLatin1String(option->description));
     std::vector<std::pair<QString, QString>> codes;
     for (const ExitCodeText& code : EXIT_CODE_TEXTS)

@@ -40,15 +40,16 @@ void printFields(const std::vector<std::pair<QString, QString>>& fields, QTextSt
 
 std::vector<std::pair<QString, QString>> lineFields(const LinePositions& lines) {
     std::vector<std::pair<QString, QString>> fields;
-    for (const LineSpec& spec : LINE_SPECS)
-        fields.emplace_back(QLatin1String(spec.name), QString::number(lines.*spec.member));
+    for (const LineDefinition& definition : LINE_DEFINITIONS)
+        fields.emplace_back(QLatin1String(definition.name),
+                            QString::number(lines.*definition.member));
     return fields;
 }
 
 QJsonObject linesJson(const LinePositions& lines) {
     QJsonObject object;
-    for (const LineSpec& spec : LINE_SPECS)
-        object.insert(QLatin1String(spec.name), lines.*spec.member);
+    for (const LineDefinition& definition : LINE_DEFINITIONS)
+        object.insert(QLatin1String(definition.name), lines.*definition.member);
     return object;
 }
 
@@ -62,10 +63,10 @@ ExitCode openAndRead(AdapterSession& session, const Invocation& invocation) {
 ExitCode verify(const LinePositions& wrote, std::optional<std::uint8_t> wroteModel,
                 const AdapterValues& readBack, QTextStream& err) {
     bool same = true;
-    for (const LineSpec& spec : LINE_SPECS) {
-        if (wrote.*spec.member == readBack.lines.*spec.member) continue;
-        err << spec.name << ": wrote " << wrote.*spec.member << ", read back "
-            << readBack.lines.*spec.member << '\n';
+    for (const LineDefinition& definition : LINE_DEFINITIONS) {
+        if (wrote.*definition.member == readBack.lines.*definition.member) continue;
+        err << definition.name << ": wrote " << wrote.*definition.member << ", read back "
+            << readBack.lines.*definition.member << '\n';
         same = false;
     }
     if (wroteModel && wroteModel != readBack.model) {
@@ -109,7 +110,7 @@ QString monitorLine(const AdapterState& state, bool json) {
 // line's bounds, named once.
 struct GivenLines {
     ExitCode code = EXIT_OK;
-    std::vector<std::pair<const LineSpec*, int>> values;
+    std::vector<std::pair<const LineDefinition*, int>> values;
 };
 
 GivenLines parseGivenLines(const QStringList& arguments, QTextStream& err) {
@@ -122,7 +123,7 @@ GivenLines parseGivenLines(const QStringList& arguments, QTextStream& err) {
         }
         const QString name = argument.left(equals);
         const QString text = argument.mid(equals + 1);
-        const LineSpec* line = findLine(name.toStdString());
+        const LineDefinition* line = findLine(name.toStdString());
         if (line == nullptr) {
             err << "unknown line \"" << name
                 << "\"; the lines are gear-up, gear-down, left, right, seq-up, seq-down\n";
@@ -255,8 +256,9 @@ ExitCode runSet(const Invocation& invocation, CliEnvironment& environment) {
         wanted.*line->member = static_cast<std::uint16_t>(value);
         names << QLatin1String(line->name);
     }
-    const QStringList tooClose = gapProblems(
-        wanted, [&](const LineSpec& line) { return names.contains(QLatin1String(line.name)); });
+    const QStringList tooClose = gapProblems(wanted, [&](const LineDefinition& line) {
+        return names.contains(QLatin1String(line.name));
+    });
     if (!tooClose.isEmpty()) {
         for (const QString& problem : tooClose) environment.err << problem << '\n';
         environment.err << "nothing was written\n";

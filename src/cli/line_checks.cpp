@@ -2,7 +2,7 @@
 
 #include <span>
 
-QString boundsProblem(const LineSpec& line, long long value) {
+QString boundsProblem(const LineDefinition& line, long long value) {
     if (value >= line.minimum && value <= line.maximum) return {};
     return QStringLiteral("line \"%1\": %2 is outside its bounds %3..%4")
         .arg(QLatin1String(line.name))
@@ -13,10 +13,11 @@ QString boundsProblem(const LineSpec& line, long long value) {
 
 namespace {
 void addChainProblems(std::span<const LineMember> chain, const LinePositions& lines,
-                      const std::function<bool(const LineSpec&)>& involves, QStringList& problems) {
+                      const std::function<bool(const LineDefinition&)>& involves,
+                      QStringList& problems) {
     for (std::size_t i = 1; i < chain.size(); ++i) {
-        const LineSpec& lower = *findLine(chain[i - 1]);
-        const LineSpec& upper = *findLine(chain[i]);
+        const LineDefinition& lower = *findLine(chain[i - 1]);
+        const LineDefinition& upper = *findLine(chain[i]);
         if (involves && !involves(lower) && !involves(upper)) continue;
         const int lowerValue = lines.*lower.member;
         const int upperValue = lines.*upper.member;
@@ -34,7 +35,7 @@ void addChainProblems(std::span<const LineMember> chain, const LinePositions& li
 }  // namespace
 
 QStringList gapProblems(const LinePositions& lines,
-                        const std::function<bool(const LineSpec&)>& involves) {
+                        const std::function<bool(const LineDefinition&)>& involves) {
     QStringList problems;
     addChainProblems(VERTICAL_CHAIN, lines, involves, problems);
     addChainProblems(HORIZONTAL_CHAIN, lines, involves, problems);

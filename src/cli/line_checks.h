@@ -9,9 +9,9 @@
 #include "adapter/line_positions.h"
 
 // Why `value` cannot be the position of `line`, or an empty string when it can.
-QString boundsProblem(const LineSpec& line, long long value);
+QString boundsProblem(const LineDefinition& line, long long value);
 
 // Every pair of neighbours in either chain that stands closer than the coupling's gap, as one
 // sentence each. With `involves`, only pairs with at least one line for which it says true.
 QStringList gapProblems(const LinePositions& lines,
-                        const std::function<bool(const LineSpec&)>& involves = {});
+                        const std::function<bool(const LineDefinition&)>& involves = {});

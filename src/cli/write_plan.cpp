@@ -53,7 +53,8 @@ std::vector<PlannedReport> lineReports(const LinePositions& lines, const QString
 
 std::vector<PlannedReport> allLineReports(const LinePositions& lines) {
     QStringList every;
-    for (const LineSpec& spec : LINE_SPECS) every << QLatin1String(spec.name);
+    for (const LineDefinition& definition : LINE_DEFINITIONS)
+        every << QLatin1String(definition.name);
     return lineReports(lines, every);
 }
 
