@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "adapter/adapter_link.h"
 #include "adapter/hidapi_access.h"
+#include "bench_support.h"
 #include "fake_hidapi.h"
 
 namespace {
@@ -44,7 +44,7 @@ void printRow(const char* what, std::vector<double> waits) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    const bool shortRun = argc > 1 && std::strcmp(argv[1], "--short") == 0;
+    const bool shortRun = bench::isShortRun(argc, argv);
     const int sends = shortRun ? 20 : 500;
     const int closes = shortRun ? 5 : 100;
     fake_hidapi::plugIn(PATH);

@@ -147,7 +147,7 @@ struct RedPixels {
         for (int y = 0; y < area.height(); ++y)
             for (int x = 0; x < area.width(); ++x)
                 red.lit[red.index(x, y)] =
-                    pixels.pixel(area.left() + x, area.top() + y) == qRgb(210, 0, 0);
+                    pixels.pixel(area.left() + x, area.top() + y) == TRACE_RED.rgb();
         return red;
     }
     std::size_t index(int x, int y) const { return static_cast<std::size_t>(y * width + x); }
@@ -185,7 +185,7 @@ QImage strokedHistory(const PlotArea& plot, const PositionHistory& history) {
     QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.setPen(QPen(QColor(210, 0, 0), 1));
+    painter.setPen(QPen(TRACE_RED, 1));
     const auto pixelOf = [&](std::size_t i) {
         return QPointF(plot.xAxis->coordToPixel(history.xAxis[i]),
                        plot.yAxis->coordToPixel(history.yAxis[i])) -
