@@ -20,8 +20,8 @@
 #include "adapter/connection.h"
 #include "adapter/diagnostics.h"
 #include "adapter/protocol.h"
-#include "adapter/shifter_models.h"
 #include "adapter/status_display.h"
+#include "shifter/shifter_models.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "protocol.h"
-#include "shifter_models.h"
+#include "shifter/shifter_models.h"
 
 using namespace protocol;
 

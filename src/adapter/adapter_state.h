@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "line_positions.h"
 #include "protocol.h"
+#include "shifter/line_positions.h"
 
 struct AdapterState {
     std::uint16_t AXISX = 550;

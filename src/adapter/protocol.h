@@ -64,10 +64,6 @@ struct AdapterIdentity {
     friend bool operator==(const AdapterIdentity&, const AdapterIdentity&) = default;
 };
 
-constexpr std::uint8_t MODEL_G25 = 25;
-constexpr std::uint8_t MODEL_G27 = 27;
-constexpr std::uint8_t MODEL_G29 = 29;
-
 // A line position leaves the plot as its integer part, high byte first.
 struct LineBytes {
     std::uint8_t high;

@@ -2,7 +2,6 @@
 
 #include "adapter/adapter_link.h"
 #include "adapter/hidapi_access.h"
-#include "adapter/shifter_models.h"
 #include "calibration/controls.h"
 #include "calibration/coupling.h"
 #include "calibration/live_view.h"
@@ -15,6 +14,7 @@
 #include "plot/marker.h"
 #include "plot/plot_area.h"
 #include "plot/trace.h"
+#include "shifter/shifter_models.h"
 
 namespace {
 
@@ -119,9 +119,9 @@ void MyWidget::buildGearIndicators() {
 }
 
 void MyWidget::buildModelButtons() {
-    buttonG25 = new QPushButton(modelCaption(protocol::MODEL_G25));
-    buttonG27 = new QPushButton(modelCaption(protocol::MODEL_G27));
-    buttonG29 = new QPushButton(modelCaption(protocol::MODEL_G29));
+    buttonG25 = new QPushButton(modelCaption(MODEL_G25));
+    buttonG27 = new QPushButton(modelCaption(MODEL_G27));
+    buttonG29 = new QPushButton(modelCaption(MODEL_G29));
     connect(buttonG25, &QPushButton::clicked, this, &MyWidget::buttonG25Clicked);
     connect(buttonG27, &QPushButton::clicked, this, &MyWidget::buttonG27Clicked);
     connect(buttonG29, &QPushButton::clicked, this, &MyWidget::buttonG29Clicked);
@@ -273,13 +273,13 @@ void MyWidget::buttonSeqG25Connect() {
     controls->buttonSeqG25Connect();
 }
 void MyWidget::buttonG25Clicked() {
-    controls->selectModel(protocol::MODEL_G25);
+    controls->selectModel(MODEL_G25);
 }
 void MyWidget::buttonG27Clicked() {
-    controls->selectModel(protocol::MODEL_G27);
+    controls->selectModel(MODEL_G27);
 }
 void MyWidget::buttonG29Clicked() {
-    controls->selectModel(protocol::MODEL_G29);
+    controls->selectModel(MODEL_G29);
 }
 void MyWidget::modelNotification(int model) {
     controls->showReportedModel(model);

@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "adapter/shifter_models.h"
 #include "plot/limit_lines.h"
+#include "shifter/shifter_models.h"
 
 class ReportSender;
 class StatusDisplay;

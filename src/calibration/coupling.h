@@ -5,9 +5,9 @@
 // the line. Pushes move lines through their positioning operation, so the pushed line's own
 // handler runs at once, nested, and a push travels along the chain until every line settles.
 
-#include "adapter/line_positions.h"
 #include "pending_lines.h"
 #include "plot/limit_lines.h"
+#include "shifter/line_positions.h"
 
 class GearLabels;
 

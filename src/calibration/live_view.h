@@ -9,12 +9,12 @@
 #include <utility>
 
 #include "adapter/adapter_state.h"
-#include "adapter/line_positions.h"
 #include "indicators.h"
 #include "plot/limit_lines.h"
 #include "plot/marker.h"
 #include "plot/position_history.h"
 #include "plot/trace.h"
+#include "shifter/line_positions.h"
 
 class LimitLine;
 class WriteBack;

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "adapter/adapter_link.h"
-#include "adapter/line_positions.h"
 #include "adapter/status_display.h"
 #include "cli_environment.h"
 #include "exit_codes.h"
+#include "shifter/line_positions.h"
 #include "write_plan.h"
 
 // What the adapter reported it stores.

@@ -13,8 +13,8 @@
 #include <sys/stat.h>
 #endif
 
-#include "adapter/shifter_models.h"
 #include "line_checks.h"
+#include "shifter/shifter_models.h"
 
 namespace {
 

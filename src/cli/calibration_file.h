@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "adapter/line_positions.h"
 #include "adapter/protocol.h"
+#include "shifter/line_positions.h"
 
 inline constexpr const char* CALIBRATION_FORMAT = "shifter-calibration";
 inline constexpr int CALIBRATION_VERSION = 1;

@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-#include "adapter/line_positions.h"
 #include "commands.h"
+#include "shifter/line_positions.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "adapter/requests.h"
-#include "adapter/shifter_inputs.h"
-#include "adapter/shifter_models.h"
 #include "adapter_list.h"
 #include "adapter_session.h"
 #include "calibration_file.h"
 #include "command_line.h"
 #include "line_checks.h"
+#include "shifter/shifter_inputs.h"
+#include "shifter/shifter_models.h"
 
 using namespace protocol;
 
@@ -83,7 +83,9 @@ QString monitorLine(const AdapterState& state, bool json) {
     const std::optional<int> gear = shifter_inputs::gear(state.currentGear);
     const std::vector<int> buttons =
         shifter_inputs::pressedButtons(state.reportBuffer6, state.reportBuffer7);
-    const char* hat = shifter_inputs::hatDirection(state.reportBuffer7);
+    const shifter_inputs::HatDirection* direction =
+        shifter_inputs::hatDirection(state.reportBuffer7);
+    const char* hat = direction ? direction->name : nullptr;
     if (json) {
         QJsonArray pressed;
         for (const int button : buttons) pressed.append(button);

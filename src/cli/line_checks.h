@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "adapter/line_positions.h"
+#include "shifter/line_positions.h"
 
 // Why `value` cannot be the position of `line`, or an empty string when it can.
 QString boundsProblem(const LineDefinition& line, long long value);

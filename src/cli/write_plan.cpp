@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "adapter/shifter_models.h"
+#include "shifter/shifter_models.h"
 
 using namespace protocol;
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "adapter/line_positions.h"
 #include "adapter/protocol.h"
+#include "shifter/line_positions.h"
 
 struct PlannedReport {
     protocol::OutputReport bytes;

@@ -38,9 +38,10 @@
 #include <vector>
 
 #include "adapter/hid_access.h"
-#include "adapter/line_positions.h"
 #include "adapter/protocol.h"
 #include "scripted_stick.h"
+#include "shifter/line_positions.h"
+#include "shifter/shifter_models.h"
 
 struct StoredValues {
     std::uint16_t gearUp = 700;
@@ -49,7 +50,7 @@ struct StoredValues {
     std::uint16_t xLine2 = 370;
     std::uint16_t seqDown = 400;
     std::uint16_t seqUp = 600;
-    std::uint8_t model = protocol::MODEL_G27;
+    std::uint8_t model = MODEL_G27;
     bool autoCalibration = false;
 
     friend bool operator==(const StoredValues&, const StoredValues&) = default;

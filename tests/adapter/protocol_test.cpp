@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "report_text.h"
+#include "shifter/shifter_models.h"
 
 using namespace protocol;
 

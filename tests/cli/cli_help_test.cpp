@@ -129,7 +129,7 @@ void CliHelpTest::everyCommandTheHelpListsRuns() {
     const QString file = folder_.filePath("calibration.json");
     Calibration calibration;
     calibration.lines = {720, 280, 290, 710, 620, 380};
-    calibration.model = protocol::MODEL_G25;
+    calibration.model = MODEL_G25;
     calibration.saved = QDateTime::currentDateTimeUtc();
     QCOMPARE(writeFileAtomically(file, calibrationJson(calibration), true), QString());
     arguments.replaceInStrings("NEW", folder_.filePath("new.json")).replaceInStrings("FILE", file);

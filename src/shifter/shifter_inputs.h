@@ -39,16 +39,15 @@ inline constexpr std::array<ButtonBit, 12> BUTTON_BITS{{
     {true, 8},
 }};
 
-// The numbers of the pressed buttons, in ascending order.
-inline std::vector<int> pressedButtons(std::uint8_t buttonByteA, std::uint8_t buttonByteB) {
-    std::vector<int> pressed;
-    for (std::size_t index = 0; index < BUTTON_BITS.size(); ++index) {
-        const ButtonBit& source = BUTTON_BITS[index];
-        if (((source.inByteB ? buttonByteB : buttonByteA) & source.bit) != 0)
-            pressed.push_back(static_cast<int>(index) + 1);
-    }
-    return pressed;
+// Whether button `number` (from 1) is pressed; a number past the table is never pressed.
+constexpr bool buttonPressed(int number, std::uint8_t buttonByteA, std::uint8_t buttonByteB) {
+    if (number < 1 || number > static_cast<int>(BUTTON_BITS.size())) return false;
+    const ButtonBit& source = BUTTON_BITS[static_cast<std::size_t>(number - 1)];
+    return ((source.inByteB ? buttonByteB : buttonByteA) & source.bit) != 0;
 }
+
+// The numbers of the pressed buttons, in ascending order.
+std::vector<int> pressedButtons(std::uint8_t buttonByteA, std::uint8_t buttonByteB);
 
 // The hat direction is the whole value of button byte B, not masked: 0 is "up", not centred.
 struct HatDirection {
@@ -63,10 +62,10 @@ inline constexpr std::array<HatDirection, 4> HAT_DIRECTIONS{{
     {16, "right"},
 }};
 
-// The hat's direction, or null when button byte B is none of them.
-constexpr const char* hatDirection(std::uint8_t buttonByteB) {
+// The hat's direction (its entry in the table), or null when button byte B is none of them.
+constexpr const HatDirection* hatDirection(std::uint8_t buttonByteB) {
     for (const HatDirection& direction : HAT_DIRECTIONS)
-        if (direction.value == buttonByteB) return direction.name;
+        if (direction.value == buttonByteB) return &direction;
     return nullptr;
 }
 

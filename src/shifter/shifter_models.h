@@ -1,23 +1,26 @@
 #pragma once
 // The shifter models the adapter knows: the one table that the model buttons, the model reply
-// and the protocol read.
+// and the command line read. Plain data; any thread.
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "protocol.h"
+// What the adapter's model setting and its model reply carry for each model.
+inline constexpr std::uint8_t MODEL_G25 = 25;
+inline constexpr std::uint8_t MODEL_G27 = 27;
+inline constexpr std::uint8_t MODEL_G29 = 29;
 
 struct ShifterModel {
-    std::uint8_t code;  // what the model setting and the model reply carry
+    std::uint8_t code;  // one of the MODEL_ codes above
     const char* name;   // the model button's caption
     bool hasSequentialLines;
 };
 
 inline constexpr std::array<ShifterModel, 3> SHIFTER_MODELS{{
-    {protocol::MODEL_G25, "G25", true},
-    {protocol::MODEL_G27, "G27", false},
-    {protocol::MODEL_G29, "G29", false},
+    {MODEL_G25, "G25", true},
+    {MODEL_G27, "G27", false},
+    {MODEL_G29, "G29", false},
 }};
 
 // The model with this code, or null for a code the adapter does not use.
