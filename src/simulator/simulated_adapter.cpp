@@ -162,26 +162,7 @@ private:
     std::shared_ptr<ReaderChannel> channel_;
 };
 
-namespace {
-std::uint8_t highByte(std::uint16_t value) {
-    return static_cast<std::uint8_t>(value >> 8);
-}
-std::uint8_t lowByte(std::uint16_t value) {
-    return static_cast<std::uint8_t>(value & 0xFF);
-}
-std::uint16_t valueAt(const OutputReport& report, std::size_t first) {
-    return static_cast<std::uint16_t>(report[first] << 8 | report[first + 1]);
-}
-}  // namespace
-
 SimulatedAdapter::SimulatedAdapter(DeviceInfo info) : info_(std::move(info)) {}
-
-std::uint8_t gearAt(std::uint16_t x, std::uint16_t y, const StoredValues& lines) {
-    const int column = x < lines.xLine1 ? 0 : x > lines.xLine2 ? 2 : 1;
-    if (y > lines.gearUp) return static_cast<std::uint8_t>(1u << (2 * column));
-    if (y < lines.gearDown) return static_cast<std::uint8_t>(1u << (2 * column + 1));
-    return 0;
-}
 
 void SimulatedAdapter::plugIn() {
     std::lock_guard lock(mutex_);
@@ -193,7 +174,7 @@ void SimulatedAdapter::plugIn() {
 void SimulatedAdapter::unplug() {
     std::lock_guard lock(mutex_);
     pluggedIn_ = false;
-    holdReads_ = false;
+    endHold();
     closeReadersLocked();
 }
 
@@ -202,54 +183,25 @@ bool SimulatedAdapter::isPluggedIn() const {
     return pluggedIn_;
 }
 
-std::string SimulatedAdapter::openFailure() const {
-    std::lock_guard lock(mutex_);
-    return openFailure_;
-}
-
-void SimulatedAdapter::setOpenFails(bool fails, std::string reason) {
-    std::lock_guard lock(mutex_);
-    openFailure_ = std::move(reason);
-    openFails_ = fails;
-}
-
-void SimulatedAdapter::setCallbackRegistrationFails(bool fails) {
-    std::lock_guard lock(mutex_);
-    registrationFails_ = fails;
-}
-
-void SimulatedAdapter::setWritesIgnored(bool ignored) {
-    std::lock_guard lock(mutex_);
-    writesIgnored_ = ignored;
-}
-
-void SimulatedAdapter::setSendFails(std::function<bool(const OutputReport&)> fails) {
-    std::lock_guard lock(mutex_);
-    sendFails_ = std::move(fails);
-}
-
 StoredValues SimulatedAdapter::stored() const {
     std::lock_guard lock(mutex_);
-    return stored_;
+    return model_.stored();
 }
 
 void SimulatedAdapter::setStored(const StoredValues& values) {
     std::lock_guard lock(mutex_);
-    stored_ = values;
+    model_.setStored(values);
 }
 
 void SimulatedAdapter::setGearAndButtons(std::uint8_t gear, std::uint8_t buttonsA,
                                          std::uint8_t buttonsB) {
     std::lock_guard lock(mutex_);
-    gear_ = gear;
-    buttonsA_ = buttonsA;
-    buttonsB_ = buttonsB;
+    model_.setGearAndButtons(gear, buttonsA, buttonsB);
 }
 
 void SimulatedAdapter::setStick(std::uint16_t x, std::uint16_t y) {
     std::lock_guard lock(mutex_);
-    stickX_ = x;
-    stickY_ = y;
+    model_.setStick(x, y);
 }
 
 bool SimulatedAdapter::deliver(const std::vector<std::uint8_t>& report) {
@@ -272,37 +224,13 @@ void SimulatedAdapter::stopPositionStream() {
 
 void SimulatedAdapter::setStickPath(StickPath path) {
     std::lock_guard lock(mutex_);
-    stickPath_ = std::move(path);
+    model_.setStickPath(std::move(path));
 }
 
 std::vector<std::uint8_t> SimulatedAdapter::positionReport() {
     std::lock_guard lock(mutex_);
-    if (stickPath_)
-        followStickPath(std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - streamStart_));
-    return inputReport(REPLY_POSITION, highByte(stickY_), lowByte(stickY_), highByte(stickX_),
-                       lowByte(stickX_));
-}
-
-void SimulatedAdapter::followStickPath(std::chrono::milliseconds sinceStart) {
-    const StickSample sample = stickPath_(sinceStart);
-    stickX_ = sample.x;
-    stickY_ = sample.y;
-    gear_ = gearAt(sample.x, sample.y, stored_);
-    buttonsA_ = sample.buttonsA;
-    buttonsB_ = sample.buttonsB;
-}
-
-bool SimulatedAdapter::unplugDuringNextClose(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    holdReads_ = true;
-    heldReads_ = 0;
-    return readHeldWake_.wait_for(lock, timeout, [this] { return heldReads_ > 0; });
-}
-
-int SimulatedAdapter::unplugsDuringClose() const {
-    std::lock_guard lock(mutex_);
-    return unplugsDuringClose_;
+    return model_.positionReport(std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - streamStart_));
 }
 
 std::vector<ReceivedReport> SimulatedAdapter::received() const {
@@ -344,7 +272,7 @@ bool SimulatedAdapter::isCurrent(unsigned generation) const {
 
 bool SimulatedAdapter::openHandle(unsigned generation) {
     std::lock_guard lock(mutex_);
-    if (!pluggedIn_ || generation != generation_ || openFails_) return false;
+    if (!pluggedIn_ || generation != generation_ || opensFail()) return false;
     ++counts_.opened;
     return true;
 }
@@ -361,7 +289,7 @@ void SimulatedAdapter::handleDestroyed() {
 
 std::shared_ptr<ReaderChannel> SimulatedAdapter::addReader(unsigned generation) {
     std::lock_guard lock(mutex_);
-    if (!pluggedIn_ || generation != generation_ || registrationFails_) return nullptr;
+    if (!pluggedIn_ || generation != generation_ || registrationFails()) return nullptr;
     ++counts_.readersStarted;
     auto channel = std::make_shared<ReaderChannel>([this] { return positionReport(); });
     if (streamInterval_.count() > 0) channel->stream(streamInterval_);
@@ -374,86 +302,18 @@ void SimulatedAdapter::readerJoined(const std::shared_ptr<ReaderChannel>& channe
     ++counts_.readersJoined;
 }
 
-bool SimulatedAdapter::holdsReads() const {
-    std::lock_guard lock(mutex_);
-    return holdReads_;
-}
-
-void SimulatedAdapter::readHeld() {
-    {
-        std::lock_guard lock(mutex_);
-        ++heldReads_;
-    }
-    readHeldWake_.notify_all();
-}
-
-void SimulatedAdapter::unpluggedDuringClose() {
-    std::lock_guard lock(mutex_);
-    ++unplugsDuringClose_;
-}
-
 bool SimulatedAdapter::receive(unsigned generation, std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(mutex_);
     if (!pluggedIn_ || generation != generation_ || bytes.size() != OUTPUT_REPORT_SIZE)
         return false;
     OutputReport report{};
     std::copy(bytes.begin(), bytes.end(), report.begin());
-    if (sendFails_ && sendFails_(report)) return false;
+    if (sendFails(report)) return false;
     received_.push_back({report, std::chrono::steady_clock::now()});
-    if (!writesIgnored_) store(report);
-    const std::vector<std::uint8_t> reply = replyTo(report);
+    if (!writesIgnored()) model_.store(report);
+    const std::vector<std::uint8_t> reply = model_.replyTo(report);
     if (!reply.empty()) deliverLocked(reply);
     return true;
-}
-
-std::vector<std::uint8_t> SimulatedAdapter::inputReport(std::uint8_t type, std::uint8_t b2,
-                                                        std::uint8_t b3, std::uint8_t b4,
-                                                        std::uint8_t b5) const {
-    return {0, type, b2, b3, b4, b5, gear_, buttonsA_, buttonsB_};
-}
-
-std::vector<std::uint8_t> SimulatedAdapter::replyTo(const OutputReport& report) const {
-    if (report[1] != CMD_READ) return {};
-    const auto twoValues = [this](std::uint8_t type, std::uint16_t first, std::uint16_t second) {
-        return inputReport(type, highByte(first), lowByte(first), highByte(second),
-                           lowByte(second));
-    };
-    const ReadSelector selector{report[2], report[3]};
-    if (selector == SELECT_IDENTITY)
-        return inputReport(REPLY_IDENTITY, 0, DEVICE_CODE, 0, FIRMWARE_VERSION);
-    if (selector == READ_BACK_SELECTORS[0])
-        return twoValues(REPLY_GEAR_LINES, stored_.gearUp, stored_.gearDown);
-    if (selector == READ_BACK_SELECTORS[1])
-        return twoValues(REPLY_SEQ_LINES, stored_.seqDown, stored_.seqUp);
-    if (selector == READ_BACK_SELECTORS[2]) return twoValues(REPLY_X_LINE_1, 0, stored_.xLine1);
-    if (selector == READ_BACK_SELECTORS[3]) return twoValues(REPLY_X_LINE_2, 0, stored_.xLine2);
-    if (selector == SELECT_MODEL) return inputReport(REPLY_MODEL, stored_.model, 0, 0, 0);
-    return {};
-}
-
-void SimulatedAdapter::store(const OutputReport& report) {
-    switch (report[1]) {
-        case CMD_GEAR_LINES:
-            stored_.gearUp = valueAt(report, 2);
-            stored_.gearDown = valueAt(report, 4);
-            break;
-        case CMD_SEQ_LINES:
-            stored_.seqDown = valueAt(report, 2);
-            stored_.seqUp = valueAt(report, 4);
-            break;
-        case CMD_X_LINE_1:
-            stored_.xLine1 = valueAt(report, 4);
-            break;
-        case CMD_X_LINE_2:
-            stored_.xLine2 = valueAt(report, 4);
-            break;
-        case CMD_WRITE_SETTING:
-            if (report[2] == SETTING_AUTO_CALIBRATION) stored_.autoCalibration = report[3] != 0;
-            if (report[2] == SETTING_SHIFTER_MODEL) stored_.model = report[3];
-            break;
-        default:
-            break;
-    }
 }
 
 void SimulatedAdapter::deliverLocked(const std::vector<std::uint8_t>& report) {
