@@ -4,28 +4,6 @@
 
 #include "limit_line.h"
 
-namespace {
-
-// A buffered layer whose items may paint onto its buffer between replots.
-class PaintableLayer : public QCPLayer {
-public:
-    using QCPLayer::QCPLayer;
-
-    // False when the layer has no buffer yet.
-    bool paintOnBuffer(const std::function<void(QCPPainter&)>& paint) {
-        const QSharedPointer<QCPAbstractPaintBuffer> buffer = mPaintBuffer.toStrongRef();
-        if (!buffer) return false;
-        const std::unique_ptr<QCPPainter> painter(buffer->startPainting());
-        if (!painter || !painter->isActive()) return false;
-        paint(*painter);
-        painter->end();
-        buffer->donePainting();
-        return true;
-    }
-};
-
-}  // namespace
-
 QPointF PlotView::pixelOf(QPointF point) const {
     return {(point.x() - xRange.lower) / xRange.size() * rect.width() + rect.left(),
             rect.bottom() - (point.y() - yRange.lower) / yRange.size() * rect.height()};
@@ -36,7 +14,7 @@ bool PlotView::showsWholePlot() const {
     return xRange == whole && yRange == whole;
 }
 
-PlotArea::PlotArea(QWidget* parent) : QCustomPlot(parent) {
+PlotArea::PlotArea(QWidget* parent) : LayeredPlot(parent) {
     xAxis->setVisible(false);
     yAxis->setVisible(false);
     xAxis->setRange(VIEW_MIN, VIEW_MAX);
@@ -57,8 +35,7 @@ PlotView PlotArea::currentView() const {
 
 void PlotArea::paintOnLayer(QCPLayer* layer, const QRect& changed,
                             const std::function<void(QCPPainter&)>& paint) {
-    auto* paintable = dynamic_cast<PaintableLayer*>(layer);
-    if (paintable && buffersShowCurrentView() && paintable->paintOnBuffer(paint)) {
+    if (buffersShowCurrentView() && paintOnBuffer(layer, paint)) {
         update(changed);
         return;
     }
@@ -66,7 +43,7 @@ void PlotArea::paintOnLayer(QCPLayer* layer, const QRect& changed,
 }
 
 bool PlotArea::buffersShowCurrentView() {
-    return !hasInvalidatedPaintBuffers() && drawnView_ == currentView();
+    return !paintBuffersInvalid() && drawnView_ == currentView();
 }
 
 void PlotArea::replotLayerSoon(QCPLayer* layer) {
@@ -118,15 +95,13 @@ void PlotArea::wheelEvent(QWheelEvent* event) {
 // of the paintable kind.
 void PlotArea::addLayersForMovingParts() {
     QCPLayer* items = layer(ITEM_LAYER);
-    mLayers.insert(items->index(), new PaintableLayer(this, QString::fromLatin1(TRACE_LAYER)));
-    updateLayerIndices();
+    addPaintableLayer(TRACE_LAYER, items, limBelow);
     addLayer(LINE_LAYER, items, limAbove);
-    mLayers.insert(items->index() + 1, new PaintableLayer(this, QString::fromLatin1(MARKER_LAYER)));
-    updateLayerIndices();
+    addPaintableLayer(MARKER_LAYER, items, limAbove);
     for (const char* name : {TRACE_LAYER, ITEM_LAYER, MARKER_LAYER, LINE_LAYER})
         layer(name)->setMode(QCPLayer::lmBuffered);
     setCurrentLayer(ITEM_LAYER);
-    setupPaintBuffers();
+    makePaintBuffers();
 }
 
 // Clamps a pan or zoom into the view limits, keeping the view's size where it fits.
@@ -177,7 +152,7 @@ void PlotArea::showCursorFor(const QPointF& pixel) {
 // layer replot falls back to a full one; one full replot then covers them all.
 void PlotArea::replotDirtyLayers() {
     const QList<QCPLayer*> layers = std::exchange(dirtyLayers_, {});
-    if (hasInvalidatedPaintBuffers()) {
+    if (paintBuffersInvalid()) {
         replot();
         return;
     }

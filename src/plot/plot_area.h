@@ -17,6 +17,8 @@
 #include <QList>
 #include <functional>
 
+#include "layered_plot.h"
+
 class LimitLine;
 
 // What a drawing of the plot depends on: where the inner rectangle lies, the ranges it shows and
@@ -34,7 +36,7 @@ struct PlotView {
     bool showsWholePlot() const;
 };
 
-class PlotArea : public QCustomPlot {
+class PlotArea : public LayeredPlot {
     Q_OBJECT
 public:
     static constexpr double VIEW_MIN = 1.0;
