@@ -12,6 +12,10 @@ ReplyEvent applyInputReport(std::span<const std::uint8_t> bytes, AdapterState& s
     if (!report) return {};
 
     ReplyEvent event;
+    if (const LineReport* lines = reportReplying(report->replyType())) {
+        takeLineValues(*lines, *report, state.plotValues);
+        state.plotChanged |= lines->arrived;
+    }
     switch (report->replyType()) {
         case REPLY_IDENTITY:
             event.kind = ReplyEvent::Kind::Identity;
@@ -22,24 +26,6 @@ ReplyEvent applyInputReport(std::span<const std::uint8_t> bytes, AdapterState& s
             if (findShifterModel(model) != nullptr) event = {ReplyEvent::Kind::Model, model};
             break;
         }
-        case REPLY_GEAR_LINES:
-            state.plotValues[0] = report->valueAt(2);
-            state.plotValues[1] = report->valueAt(4);
-            state.plotChanged |= PLOT_GEAR_LINES;
-            break;
-        case REPLY_SEQ_LINES:
-            state.plotChanged |= PLOT_SEQ_LINES;
-            state.plotValues[4] = report->valueAt(2);
-            state.plotValues[5] = report->valueAt(4);
-            break;
-        case REPLY_X_LINE_1:
-            state.plotChanged |= PLOT_X_LINE_1;
-            state.plotValues[2] = report->valueAt(4);
-            break;
-        case REPLY_X_LINE_2:
-            state.plotChanged |= PLOT_X_LINE_2;
-            state.plotValues[3] = report->valueAt(4);
-            break;
         case REPLY_POSITION:
             state.AXISX = report->valueAt(4);
             state.AXISY = report->valueAt(2);
@@ -54,11 +40,8 @@ ReplyEvent applyInputReport(std::span<const std::uint8_t> bytes, AdapterState& s
 }
 
 LinePositions readBackPositions(const AdapterState& state) {
-    const auto& values = state.plotValues;
-    return {values[0],
-            values[1],
-            values[2],
-            values[3],
-            std::max(values[4], values[5]),
-            std::min(values[4], values[5])};
+    LinePositions positions = state.plotValues;
+    positions.seqUp = std::max(state.plotValues.seqUp, state.plotValues.seqDown);
+    positions.seqDown = std::min(state.plotValues.seqUp, state.plotValues.seqDown);
+    return positions;
 }

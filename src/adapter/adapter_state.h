@@ -2,10 +2,10 @@
 // What the adapter last reported, decoded from its input reports. Written by the reply intake,
 // read by the live view; both on the GUI thread.
 
-#include <array>
 #include <cstdint>
 #include <span>
 
+#include "line_reports.h"
 #include "protocol.h"
 #include "shifter/line_positions.h"
 
@@ -15,19 +15,15 @@ struct AdapterState {
     std::uint8_t currentGear = 0;
     std::uint8_t reportBuffer6 = 0;
     std::uint8_t reportBuffer7 = 0;
-    // Slots: gear-up, gear-down, left vertical, right vertical, first and second sequential.
-    std::array<std::uint16_t, 6> plotValues{700, 300, 300, 370, 600, 400};
+    // The line values as the adapter last reported them. The sequential pair is kept in the
+    // reply's order, seqDown from its first value and seqUp from its second, which an adapter may
+    // hold the other way round: readBackPositions puts them in order.
+    LinePositions plotValues{
+        .gearUp = 700, .gearDown = 300, .left = 300, .right = 370, .seqUp = 600, .seqDown = 400};
+    // Which line reports arrived and are not yet taken (PlotChangedFlag bits).
     std::uint8_t plotChanged = 0;
 
     friend bool operator==(const AdapterState&, const AdapterState&) = default;
-};
-
-// Bits of AdapterState::plotChanged: which slots of plotValues arrived and are not yet applied.
-enum PlotChangedFlag : std::uint8_t {
-    PLOT_GEAR_LINES = 1,  // slots 0 and 1
-    PLOT_X_LINE_1 = 2,    // slot 2
-    PLOT_X_LINE_2 = 4,    // slot 3
-    PLOT_SEQ_LINES = 8,   // slots 4 and 5
 };
 
 // What a report asks of the rest of the program beyond the state it fills.

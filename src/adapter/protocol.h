@@ -64,23 +64,20 @@ struct AdapterIdentity {
     friend bool operator==(const AdapterIdentity&, const AdapterIdentity&) = default;
 };
 
-// A line position leaves the plot as its integer part, high byte first.
-struct LineBytes {
-    std::uint8_t high;
-    std::uint8_t low;
-    friend bool operator==(const LineBytes&, const LineBytes&) = default;
-};
-LineBytes encodeLinePosition(double position);
-
 OutputReport makeReport(std::uint8_t command, std::uint8_t arg1 = 0, std::uint8_t arg2 = 0,
                         std::uint8_t arg3 = 0, std::uint8_t arg4 = 0);
 OutputReport readRequest(ReadSelector selector);
 OutputReport writeSetting(Setting setting, std::uint8_t value);
 OutputReport maintenanceModeReport();
-OutputReport gearLinesReport(double gearUp, double gearDown);
-OutputReport seqLinesReport(double seqDown, double seqUp);
-OutputReport xLine1Report(double left);
-OutputReport xLine2Report(double right);
+
+// Where a line report, a write or its reply, carries its values, high byte first: two lines in
+// bytes 2-3 and 4-5, in the report's order; a single line in bytes 4-5, bytes 2-3 zero. Which
+// report carries which lines is the table in line_reports.h.
+constexpr std::size_t lineValueByte(std::size_t index, std::size_t lineCount) {
+    return lineCount == 1 ? 4 : 2 + 2 * index;
+}
+// A line write: `command` with one or two line values.
+OutputReport lineWriteReport(Command command, std::span<const std::uint16_t> values);
 
 // A received report, report-id byte first. Only reports of at least INPUT_REPORT_SIZE bytes
 // are accepted; bytes past byte 8 are dropped.

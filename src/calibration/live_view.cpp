@@ -61,7 +61,7 @@ void LiveView::applySequentialValues(const LinePositions& values) {
                       values.seqDown + MIN_LINE_GAP <= values.seqUp &&
                       values.seqUp + MIN_LINE_GAP <= gearUp;
     if (!fits) {
-        const std::pair refused{state_.plotValues[4], state_.plotValues[5]};
+        const std::pair refused{state_.plotValues.seqDown, state_.plotValues.seqUp};
         if (refusedSequential_ != refused)
             writeDiagnosticLine("sequential lines read back as " + std::to_string(refused.first) +
                                 " and " + std::to_string(refused.second) +

@@ -3,53 +3,43 @@
 #include <string_view>
 
 #include "adapter/diagnostics.h"
+#include "adapter/line_reports.h"
 #include "adapter/report_sender.h"
 #include "adapter/status_display.h"
 #include "plot/limit_line.h"
 
 namespace {
 
-using protocol::OutputReport;
+using P = LinePositions;
 
-// Each report is built from the positions as they stand when its step runs.
-using ReportOf = OutputReport (*)(const LimitLines&);
-
-OutputReport xLine1Of(const LimitLines& lines) {
-    return protocol::xLine1Report(lines.xLimit1->position());
-}
-OutputReport xLine2Of(const LimitLines& lines) {
-    return protocol::xLine2Report(lines.xLimit2->position());
-}
-OutputReport gearLinesOf(const LimitLines& lines) {
-    return protocol::gearLinesReport(lines.yLimitGearUp->position(),
-                                     lines.yLimitGearDown->position());
-}
-OutputReport seqLinesOf(const LimitLines& lines) {
-    return protocol::seqLinesReport(lines.yLimitSeqDown->position(), lines.yLimitSeqUp->position());
-}
-
-SequenceStep reportStep(const LimitLines& lines, ReportOf report, bool gapBefore,
+// A step that writes the report carrying `line`, built from the lines' positions as they stand
+// when the step runs.
+SequenceStep reportStep(const LimitLines& lines, LineMember line, bool gapBefore,
                         std::function<bool(bool sent)> onSent) {
-    return SequenceStep{gapBefore, [&lines, report] { return report(lines); }, std::move(onSent)};
+    return SequenceStep{
+        gapBefore,
+        [&lines, &report = reportCarrying(line)] { return lineWrite(report, positionsOf(lines)); },
+        std::move(onSent)};
 }
 
 }  // namespace
 
+// Each report is named by a line it carries; the first is the one that carries the dragged line.
 struct WriteBack::VerticalRow {
-    ReportOf first;
+    LineMember first;
     std::uint8_t ownFlag;
     std::string_view firstFailure;
     std::uint8_t partnerFlag;
-    ReportOf partner;
+    LineMember partner;
     std::string_view partnerFailure;
 };
 
 struct WriteBack::HorizontalRow {
-    ReportOf first;
+    LineMember first;
     std::uint8_t firstLines;
     std::string_view firstFailure;  // empty: the status text alone
     std::uint8_t partnerFlags;
-    ReportOf partner;
+    LineMember partner;
     std::string_view partnerFailure;
 };
 
@@ -59,17 +49,17 @@ using VerticalRow = WriteBack::VerticalRow;
 using HorizontalRow = WriteBack::HorizontalRow;
 
 // clang-format off
-//                                 first        own flag          on its failure         partner when      partner      on its failure
-constexpr VerticalRow X_LINE_1_ROW{xLine1Of,    PENDING_X_LINE_1, "cannot send data x1", PENDING_X_LINE_2, xLine2Of,    "cannot send data x2"};
-constexpr VerticalRow X_LINE_2_ROW{xLine2Of,    PENDING_X_LINE_2, "cannot send data x2", PENDING_X_LINE_1, xLine1Of,    "cannot send data x1"};
+//                                 first      own flag          on its failure         partner when      partner    on its failure
+constexpr VerticalRow X_LINE_1_ROW{&P::left,  PENDING_X_LINE_1, "cannot send data x1", PENDING_X_LINE_2, &P::right, "cannot send data x2"};
+constexpr VerticalRow X_LINE_2_ROW{&P::right, PENDING_X_LINE_2, "cannot send data x2", PENDING_X_LINE_1, &P::left,  "cannot send data x1"};
 
 constexpr std::uint8_t GEAR_LINES = PENDING_GEAR_DOWN | PENDING_GEAR_UP;
 constexpr std::uint8_t SEQ_LINES = PENDING_SEQ_DOWN | PENDING_SEQ_UP;
 
 //                                    first        lines it carries  on its failure             partner when  partner      on its failure
-constexpr HorizontalRow GEAR_UP_ROW  {gearLinesOf, GEAR_LINES,       "",                        SEQ_LINES,    seqLinesOf,  "cannot send seq"};
-constexpr HorizontalRow GEAR_DOWN_ROW{gearLinesOf, GEAR_LINES,       "",                        SEQ_LINES,    seqLinesOf,  "cannot send data seq"};
-constexpr HorizontalRow SEQ_ROW      {seqLinesOf,  SEQ_LINES,        "cannot send seq up data", GEAR_LINES,   gearLinesOf, "cannot send gears"};
+constexpr HorizontalRow GEAR_UP_ROW  {&P::gearUp,  GEAR_LINES,       "",                        SEQ_LINES,    &P::seqUp,   "cannot send seq"};
+constexpr HorizontalRow GEAR_DOWN_ROW{&P::gearDown,GEAR_LINES,       "",                        SEQ_LINES,    &P::seqUp,   "cannot send data seq"};
+constexpr HorizontalRow SEQ_ROW      {&P::seqUp,   SEQ_LINES,        "cannot send seq up data", GEAR_LINES,   &P::gearUp,  "cannot send gears"};
 // clang-format on
 
 constexpr std::string_view BLANK_LINE = " ";

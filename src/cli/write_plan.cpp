@@ -2,28 +2,12 @@
 
 #include <array>
 
+#include "adapter/line_reports.h"
 #include "shifter/shifter_models.h"
 
 using namespace protocol;
 
 namespace {
-
-// Which command writes which lines: both gear lines go in one report, both sequential lines in
-// another, each vertical line in its own.
-struct LineReport {
-    std::array<LineMember, 2> lines;  // in report order; the second is null for a one-line report
-    OutputReport (*build)(const LinePositions&);
-};
-
-constexpr std::array<LineReport, 4> LINE_REPORTS{{
-    {{&LinePositions::gearUp, &LinePositions::gearDown},
-     [](const LinePositions& p) { return gearLinesReport(p.gearUp, p.gearDown); }},
-    {{&LinePositions::seqDown, &LinePositions::seqUp},
-     [](const LinePositions& p) { return seqLinesReport(p.seqDown, p.seqUp); }},
-    {{&LinePositions::left, nullptr}, [](const LinePositions& p) { return xLine1Report(p.left); }},
-    {{&LinePositions::right, nullptr},
-     [](const LinePositions& p) { return xLine2Report(p.right); }},
-}};
 
 PlannedReport planned(const LineReport& report, const LinePositions& lines) {
     QStringList values;
@@ -32,7 +16,7 @@ PlannedReport planned(const LineReport& report, const LinePositions& lines) {
             values << QStringLiteral("%1 %2")
                           .arg(QLatin1String(findLine(member)->name))
                           .arg(lines.*member);
-    return {report.build(lines), values.join(QStringLiteral(", "))};
+    return {lineWrite(report, lines), values.join(QStringLiteral(", "))};
 }
 
 bool carriesAny(const LineReport& report, const QStringList& lineNames) {

@@ -1,7 +1,7 @@
 #pragma once
-// The reports that write a calibration to the adapter, built with the window's commands: which
-// report carries which lines, the model write and the automatic-calibration write, each with a
-// description for the user. Pure functions; any thread.
+// The reports that write a calibration to the adapter: the line reports of the table that the
+// window's write-back also reads (line_reports.h), the model write and the automatic-calibration
+// write, each with a description for the user. Pure functions; any thread.
 
 #include <QString>
 #include <QStringList>

@@ -14,25 +14,26 @@ constexpr QRgb GEAR_BLUE = qRgb(0, 50, 210);
 constexpr QRgb SEQ_BLUE = qRgb(0, 150, 210);
 constexpr int PEN_WIDTH = 5;
 
+// A line of the plot: which of the six lines it is, and how it looks and starts. Its bounds are
+// the line's own, from LINE_DEFINITIONS.
 struct LineSetup {
     LimitLine* LimitLines::*line;
+    LineMember position;
     Orientation orientation;
     double start;
     QRgb colour;
-    double minimum;
-    double maximum;
     bool shown;
 };
 
-// The bounds step by 10 along each chain, so that a push upwards never runs into a bound; the
-// lowest line of each chain stops at 1.
+using P = LinePositions;
+
 constexpr std::array<LineSetup, 6> LINE_SETUPS{{
-    {&LimitLines::xLimit1, Orientation::Vertical, 300, GEAR_BLUE, 1, 1004, true},
-    {&LimitLines::xLimit2, Orientation::Vertical, 700, GEAR_BLUE, 10, 1014, true},
-    {&LimitLines::yLimitGearUp, Orientation::Horizontal, 700, GEAR_BLUE, 30, 1014, true},
-    {&LimitLines::yLimitGearDown, Orientation::Horizontal, 300, GEAR_BLUE, 1, 984, true},
-    {&LimitLines::yLimitSeqUp, Orientation::Horizontal, 600, SEQ_BLUE, 20, 1004, false},
-    {&LimitLines::yLimitSeqDown, Orientation::Horizontal, 400, SEQ_BLUE, 10, 994, false},
+    {&LimitLines::xLimit1, &P::left, Orientation::Vertical, 300, GEAR_BLUE, true},
+    {&LimitLines::xLimit2, &P::right, Orientation::Vertical, 700, GEAR_BLUE, true},
+    {&LimitLines::yLimitGearUp, &P::gearUp, Orientation::Horizontal, 700, GEAR_BLUE, true},
+    {&LimitLines::yLimitGearDown, &P::gearDown, Orientation::Horizontal, 300, GEAR_BLUE, true},
+    {&LimitLines::yLimitSeqUp, &P::seqUp, Orientation::Horizontal, 600, SEQ_BLUE, false},
+    {&LimitLines::yLimitSeqDown, &P::seqDown, Orientation::Horizontal, 400, SEQ_BLUE, false},
 }};
 
 // The sequential lines span the plot's width in these units; their span is the middle column
@@ -47,11 +48,19 @@ LimitLines createLimitLines(PlotArea* plot) {
         auto* line = new LimitLine(plot, setup.orientation, setup.start,
                                    QPen(QColor::fromRgb(setup.colour), PEN_WIDTH));
         line->setVisible(setup.shown);
-        line->setBounds(setup.minimum, setup.maximum);
+        const LineDefinition& definition = *findLine(setup.position);
+        line->setBounds(definition.minimum, definition.maximum);
         lines.*setup.line = line;
     }
     for (LimitLine* line : {lines.yLimitSeqUp, lines.yLimitSeqDown})
         line->setSpan(lines.xLimit1->position() / SPAN_SCALE,
                       lines.xLimit2->position() / SPAN_SCALE);
     return lines;
+}
+
+LinePositions positionsOf(const LimitLines& lines) {
+    LinePositions positions;
+    for (const LineSetup& setup : LINE_SETUPS)
+        positions.*setup.position = storedPosition((lines.*setup.line)->position());
+    return positions;
 }

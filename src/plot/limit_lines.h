@@ -3,6 +3,8 @@
 // vertical pair divides the X travel into three columns; the horizontal chain, from the bottom,
 // is gear-down, sequential-down, sequential-up, gear-up.
 
+#include "shifter/line_positions.h"
+
 class LimitLine;
 class PlotArea;
 
@@ -15,7 +17,10 @@ struct LimitLines {
     LimitLine* yLimitSeqDown = nullptr;
 };
 
-// Creates the lines on the plot in the order above, with their pens, bounds and start
-// positions, the two sequential lines hidden and spanning the middle column as it stands at
-// start. Nothing moves, so nothing is notified.
+// Creates the lines on the plot in the order above, with their pens, their bounds from
+// LINE_DEFINITIONS and their start positions, the two sequential lines hidden and spanning the
+// middle column as it stands at start. Nothing moves, so nothing is notified.
 LimitLines createLimitLines(PlotArea* plot);
+
+// Where the lines stand, as the adapter would store them (each position's integer part).
+LinePositions positionsOf(const LimitLines& lines);

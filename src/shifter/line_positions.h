@@ -2,7 +2,7 @@
 // The six limit-line positions of a calibration, by name, in plot units: the value that the
 // adapter stores, that the plot shows and that a saved calibration holds. With them, the one
 // table of the lines' names and bounds and the coupling's chains, which the command line checks
-// values against and the plot's line setups can be built from. Plain data; any thread.
+// values against and the plot's lines take their bounds from. Plain data; any thread.
 
 #include <array>
 #include <cstdint>
@@ -20,6 +20,11 @@ struct LinePositions {
 };
 
 using LineMember = std::uint16_t LinePositions::*;
+
+// A line's position as the adapter stores it: the integer part of the plot's value. The lines'
+// bounds keep a plot value within 1..1014; the clamp only keeps a stray value (NaN, or one out of
+// range) from turning into undefined behaviour when it is converted.
+std::uint16_t storedPosition(double plotValue);
 
 // One line: the name a user types and a calibration file holds, and the positions it may take.
 // The bounds step by 10 along each chain, so that a push upwards never runs into a bound; the

@@ -133,7 +133,8 @@ void AdapterLinkTest::connectingSendsIdentityAndReadBackThenOneMore() {
     // Both read-backs' replies reach the adapter state and the model notification.
     QTRY_COMPARE(models.size(), 2);
     QCOMPARE(models.at(1).at(0).toInt(), MODEL_G29);
-    const std::array<std::uint16_t, 6> lines{710, 290, 310, 380, 410, 590};
+    const LinePositions lines{
+        .gearUp = 710, .gearDown = 290, .left = 310, .right = 380, .seqUp = 590, .seqDown = 410};
     QCOMPARE(link.api.state().plotValues, lines);
     QCOMPARE(link.api.state().plotChanged,
              PLOT_GEAR_LINES | PLOT_X_LINE_1 | PLOT_X_LINE_2 | PLOT_SEQ_LINES);

@@ -43,30 +43,30 @@ void AdapterStateTest::appliesReport_data() {
         << Kind::None << 0;
     QTest::newRow("gear lines") << Bytes{0, 10, 2, 188, 1, 44, 0, 0, 0}
                                 << afterReport([](AdapterState& s) {
-                                       s.plotValues[0] = 700;
-                                       s.plotValues[1] = 300;
+                                       s.plotValues.gearUp = 700;
+                                       s.plotValues.gearDown = 300;
                                        s.plotChanged = PLOT_GEAR_LINES;
                                        gearAndButtons(s, 0, 0, 0);
                                    })
                                 << Kind::None << 0;
     QTest::newRow("sequential lines")
         << Bytes{0, 11, 1, 144, 2, 88, 1, 2, 3} << afterReport([](AdapterState& s) {
-               s.plotValues[4] = 400;
-               s.plotValues[5] = 600;
+               s.plotValues.seqDown = 400;
+               s.plotValues.seqUp = 600;
                s.plotChanged = PLOT_SEQ_LINES;
                gearAndButtons(s, 1, 2, 3);
            })
         << Kind::None << 0;
     QTest::newRow("left line: bytes 2-3 do not count")
         << Bytes{0, 12, 9, 9, 1, 44, 0, 0, 0} << afterReport([](AdapterState& s) {
-               s.plotValues[2] = 300;
+               s.plotValues.left = 300;
                s.plotChanged = PLOT_X_LINE_1;
                gearAndButtons(s, 0, 0, 0);
            })
         << Kind::None << 0;
     QTest::newRow("right line") << Bytes{0, 13, 0, 0, 2, 188, 0, 0, 0}
                                 << afterReport([](AdapterState& s) {
-                                       s.plotValues[3] = 700;
+                                       s.plotValues.right = 700;
                                        s.plotChanged = PLOT_X_LINE_2;
                                        gearAndButtons(s, 0, 0, 0);
                                    })
@@ -98,7 +98,7 @@ void AdapterStateTest::appliesReport_data() {
                                   << Kind::None << 0;
     QTest::newRow("longer report: first 9 bytes")
         << Bytes{0, 12, 0, 0, 1, 44, 5, 6, 7, 99, 99, 99} << afterReport([](AdapterState& s) {
-               s.plotValues[2] = 300;
+               s.plotValues.left = 300;
                s.plotChanged = PLOT_X_LINE_1;
                gearAndButtons(s, 5, 6, 7);
            })
@@ -129,8 +129,8 @@ void AdapterStateTest::newerLineValuesReplaceOlderAndFlagStays() {
     AdapterState state;
     applyInputReport(Bytes{0, 10, 2, 188, 1, 44, 0, 0, 0}, state);
     applyInputReport(Bytes{0, 10, 2, 100, 1, 50, 0, 0, 0}, state);
-    QCOMPARE(state.plotValues[0], 612);
-    QCOMPARE(state.plotValues[1], 306);
+    QCOMPARE(state.plotValues.gearUp, 612);
+    QCOMPARE(state.plotValues.gearDown, 306);
     QCOMPARE(state.plotChanged, PLOT_GEAR_LINES);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include "adapter/line_reports.h"
 #include "report_text.h"
 #include "shifter/shifter_models.h"
 
@@ -33,9 +34,10 @@ void ProtocolTest::encodesLinePositionAsIntegerPartHighByteFirst() {
     QFETCH(double, position);
     QFETCH(int, high);
     QFETCH(int, low);
-    const LineBytes bytes = encodeLinePosition(position);
-    QCOMPARE(bytes.high, high);
-    QCOMPARE(bytes.low, low);
+    const OutputReport report =
+        lineWrite(reportCarrying(&LinePositions::left), {.left = storedPosition(position)});
+    QCOMPARE(report[4], high);
+    QCOMPARE(report[5], low);
 }
 
 void ProtocolTest::buildsReports_data() {
@@ -44,10 +46,16 @@ void ProtocolTest::buildsReports_data() {
     const auto row = [](const char* name, const OutputReport& report, const char* expected) {
         QTest::newRow(name) << reportText(report) << QString::fromLatin1(expected);
     };
-    row("gear lines: up first", gearLinesReport(700, 300), "0 10 2 188 1 44");
-    row("sequential lines: down first", seqLinesReport(400, 600), "0 17 1 144 2 88");
-    row("right vertical line", xLine2Report(700), "0 13 0 0 2 188");
-    row("left vertical line", xLine1Report(300), "0 12 0 0 1 44");
+    using P = LinePositions;
+    const auto lines = [](LineMember line, const P& positions) {
+        return lineWrite(reportCarrying(line), positions);
+    };
+    row("gear lines: up first", lines(&P::gearDown, {.gearUp = 700, .gearDown = 300}),
+        "0 10 2 188 1 44");
+    row("sequential lines: down first", lines(&P::seqUp, {.seqUp = 600, .seqDown = 400}),
+        "0 17 1 144 2 88");
+    row("right vertical line", lines(&P::right, {.right = 700}), "0 13 0 0 2 188");
+    row("left vertical line", lines(&P::left, {.left = 300}), "0 12 0 0 1 44");
     row("identity request", readRequest(SELECT_IDENTITY), "0 1 1 0 0 0");
     row("maintenance mode", maintenanceModeReport(), "0 16 0 0 0 0");
     row("automatic calibration on", writeSetting(SETTING_AUTO_CALIBRATION, 1), "0 2 8 1 0 0");

@@ -266,30 +266,30 @@ void WindowConnectionTest::repliesReachAdapterState_data() {
         << afterReport([](AdapterState& s) { gearAndButtons(s, 8, 0, 0); }) << 0;
     QTest::newRow("gear lines") << Bytes{0, 10, 2, 188, 1, 44, 1, 2, 3}
                                 << afterReport([](AdapterState& s) {
-                                       s.plotValues[0] = 700;
-                                       s.plotValues[1] = 300;
+                                       s.plotValues.gearUp = 700;
+                                       s.plotValues.gearDown = 300;
                                        s.plotChanged = PLOT_GEAR_LINES;
                                        gearAndButtons(s, 1, 2, 3);
                                    })
                                 << 0;
     QTest::newRow("sequential lines")
         << Bytes{0, 11, 1, 144, 2, 88, 0, 0, 0} << afterReport([](AdapterState& s) {
-               s.plotValues[4] = 400;
-               s.plotValues[5] = 600;
+               s.plotValues.seqDown = 400;
+               s.plotValues.seqUp = 600;
                s.plotChanged = PLOT_SEQ_LINES;
                gearAndButtons(s, 0, 0, 0);
            })
         << 0;
     QTest::newRow("left line: bytes 2-3 do not count")
         << Bytes{0, 12, 9, 9, 1, 44, 0, 0, 0} << afterReport([](AdapterState& s) {
-               s.plotValues[2] = 300;
+               s.plotValues.left = 300;
                s.plotChanged = PLOT_X_LINE_1;
                gearAndButtons(s, 0, 0, 0);
            })
         << 0;
     QTest::newRow("right line") << Bytes{0, 13, 0, 0, 2, 188, 0, 0, 0}
                                 << afterReport([](AdapterState& s) {
-                                       s.plotValues[3] = 700;
+                                       s.plotValues.right = 700;
                                        s.plotChanged = PLOT_X_LINE_2;
                                        gearAndButtons(s, 0, 0, 0);
                                    })
@@ -318,7 +318,7 @@ void WindowConnectionTest::repliesReachAdapterState_data() {
     Bytes longReport(20, 99);
     std::ranges::copy(Bytes{0, 12, 0, 0, 1, 44, 5, 6, 7}, longReport.begin());
     QTest::newRow("20 bytes: the first 9 count") << longReport << afterReport([](AdapterState& s) {
-        s.plotValues[2] = 300;
+        s.plotValues.left = 300;
         s.plotChanged = PLOT_X_LINE_1;
         gearAndButtons(s, 5, 6, 7);
     }) << 0;

@@ -434,7 +434,9 @@ void TestWindowLiveView::appliesOnlyTheFlaggedValues() {
     QFETCH(Positions, expected);
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
-    window.link->state().plotValues = {650, 250, 200, 800, 550, 450};
+    // The adapter's reply carries the sequential pair the wrong way round.
+    window.link->state().plotValues = {
+        .gearUp = 650, .gearDown = 250, .left = 200, .right = 800, .seqUp = 450, .seqDown = 550};
     window.link->state().plotChanged = static_cast<std::uint8_t>(flags);
     window.DVPupdate_plot_data();
     QCOMPARE(Positions::of(window.lines), expected);
@@ -478,8 +480,8 @@ void TestWindowLiveView::sequentialValuesApplyOnlyBetweenTheGearLines() {
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
     AdapterState& state = window.link->state();
-    state.plotValues[4] = static_cast<std::uint16_t>(first);
-    state.plotValues[5] = static_cast<std::uint16_t>(second);
+    state.plotValues.seqDown = static_cast<std::uint16_t>(first);
+    state.plotValues.seqUp = static_cast<std::uint16_t>(second);
     state.plotChanged = PLOT_SEQ_LINES;
     window.DVPupdate_plot_data();
     window.DVPupdate_plot_data();

@@ -22,12 +22,12 @@ inline char* toString(const AdapterState& s) {
             .arg(s.currentGear)
             .arg(s.reportBuffer6)
             .arg(s.reportBuffer7)
-            .arg(s.plotValues[0])
-            .arg(s.plotValues[1])
-            .arg(s.plotValues[2])
-            .arg(s.plotValues[3])
-            .arg(s.plotValues[4])
-            .arg(s.plotValues[5])
+            .arg(s.plotValues.gearUp)
+            .arg(s.plotValues.gearDown)
+            .arg(s.plotValues.left)
+            .arg(s.plotValues.right)
+            .arg(s.plotValues.seqDown)
+            .arg(s.plotValues.seqUp)
             .arg(s.plotChanged));
 }
 
@@ -41,7 +41,12 @@ inline AdapterState stateBeforeReport() {
     state.currentGear = 171;
     state.reportBuffer6 = 172;
     state.reportBuffer7 = 173;
-    state.plotValues = {1011, 1012, 1013, 1014, 1015, 1016};
+    state.plotValues = {.gearUp = 1011,
+                        .gearDown = 1012,
+                        .left = 1013,
+                        .right = 1014,
+                        .seqUp = 1016,
+                        .seqDown = 1015};
     return state;
 }
 
