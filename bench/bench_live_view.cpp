@@ -199,8 +199,8 @@ public:
 protected:
     QCustomPlot& plot() override { return *window_.graphWidget; }
     void tick(QPoint stick) override {
-        window_.link->state().AXISX = static_cast<std::uint16_t>(stick.x());
-        window_.link->state().AXISY = static_cast<std::uint16_t>(stick.y());
+        window_.link->stateForTests().AXISX = static_cast<std::uint16_t>(stick.x());
+        window_.link->stateForTests().AXISY = static_cast<std::uint16_t>(stick.y());
         window_.DVPupdate_plot_data();
     }
 

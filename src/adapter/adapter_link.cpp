@@ -1,20 +1,21 @@
 #include "adapter_link.h"
 
-#include "requests.h"
-
 AdapterLink::AdapterLink(HidAccess& hid, StatusDisplay& status, DeviceIds ids, QObject* parent)
     : QObject(parent),
       sender_(
           [this](const protocol::OutputReport& report) { return connection_.sendReport(report); }),
       connection_(hid, ids, sender_, status),
-      intake_(state_, connection_) {
+      intake_(state_) {
     connection_.setReplyCallback(intake_.callback());
+    // The connection hears each reply before anyone outside the link does.
+    connect(&intake_, &ReplyIntake::identityReported, &connection_, &Connection::identityReceived);
+    connect(&intake_, &ReplyIntake::modelReported, &connection_, &Connection::modelReplyReceived);
+    connect(&intake_, &ReplyIntake::reportHandled, &connection_, &Connection::replyReceived);
     connect(&intake_, &ReplyIntake::modelReported, this, &AdapterLink::modelReported);
     connect(&intake_, &ReplyIntake::identityReported, this, &AdapterLink::identityReported);
     connect(&intake_, &ReplyIntake::reportHandled, this, &AdapterLink::reportHandled);
-    watchdog_.setInterval(WATCHDOG_MS);
+    connect(&connection_, &Connection::readBackAnswered, this, &AdapterLink::readBackAnswered);
     keepAlive_.setInterval(KEEP_ALIVE_MS);
-    connect(&watchdog_, &QTimer::timeout, this, &AdapterLink::commonCheckConnection);
     connect(&keepAlive_, &QTimer::timeout, this, &AdapterLink::sendMaintenanceMode);
 }
 
@@ -22,17 +23,11 @@ AdapterLink::~AdapterLink() {
     close();
 }
 
-void AdapterLink::startSupervision() {
-    watchdog_.start();
+void AdapterLink::startKeepAlive() {
     keepAlive_.start();
 }
 
-void AdapterLink::commonReadValues() {
-    sendReadBackSequence(sender_);
-}
-
 void AdapterLink::close() {
-    watchdog_.stop();
     keepAlive_.stop();
     connection_.closeDevice();
 }

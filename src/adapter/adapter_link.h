@@ -1,11 +1,14 @@
 #pragma once
 // The adapter link: the one object through which the window and the command line talk to the
-// adapter. It owns the decoded adapter state, the report sender, the connection supervision
-// with its watchdog and keep-alive timers, and the reply intake. GUI thread only; the HID
-// layer's reader thread reaches it only through the intake's queued posts.
+// adapter. It owns the decoded adapter state, the report sender, the connection supervision and
+// the reply intake; callers read the state and hear the replies through signals. The window
+// drives the watchdog and keep-alive ticks with timers of its own; a command starts the link's
+// keep-alive. GUI thread only; the HID layer's reader thread reaches it only through the
+// intake's queued posts.
 
 #include <QObject>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -28,14 +31,11 @@ public:
 
     AdapterLink(HidAccess& hid, StatusDisplay& status, DeviceIds ids = ADAPTER_IDS,
                 QObject* parent = nullptr);
-    // Stops the timers and joins the reader before anything it posts to goes.
+    // Stops the keep-alive and joins the reader before anything it posts to goes.
     ~AdapterLink() override;
 
-    // Starts the watchdog, then the keep-alive. Nothing fires before the event loop runs, so the
-    // first connection attempt is the watchdog's first tick.
-    void startSupervision();
-    QTimer& watchdogTimer() { return watchdog_; }
-    QTimer& keepAliveTimer() { return keepAlive_; }
+    // Sends maintenance mode every KEEP_ALIVE_MS from now until close().
+    void startKeepAlive();
 
     // Connects only to the adapter listed under this path from now on; empty: the first listed.
     void selectDevicePath(std::string path) { connection_.selectDevicePath(std::move(path)); }
@@ -45,22 +45,36 @@ public:
     void sendMaintenanceMode() { connection_.sendMaintenanceMode(); }
     void commonConnectUSB() { connection_.commonConnectUSB(); }
     // The read-back sequence: the adapter answers with every value it stores.
-    void commonReadValues();
+    void commonReadValues() { connection_.readValues(); }
+
+    // Reads whose answers the link watches, for a caller that runs them on its own, alone or
+    // after reports of its own (see Connection::watchedReadBack).
+    Sequence watchedReadBack() { return connection_.watchedReadBack(); }
+    Sequence watchedModelRead() { return connection_.watchedModelRead(); }
+    // Whether every watched read, the connection's own read-backs included, has been answered.
+    bool readsAnswered() const { return connection_.readsAnswered(); }
+    // The line reports (PlotChangedFlag bits) that the oldest unanswered read still waits for.
+    std::uint8_t linesAwaited() const { return connection_.linesAwaited(); }
 
     // Every output report goes through this sender, sequence by sequence.
     ReportSender& sender() { return sender_; }
     bool isBusy() const { return sender_.isBusy(); }
 
-    // What the adapter last reported. The live view takes the line values it applies.
-    AdapterState& state() { return state_; }
+    // What the adapter last reported.
     const AdapterState& state() const { return state_; }
+    // Whether any of these line reports (PlotChangedFlag bits) arrived since they were last
+    // taken; from now they count as taken. The live view takes the values it applies.
+    bool takeArrived(std::uint8_t flags) { return state_.takeArrived(flags); }
+    // For tests and benchmarks that stand in for the adapter's reports without going through the
+    // intake; the program's own callers only read the state.
+    AdapterState& stateForTests() { return state_; }
 
     bool isConnected() const { return connection_.isConnected(); }
     int currentStatus() const { return connection_.currentStatus(); }
     bool identityReplied() const { return connection_.identityReplied(); }
     const HidDevice* device() const { return connection_.device(); }
 
-    // Stops the timers and closes the adapter, its reader first. Safe to call again.
+    // Stops the keep-alive and closes the adapter, its reader first. Safe to call again.
     void close();
 
     // The reader's way in, callable from any thread while the link lives.
@@ -77,12 +91,14 @@ signals:
     void identityReported(protocol::AdapterIdentity identity);
     // An input report has been decoded into state(); the last thing its handling does.
     void reportHandled(int replyType);
+    // A watched read has been answered: the model reply to its last read came, with every line
+    // report it asked for.
+    void readBackAnswered();
 
 private:
     AdapterState state_;
     ReportSender sender_;
     Connection connection_;
     ReplyIntake intake_;
-    QTimer watchdog_;
     QTimer keepAlive_;
 };

@@ -23,6 +23,14 @@ struct AdapterState {
     // Which line reports arrived and are not yet taken (PlotChangedFlag bits).
     std::uint8_t plotChanged = 0;
 
+    // Whether any of these line reports arrived since they were last taken; from now they count
+    // as taken.
+    bool takeArrived(std::uint8_t flags) {
+        const bool arrived = (plotChanged & flags) != 0;
+        plotChanged = static_cast<std::uint8_t>(plotChanged & ~flags);
+        return arrived;
+    }
+
     friend bool operator==(const AdapterState&, const AdapterState&) = default;
 };
 

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "diagnostics.h"
+#include "line_reports.h"
 #include "open_failure.h"
 #include "protocol.h"
 #include "report_sender.h"
@@ -80,6 +81,7 @@ bool Connection::openDevice() {
     status_.showStatusEntry(STATUS_CONNECTED);
     status_.setColour(StatusColour::Green);
     firstRead_ = 0;
+    watches_.clear();
     // Registered before the identity request goes out, so that its reply is not missed.
     if (!device_->setInputReportCallback(replyCallback_)) {
         device_->close();
@@ -87,7 +89,7 @@ bool Connection::openDevice() {
         return false;
     }
     sendIdentityRequest(sender_);
-    sendReadBackSequence(sender_);
+    readValues();
     return true;
 }
 
@@ -110,9 +112,63 @@ void Connection::identityReceived() {
     currentStatus_ = STATUS_CONNECTED;
     status_.showStatusEntry(STATUS_CONNECTED);
     if (firstRead_ == 0) {
-        sendReadBackSequence(sender_);
+        readValues();
         firstRead_ = 1;
     }
+}
+
+void Connection::readValues() {
+    sender_.run(watchedReadBack());
+}
+
+Sequence Connection::watchedReadBack() {
+    return watched(readBackSequence(), ALL_PLOT_LINES);
+}
+
+Sequence Connection::watchedModelRead() {
+    Sequence read;
+    read.steps.push_back({false, [] { return protocol::readRequest(protocol::SELECT_MODEL); }, {}});
+    return watched(std::move(read), 0);
+}
+
+// The watch lives in the sequence's first and last steps, which keep it when a caller moves them
+// into a sequence of its own.
+Sequence Connection::watched(Sequence reads, std::uint8_t asked) {
+    auto watch = std::make_shared<Watch>(Watch{asked});
+    watches_.push_back(watch);
+    const auto wrap = [&watch](SequenceStep& step, void (*note)(Watch&, bool sent)) {
+        step.onSent = [watch, note, inner = std::move(step.onSent)](bool sent) {
+            note(*watch, sent);
+            return inner ? inner(sent) : sent;
+        };
+    };
+    wrap(reads.steps.front(), [](Watch& w, bool) {
+        w.started = true;
+        w.arrived = 0;
+    });
+    wrap(reads.steps.back(), [](Watch& w, bool sent) { w.lastReadSent = sent; });
+    return reads;
+}
+
+std::uint8_t Connection::linesAwaited() const {
+    if (watches_.empty()) return 0;
+    const Watch& oldest = *watches_.front();
+    return static_cast<std::uint8_t>(oldest.asked & ~oldest.arrived);
+}
+
+void Connection::replyReceived(int replyType) {
+    const LineReport* lines = reportReplying(static_cast<std::uint8_t>(replyType));
+    if (lines == nullptr) return;
+    for (const std::shared_ptr<Watch>& watch : watches_)
+        if (watch->started) watch->arrived |= lines->arrived;
+}
+
+void Connection::modelReplyReceived() {
+    if (watches_.empty()) return;
+    const Watch& oldest = *watches_.front();
+    if (!oldest.lastReadSent || (oldest.arrived & oldest.asked) != oldest.asked) return;
+    watches_.pop_front();
+    emit readBackAnswered();
 }
 
 void Connection::sendMaintenanceMode() {

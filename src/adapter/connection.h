@@ -1,16 +1,18 @@
 #pragma once
-// Finds the adapter, opens it, notices when it is unplugged and opens it again when it is back.
-// Driven by the adapter link's watchdog (500 ms) and keep-alive (5000 ms) timers; GUI thread
-// only.
+// Finds the adapter, opens it, notices when it is unplugged and opens it again when it is back,
+// driven by the watchdog (500 ms) and keep-alive (5000 ms) ticks. It sends the read-backs of a
+// connection and watches when a read is answered. GUI thread only.
 
 #include <QObject>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
 
 #include "hid_access.h"
+#include "report_sender.h"
 
-class ReportSender;
 class StatusDisplay;
 
 class Connection : public QObject {
@@ -31,9 +33,27 @@ public:
 
     // The send path of every output report; fails when no adapter handle is open.
     bool sendReport(std::span<const std::uint8_t> report);
-    // The adapter answered the identity request: the status line says so, and the first answer
-    // after a connection reads what the adapter holds.
+
+    // Sends the read-back sequence, watched.
+    void readValues();
+    // Reads whose answers are watched: the read-back sequence (every line, then the model) and
+    // the model read alone, for the caller to run. A watched read waits for its answer from the
+    // moment it is made, so one that is never sent, or whose send fails, is never answered. It
+    // is answered when, after its last read went out, the adapter reports a known model, and
+    // every line report it asks for came after its first report went out. Reads are answered in
+    // the order they were made; a new connection forgets those still waiting.
+    Sequence watchedReadBack();
+    Sequence watchedModelRead();
+    // Whether no watched read waits for its answer.
+    bool readsAnswered() const { return watches_.empty(); }
+    // The line reports (PlotChangedFlag bits) that the oldest waiting read has not had yet.
+    std::uint8_t linesAwaited() const;
+
+    // What the reply intake heard. The adapter answered the identity request: the status line
+    // says so, and the first answer after a connection reads what the adapter holds.
     void identityReceived();
+    void modelReplyReceived();
+    void replyReceived(int replyType);
 
     // Closes the open handle, its reader thread first.
     void closeDevice();
@@ -46,7 +66,19 @@ public:
     // The handle in use, if any; for telling handles apart, not for talking to the device.
     const HidDevice* device() const { return device_.get(); }
 
+signals:
+    // A watched read has been answered.
+    void readBackAnswered();
+
 private:
+    struct Watch {
+        std::uint8_t asked = 0;  // PlotChangedFlag bits
+        std::uint8_t arrived = 0;
+        bool started = false;
+        bool lastReadSent = false;
+    };
+    Sequence watched(Sequence reads, std::uint8_t asked);
+
     bool openDevice();
     void showNotConnected();
     // A found adapter that cannot be opened is explained once per reason, until it opens or is
@@ -65,4 +97,5 @@ private:
     int currentStatus_ = 0;
     int firstRead_ = 0;
     std::string explained_;
+    std::deque<std::shared_ptr<Watch>> watches_;
 };

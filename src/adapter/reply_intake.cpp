@@ -5,7 +5,6 @@
 #include <charconv>
 #include <utility>
 
-#include "connection.h"
 #include "diagnostics.h"
 
 // Qt's event queue orders everything the reader thread did before posting an event before the
@@ -69,8 +68,7 @@ void formatEcho(std::string& line, std::span<const std::uint8_t> report) {
 }
 }  // namespace
 
-ReplyIntake::ReplyIntake(AdapterState& state, Connection& connection, QObject* parent)
-    : QObject(parent), state_(state), connection_(connection) {
+ReplyIntake::ReplyIntake(AdapterState& state, QObject* parent) : QObject(parent), state_(state) {
     drainTimer_.setSingleShot(true);
     drainTimer_.setInterval(DRAIN_INTERVAL_MS);
     connect(&drainTimer_, &QTimer::timeout, this, &ReplyIntake::handleQueued);
@@ -149,7 +147,6 @@ void ReplyIntake::commonSampleHandler(std::span<const std::uint8_t> report) {
     const ReplyEvent event = applyInputReport(report, state_);
     switch (event.kind) {
         case ReplyEvent::Kind::Identity:
-            connection_.identityReceived();
             emit identityReported(event.identity);
             break;
         case ReplyEvent::Kind::Model:

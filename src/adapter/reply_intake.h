@@ -29,15 +29,13 @@
 #include "adapter_state.h"
 #include "hid_access.h"
 
-class Connection;
-
 class ReplyIntake : public QObject {
     Q_OBJECT
 public:
     static constexpr std::size_t QUEUE_LIMIT = 65536;
     static constexpr int DRAIN_INTERVAL_MS = 10;
 
-    ReplyIntake(AdapterState& state, Connection& connection, QObject* parent = nullptr);
+    explicit ReplyIntake(AdapterState& state, QObject* parent = nullptr);
     // An overload still going on is reported as it stands.
     ~ReplyIntake() override;
 
@@ -45,14 +43,14 @@ public:
     // this object lives. Whoever owns the reader must stop it before this object goes.
     InputReportCallback callback();
 
-    // Echoes the report to standard output, decodes it into the adapter state and acts on
+    // Echoes the report to standard output, decodes it into the adapter state and tells of
     // identity and model replies. A report shorter than 9 bytes is echoed and otherwise ignored.
     void commonSampleHandler(std::span<const std::uint8_t> report);
 
 signals:
     // A model reply carrying the code of a known shifter model.
     void modelReported(int model);
-    // An identity reply, after the connection has taken note of it.
+    // An identity reply.
     void identityReported(protocol::AdapterIdentity identity);
     // A report of at least 9 bytes has been decoded into the adapter state, last of all.
     void reportHandled(int replyType);
@@ -75,7 +73,6 @@ private:
     void reportDrops();
 
     AdapterState& state_;
-    Connection& connection_;
     std::mutex queueMutex_;
     // Guarded by queueMutex_: the queue, and whether the GUI thread will come for it (a call is
     // posted or the drain timer runs), in which case the reader posts nothing.

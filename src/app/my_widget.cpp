@@ -59,7 +59,7 @@ MyWidget::MyWidget(std::unique_ptr<HidAccess> hid) : hid_(std::move(hid)) {
 // Nothing may run into half-destroyed members: the timers stop, and the adapter's reader is
 // joined before the link that it posts to goes.
 MyWidget::~MyWidget() {
-    timer->stop();
+    for (QTimer* running : {timer, timer2, timer3}) running->stop();
     link->close();
 }
 
@@ -143,15 +143,19 @@ void MyWidget::buildHatIndicators() {
 }
 
 // Last, once everything their handlers use exists: the 50 ms live-view tick, then the link's
-// 500 ms watchdog and 5000 ms keep-alive.
+// 500 ms watchdog and 5000 ms keep-alive. Nothing fires before the event loop runs, so the
+// first connection attempt is the watchdog's first tick.
 void MyWidget::buildTimers() {
-    timer = new QTimer(this);
-    timer->setInterval(50);
-    connect(timer, &QTimer::timeout, this, &MyWidget::DVPupdate_plot_data);
-    timer->start();
-    timer2 = &link->watchdogTimer();
-    timer3 = &link->keepAliveTimer();
-    link->startSupervision();
+    const auto startTimer = [this](int interval, void (MyWidget::*slot)()) {
+        auto* started = new QTimer(this);
+        started->setInterval(interval);
+        connect(started, &QTimer::timeout, this, slot);
+        started->start();
+        return started;
+    };
+    timer = startTimer(50, &MyWidget::DVPupdate_plot_data);
+    timer2 = startTimer(AdapterLink::WATCHDOG_MS, &MyWidget::commonCheckConnection);
+    timer3 = startTimer(AdapterLink::KEEP_ALIVE_MS, &MyWidget::sendMaintenanceMode);
 }
 
 void MyWidget::buildPlot() {
@@ -233,8 +237,8 @@ void MyWidget::buildCalibration() {
     coupling = std::make_unique<Coupling>(lines, *gearLabels, lines_changed);
     writeBack = std::make_unique<WriteBack>(lines, lines_changed, link->sender(), *statusLine);
     indicators = {gearButtons, buttonsButtons, buttonUp, buttonDown, buttonLeft, buttonRight};
-    liveView = std::make_unique<LiveView>(link->state(), positionHistory, *data_line, *scatter,
-                                          indicators, lines, *writeBack);
+    liveView = std::make_unique<LiveView>(*link, positionHistory, *data_line, *scatter, indicators,
+                                          lines, *writeBack);
     controls = std::make_unique<Controls>(
         Controls::Buttons{{buttonG25, buttonG27, buttonG29}, buttonSeqG25}, lines, link->sender(),
         *statusLine);

@@ -78,7 +78,7 @@ public:
     QPushButton* buttonRight = nullptr;
     QList<QPushButton*> gearButtons;
     QList<QPushButton*> buttonsButtons;
-    // The live-view tick; the link's watchdog and keep-alive.
+    // The live-view tick, the connection watchdog and the keep-alive, running from construction.
     QTimer* timer = nullptr;
     QTimer* timer2 = nullptr;
     QTimer* timer3 = nullptr;

@@ -2,14 +2,15 @@
 
 #include <string>
 
+#include "adapter/adapter_link.h"
 #include "adapter/diagnostics.h"
 #include "coupling.h"
 #include "plot/limit_line.h"
 #include "write_back.h"
 
-LiveView::LiveView(AdapterState& state, PositionHistory& history, Trace& trace, Marker& marker,
+LiveView::LiveView(AdapterLink& link, PositionHistory& history, Trace& trace, Marker& marker,
                    Indicators& indicators, const LimitLines& lines, const WriteBack& writeBack)
-    : state_(state),
+    : link_(link),
       history_(history),
       trace_(trace),
       marker_(marker),
@@ -18,10 +19,11 @@ LiveView::LiveView(AdapterState& state, PositionHistory& history, Trace& trace, 
       writeBack_(writeBack) {}
 
 void LiveView::DVPupdate_plot_data() {
-    history_.append(state_.AXISX, state_.AXISY);
-    const bool markerMoved = marker_.moveTo(state_.AXISX, state_.AXISY);
-    indicators_.showGear(state_.currentGear);
-    indicators_.showButtonsAndHat(state_.reportBuffer6, state_.reportBuffer7);
+    const AdapterState& state = link_.state();
+    history_.append(state.AXISX, state.AXISY);
+    const bool markerMoved = marker_.moveTo(state.AXISX, state.AXISY);
+    indicators_.showGear(state.currentGear);
+    indicators_.showButtonsAndHat(state.reportBuffer6, state.reportBuffer7);
     applyReadBackValues();
     repaint(markerMoved);
 }
@@ -35,14 +37,16 @@ void LiveView::DVPclearDVPplot() {
 // drag uses, so the coupling keeps the gaps and marks pushed lines; nothing is written back.
 // The order gear-up, gear-down, left, right decides where pushed lines end up.
 void LiveView::applyReadBackValues() {
-    const LinePositions values = readBackPositions(state_);
-    if (takeArrived(PLOT_GEAR_LINES)) {
+    const LinePositions values = readBackPositions(link_.state());
+    if (link_.takeArrived(PLOT_GEAR_LINES)) {
         moveUnlessHeld(lines_.yLimitGearUp, PENDING_GEAR_UP, values.gearUp);
         moveUnlessHeld(lines_.yLimitGearDown, PENDING_GEAR_DOWN, values.gearDown);
     }
-    if (takeArrived(PLOT_X_LINE_1)) moveUnlessHeld(lines_.xLimit1, PENDING_X_LINE_1, values.left);
-    if (takeArrived(PLOT_X_LINE_2)) moveUnlessHeld(lines_.xLimit2, PENDING_X_LINE_2, values.right);
-    if ((state_.plotChanged & PLOT_SEQ_LINES) != 0) applySequentialValues(values);
+    if (link_.takeArrived(PLOT_X_LINE_1))
+        moveUnlessHeld(lines_.xLimit1, PENDING_X_LINE_1, values.left);
+    if (link_.takeArrived(PLOT_X_LINE_2))
+        moveUnlessHeld(lines_.xLimit2, PENDING_X_LINE_2, values.right);
+    if ((link_.state().plotChanged & PLOT_SEQ_LINES) != 0) applySequentialValues(values);
 }
 
 void LiveView::moveUnlessHeld(LimitLine* line, std::uint8_t lineFlag, double position) {
@@ -61,7 +65,8 @@ void LiveView::applySequentialValues(const LinePositions& values) {
                       values.seqDown + MIN_LINE_GAP <= values.seqUp &&
                       values.seqUp + MIN_LINE_GAP <= gearUp;
     if (!fits) {
-        const std::pair refused{state_.plotValues.seqDown, state_.plotValues.seqUp};
+        const LinePositions& reported = link_.state().plotValues;
+        const std::pair refused{reported.seqDown, reported.seqUp};
         if (refusedSequential_ != refused)
             writeDiagnosticLine("sequential lines read back as " + std::to_string(refused.first) +
                                 " and " + std::to_string(refused.second) +
@@ -69,7 +74,7 @@ void LiveView::applySequentialValues(const LinePositions& values) {
         refusedSequential_ = refused;
         return;
     }
-    takeArrived(PLOT_SEQ_LINES);
+    link_.takeArrived(PLOT_SEQ_LINES);
     refusedSequential_.reset();
     // The line that moves away from the other goes first, so that neither pushes the other.
     if (values.seqDown < lines_.yLimitSeqDown->position()) {
@@ -79,13 +84,6 @@ void LiveView::applySequentialValues(const LinePositions& values) {
         moveUnlessHeld(lines_.yLimitSeqUp, PENDING_SEQ_UP, values.seqUp);
         moveUnlessHeld(lines_.yLimitSeqDown, PENDING_SEQ_DOWN, values.seqDown);
     }
-}
-
-// Whether these values arrived since they were last applied; they count as applied from now.
-bool LiveView::takeArrived(std::uint8_t flag) {
-    if ((state_.plotChanged & flag) == 0) return false;
-    state_.plotChanged = static_cast<std::uint8_t>(state_.plotChanged & ~flag);
-    return true;
 }
 
 // Repaints only what changed: the new part of the trace and the marker's old and new places. A

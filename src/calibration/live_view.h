@@ -8,7 +8,6 @@
 #include <optional>
 #include <utility>
 
-#include "adapter/adapter_state.h"
 #include "indicators.h"
 #include "plot/limit_lines.h"
 #include "plot/marker.h"
@@ -16,12 +15,13 @@
 #include "plot/trace.h"
 #include "shifter/line_positions.h"
 
+class AdapterLink;
 class LimitLine;
 class WriteBack;
 
 class LiveView {
 public:
-    LiveView(AdapterState& state, PositionHistory& history, Trace& trace, Marker& marker,
+    LiveView(AdapterLink& link, PositionHistory& history, Trace& trace, Marker& marker,
              Indicators& indicators, const LimitLines& lines, const WriteBack& writeBack);
 
     void DVPupdate_plot_data();
@@ -29,12 +29,11 @@ public:
 
 private:
     void applyReadBackValues();
-    bool takeArrived(std::uint8_t flag);
     void applySequentialValues(const LinePositions& values);
     void moveUnlessHeld(LimitLine* line, std::uint8_t lineFlag, double position);
     void repaint(bool markerMoved);
 
-    AdapterState& state_;
+    AdapterLink& link_;
     PositionHistory& history_;
     Trace& trace_;
     Marker& marker_;

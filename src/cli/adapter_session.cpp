@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "adapter/adapter_state.h"
+#include "adapter/line_reports.h"
 #include "adapter/requests.h"
 #include "adapter_list.h"
 
@@ -16,23 +16,18 @@ constexpr int GAP_MS = ReportSender::REPORT_GAP_MS;
 // A read-back has a report gap before each of its reads.
 constexpr int READ_BACK_MS = static_cast<int>(READ_BACK_SELECTORS.size()) * GAP_MS;
 // Every connection sends two read-backs of its own: one when the adapter opens, one on the
-// identity reply. They may still be going out ahead of a command's reports.
-constexpr int CONNECTION_READ_BACKS = 2;
-constexpr int CONNECTION_SENDING_MS = CONNECTION_READ_BACKS * READ_BACK_MS;
+// identity reply. They may still be going out ahead of a command's reports, and bound how long
+// a wait may take.
+constexpr int CONNECTION_SENDING_MS = 2 * READ_BACK_MS;
 // How often a wait looks at what it waits for. Replies arrive as queued calls and the gaps are
 // timers, so the loop runs between looks anyway.
 constexpr int CHECK_INTERVAL_MS = 10;
-
-constexpr std::uint8_t ALL_LINE_FLAGS =
-    PLOT_GEAR_LINES | PLOT_X_LINE_1 | PLOT_X_LINE_2 | PLOT_SEQ_LINES;
 
 }  // namespace
 
 struct AdapterSession::Progress {
     bool finished = false;
     std::optional<QString> failedSend;  // what the report that could not be sent writes
-    // The number of model replies when the last read went out; a later one answers it.
-    std::optional<int> modelRepliesBeforeRead;
 };
 
 AdapterSession::AdapterSession(CliEnvironment& environment)
@@ -42,10 +37,8 @@ AdapterSession::AdapterSession(CliEnvironment& environment)
                          identified_ = true;
                          identity_ = identity;
                      });
-    QObject::connect(&link_, &AdapterLink::modelReported, &link_, [this](int model) {
-        model_ = static_cast<std::uint8_t>(model);
-        ++modelReplies_;
-    });
+    QObject::connect(&link_, &AdapterLink::modelReported, &link_,
+                     [this](int model) { model_ = static_cast<std::uint8_t>(model); });
 }
 
 AdapterSession::~AdapterSession() {
@@ -66,7 +59,7 @@ ExitCode AdapterSession::open(const QString& devicePath) {
             << "; shifterctl doctor tells why\n";
         return EXIT_NO_ADAPTER;
     }
-    link_.keepAliveTimer().start();
+    link_.startKeepAlive();
     if (!waitUntil([this] { return identified_; }, environment_.replyTimeoutMs)) {
         err << "the adapter at " << QString::fromStdString(path_)
             << " did not answer the identity request\n";
@@ -76,12 +69,8 @@ ExitCode AdapterSession::open(const QString& devicePath) {
 }
 
 ExitCode AdapterSession::awaitStoredValues() {
-    const bool answered = waitUntil(
-        [this] {
-            return modelReplies_ >= CONNECTION_READ_BACKS && allLineValuesArrived() &&
-                   !link_.isBusy();
-        },
-        CONNECTION_SENDING_MS + environment_.replyTimeoutMs);
+    const bool answered = waitUntil([this] { return link_.readsAnswered() && !link_.isBusy(); },
+                                    CONNECTION_SENDING_MS + environment_.replyTimeoutMs);
     if (answered) return EXIT_OK;
     environment_.err << "the adapter did not answer the read-back: " << missingAnswers() << '\n';
     return EXIT_NO_ANSWER;
@@ -101,15 +90,9 @@ ExitCode AdapterSession::send(const std::vector<PlannedReport>& reports, ReadAft
     const int sendingMs = static_cast<int>(sequence.steps.size()) * GAP_MS;
     link_.sender().run(std::move(sequence));
 
-    const auto answered = [this, progress, readAfter] {
-        if (readAfter == ReadAfter::Nothing) return true;
-        const bool modelAnswered =
-            progress->modelRepliesBeforeRead && modelReplies_ > *progress->modelRepliesBeforeRead;
-        return modelAnswered && (readAfter == ReadAfter::Model || allLineValuesArrived());
-    };
-    const bool done =
-        waitUntil([&] { return progress->finished && (progress->failedSend || answered()); },
-                  CONNECTION_SENDING_MS + sendingMs + environment_.replyTimeoutMs);
+    const bool done = waitUntil(
+        [&] { return progress->finished && (progress->failedSend || link_.readsAnswered()); },
+        CONNECTION_SENDING_MS + sendingMs + environment_.replyTimeoutMs);
     if (progress->failedSend) {
         environment_.err << "could not send " << *progress->failedSend << " to the adapter\n";
         return EXIT_NO_ANSWER;
@@ -119,30 +102,20 @@ ExitCode AdapterSession::send(const std::vector<PlannedReport>& reports, ReadAft
     return EXIT_NO_ANSWER;
 }
 
-// The reads go out after the writes, a report gap after the last of them. Line values that
-// arrived before the reads are forgotten, so that only answers to these reads count.
+// The reads go out after the writes, a report gap after the last of them, in the same sequence;
+// the link watches for their answer.
 void AdapterSession::appendReads(Sequence& sequence, ReadAfter readAfter,
                                  const std::shared_ptr<Progress>& progress) {
     if (readAfter == ReadAfter::Nothing) return;
-    Sequence reads;
-    if (readAfter == ReadAfter::Model)
-        reads.steps.push_back({true, [] { return readRequest(SELECT_MODEL); }, {}});
-    else
-        reads = readBackSequence();
+    Sequence reads =
+        readAfter == ReadAfter::Model ? link_.watchedModelRead() : link_.watchedReadBack();
     reads.steps.front().gapBefore = true;
-    reads.steps.front().build = [this, build = reads.steps.front().build] {
-        link_.state().plotChanged = 0;
-        return build();
-    };
-    for (std::size_t i = 0; i < reads.steps.size(); ++i) {
-        const bool last = i + 1 == reads.steps.size();
-        reads.steps[i].onSent = [this, progress, last](bool sent) {
+    for (SequenceStep& step : reads.steps) {
+        step.onSent = [progress, watch = std::move(step.onSent)](bool sent) {
             if (!sent) progress->failedSend = QStringLiteral("a read request");
-            // The model read comes last; the model reply after it answers this sequence.
-            if (last) progress->modelRepliesBeforeRead = modelReplies_;
-            return sent;
+            return watch ? watch(sent) : sent;
         };
-        sequence.steps.push_back(std::move(reads.steps[i]));
+        sequence.steps.push_back(std::move(step));
     }
 }
 
@@ -159,9 +132,11 @@ bool AdapterSession::waitUntil(const std::function<bool()>& done, int timeoutMs)
     QEventLoop loop;
     QTimer check;
     check.setInterval(CHECK_INTERVAL_MS);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    const auto quitWhenDone = [&] {
         if (done()) loop.quit();
-    });
+    };
+    QObject::connect(&check, &QTimer::timeout, &loop, quitWhenDone);
+    QObject::connect(&link_, &AdapterLink::readBackAnswered, &loop, quitWhenDone);
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
@@ -169,10 +144,6 @@ bool AdapterSession::waitUntil(const std::function<bool()>& done, int timeoutMs)
     deadline.start(timeoutMs);
     loop.exec();
     return done();
-}
-
-bool AdapterSession::allLineValuesArrived() {
-    return (link_.state().plotChanged & ALL_LINE_FLAGS) == ALL_LINE_FLAGS;
 }
 
 QString AdapterSession::missingAnswers() {
@@ -184,7 +155,7 @@ QString AdapterSession::missingAnswers() {
     }};
     QStringList missing;
     for (const auto& [flag, text] : LINE_REPLIES)
-        if ((link_.state().plotChanged & flag) == 0) missing << QLatin1String(text);
+        if ((link_.linesAwaited() & flag) != 0) missing << QLatin1String(text);
     if (!model_) missing << QStringLiteral("no model");
     return missing.isEmpty() ? QStringLiteral("its answers came too late")
                              : missing.join(QStringLiteral(", "));

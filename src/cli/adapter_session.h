@@ -61,7 +61,6 @@ private:
 
     // Runs the event loop until `done` holds or `timeoutMs` has passed; whether it holds.
     bool waitUntil(const std::function<bool()>& done, int timeoutMs);
-    bool allLineValuesArrived();
     QString missingAnswers();
     void appendReads(Sequence& sequence, ReadAfter readAfter,
                      const std::shared_ptr<Progress>& progress);
@@ -73,5 +72,4 @@ private:
     bool identified_ = false;
     protocol::AdapterIdentity identity_;
     std::optional<std::uint8_t> model_;
-    int modelReplies_ = 0;
 };

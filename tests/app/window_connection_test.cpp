@@ -337,7 +337,7 @@ void WindowConnectionTest::repliesReachAdapterState() {
     }
     WindowUnderTest& test = *replyWindow_;
     QSignalSpy modelReplies(test.window->link.get(), &AdapterLink::modelReported);
-    test.window->link->state() = stateBeforeReport();
+    test.window->link->stateForTests() = stateBeforeReport();
     diagnosticLines().clear();
     const std::size_t sentBefore = test.adapter().received().size();
 

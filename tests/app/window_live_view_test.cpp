@@ -247,8 +247,8 @@ void recordWandering(PositionHistory& history, std::size_t points) {
 }
 
 void tickAt(MyWidget& window, int x, int y) {
-    window.link->state().AXISX = static_cast<std::uint16_t>(x);
-    window.link->state().AXISY = static_cast<std::uint16_t>(y);
+    window.link->stateForTests().AXISX = static_cast<std::uint16_t>(x);
+    window.link->stateForTests().AXISY = static_cast<std::uint16_t>(y);
     window.DVPupdate_plot_data();
 }
 
@@ -342,9 +342,9 @@ void TestWindowLiveView::gearIndicator() {
     QFETCH(QList<int>, lit);
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
-    window.link->state().currentGear = 4;
+    window.link->stateForTests().currentGear = 4;
     window.DVPupdate_plot_data();  // a gear lit before must go out again
-    window.link->state().currentGear = static_cast<std::uint8_t>(gearByte);
+    window.link->stateForTests().currentGear = static_cast<std::uint8_t>(gearByte);
     window.DVPupdate_plot_data();
     QCOMPARE(litIndicators(window.gearButtons, BRIGHT), lit);
 }
@@ -379,11 +379,11 @@ void TestWindowLiveView::buttonAndHatIndicators() {
     QFETCH(QString, arrow);
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
-    window.link->state().reportBuffer6 = 255;
-    window.link->state().reportBuffer7 = 15;
+    window.link->stateForTests().reportBuffer6 = 255;
+    window.link->stateForTests().reportBuffer7 = 15;
     window.DVPupdate_plot_data();  // lit before, so the tick must put the idle grey back
-    window.link->state().reportBuffer6 = static_cast<std::uint8_t>(byteA);
-    window.link->state().reportBuffer7 = static_cast<std::uint8_t>(byteB);
+    window.link->stateForTests().reportBuffer6 = static_cast<std::uint8_t>(byteA);
+    window.link->stateForTests().reportBuffer7 = static_cast<std::uint8_t>(byteB);
     window.DVPupdate_plot_data();
     QCOMPARE(litIndicators(window.buttonsButtons, DARK), litButtons);
     QCOMPARE(litArrow(window), arrow);
@@ -435,16 +435,16 @@ void TestWindowLiveView::appliesOnlyTheFlaggedValues() {
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
     // The adapter's reply carries the sequential pair the wrong way round.
-    window.link->state().plotValues = {
+    window.link->stateForTests().plotValues = {
         .gearUp = 650, .gearDown = 250, .left = 200, .right = 800, .seqUp = 450, .seqDown = 550};
-    window.link->state().plotChanged = static_cast<std::uint8_t>(flags);
+    window.link->stateForTests().plotChanged = static_cast<std::uint8_t>(flags);
     window.DVPupdate_plot_data();
     QCOMPARE(Positions::of(window.lines), expected);
     QCOMPARE(window.link->state().plotChanged, std::uint8_t(0));
     QCOMPARE(window.lines_changed.flags(), std::uint8_t(0));  // nothing came within 10
 
     // The same values again: the lines stand there already, so nothing moves or is marked.
-    window.link->state().plotChanged = static_cast<std::uint8_t>(flags);
+    window.link->stateForTests().plotChanged = static_cast<std::uint8_t>(flags);
     window.DVPupdate_plot_data();
     QCOMPARE(Positions::of(window.lines), expected);
     QCOMPARE(window.link->state().plotChanged, std::uint8_t(0));
@@ -479,7 +479,7 @@ void TestWindowLiveView::sequentialValuesApplyOnlyBetweenTheGearLines() {
     DiagnosticCapture diagnostics;
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
-    AdapterState& state = window.link->state();
+    AdapterState& state = window.link->stateForTests();
     state.plotValues.seqDown = static_cast<std::uint16_t>(first);
     state.plotValues.seqUp = static_cast<std::uint16_t>(second);
     state.plotChanged = PLOT_SEQ_LINES;
@@ -509,8 +509,8 @@ void TestWindowLiveView::clearPlotThenOneTick() {
     window.DVPclearDVPplot();  // on an empty history
     QCOMPARE(window.positionHistory.size(), std::size_t(0));
     for (int tick = 0; tick < 3; ++tick) window.DVPupdate_plot_data();
-    window.link->state().AXISX = 100;
-    window.link->state().AXISY = 900;
+    window.link->stateForTests().AXISX = 100;
+    window.link->stateForTests().AXISY = 900;
     window.DVPupdate_plot_data();
     window.DVPclearDVPplot();
     QCOMPARE(window.positionHistory.size(), std::size_t(0));

@@ -66,8 +66,8 @@ void WindowUserPathsTest::clearPlotButtonClearsTraceAndHistory() {
     window.timer->start();
     for (const QPoint stick : {QPoint(100, 100), QPoint(900, 500), QPoint(300, 800)}) {
         const std::size_t recorded = window.positionHistory.size();
-        window.link->state().AXISX = static_cast<std::uint16_t>(stick.x());
-        window.link->state().AXISY = static_cast<std::uint16_t>(stick.y());
+        window.link->stateForTests().AXISX = static_cast<std::uint16_t>(stick.x());
+        window.link->stateForTests().AXISY = static_cast<std::uint16_t>(stick.y());
         QTRY_VERIFY(window.positionHistory.size() > recorded);
     }
     window.timer->stop();
