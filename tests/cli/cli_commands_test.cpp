@@ -72,8 +72,10 @@ bool onlyConnectionReports(const std::vector<ReceivedReport>& reports) {
 }
 
 // "name  value" lines, the names padded to one column, as a map.
-QMap<QString, QString> fieldsIn(const QString& text) {
-    QMap<QString, QString> fields;
+using Fields = QMap<QString, QString>;
+
+Fields fieldsIn(const QString& text) {
+    Fields fields;
     for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
         const QStringList parts = line.split(QRegularExpression(QStringLiteral(" {2,}")));
         fields.insert(parts.front(), parts.size() == 2 ? parts.back() : QStringLiteral("?"));
@@ -83,9 +85,9 @@ QMap<QString, QString> fieldsIn(const QString& text) {
 
 // The model and the lines of `read --json`, in the form fieldsIn gives; anything else in the
 // object shows as a field of its own.
-QMap<QString, QString> fieldsInJson(const QString& text) {
+Fields fieldsInJson(const QString& text) {
     QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
-    QMap<QString, QString> fields;
+    Fields fields;
     const QJsonObject lines = object.take("lines").toObject();
     for (auto line = lines.begin(); line != lines.end(); ++line)
         fields.insert(line.key(), line->isDouble() ? QString::number(line->toInt()) : "?");
@@ -468,12 +470,11 @@ void CliCommandsTest::listShowsEveryAdapter() {
 
 void CliCommandsTest::infoAndReadShowWhatTheAdapterStores_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QMap<QString, QString>>("shown");
+    QTest::addColumn<Fields>("shown");
     // Every line a value of its own, so that two lines shown swapped would show.
-    const QMap<QString, QString> stored{
-        {"model", "G29"}, {"gear-up", "720"}, {"gear-down", "280"}, {"left", "290"},
-        {"right", "710"}, {"seq-up", "620"},  {"seq-down", "380"}};
-    QMap<QString, QString> info = stored;
+    const Fields stored{{"model", "G29"}, {"gear-up", "720"}, {"gear-down", "280"}, {"left", "290"},
+                        {"right", "710"}, {"seq-up", "620"},  {"seq-down", "380"}};
+    Fields info = stored;
     info.insert("adapter", "sim:0");
     info.insert("device code", QString::number(SimulatedAdapter::DEVICE_CODE));
     info.insert("firmware", QString::number(SimulatedAdapter::FIRMWARE_VERSION));
@@ -484,7 +485,7 @@ void CliCommandsTest::infoAndReadShowWhatTheAdapterStores_data() {
 
 void CliCommandsTest::infoAndReadShowWhatTheAdapterStores() {
     QFETCH(QStringList, arguments);
-    QFETCH(QMap<QString, QString>, shown);
+    QFETCH(Fields, shown);
     CliUnderTest cli;
     cli.adapter().setStored(StoredValues{720, 280, 290, 710, 380, 620, MODEL_G29, false});
 
