@@ -36,6 +36,8 @@ public:
 
     // Sends maintenance mode every KEEP_ALIVE_MS from now until close().
     void startKeepAlive();
+    // For tests that fire the keep-alive without waiting its period.
+    QTimer& keepAliveTimerForTests() { return keepAlive_; }
 
     // Connects only to the adapter listed under this path from now on; empty: the first listed.
     void selectDevicePath(std::string path) { connection_.selectDevicePath(std::move(path)); }
