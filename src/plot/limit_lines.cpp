@@ -58,6 +58,12 @@ LimitLines createLimitLines(PlotArea* plot) {
     return lines;
 }
 
+LimitLine* lineOf(const LimitLines& lines, LineMember position) {
+    for (const LineSetup& setup : LINE_SETUPS)
+        if (setup.position == position) return lines.*setup.line;
+    return nullptr;
+}
+
 LinePositions positionsOf(const LimitLines& lines) {
     LinePositions positions;
     for (const LineSetup& setup : LINE_SETUPS)

@@ -22,5 +22,7 @@ struct LimitLines {
 // middle column as it stands at start. Nothing moves, so nothing is notified.
 LimitLines createLimitLines(PlotArea* plot);
 
+// The plot's line for one of the six positions.
+LimitLine* lineOf(const LimitLines& lines, LineMember position);
 // Where the lines stand, as the adapter would store them (each position's integer part).
 LinePositions positionsOf(const LimitLines& lines);

@@ -14,8 +14,8 @@ std::uint16_t valueAt(const OutputReport& report, std::size_t first) {
 }
 }  // namespace
 
-std::uint8_t gearAt(std::uint16_t x, std::uint16_t y, const StoredValues& lines) {
-    const int column = x < lines.xLine1 ? 0 : x > lines.xLine2 ? 2 : 1;
+std::uint8_t gearAt(std::uint16_t x, std::uint16_t y, const LinePositions& lines) {
+    const int column = x < lines.left ? 0 : x > lines.right ? 2 : 1;
     if (y > lines.gearUp) return static_cast<std::uint8_t>(1u << (2 * column));
     if (y < lines.gearDown) return static_cast<std::uint8_t>(1u << (2 * column + 1));
     return 0;
@@ -43,7 +43,7 @@ void AdapterModel::followStickPath(std::chrono::milliseconds sinceStart) {
     const StickSample sample = stickPath_(sinceStart);
     stickX_ = sample.x;
     stickY_ = sample.y;
-    gear_ = gearAt(sample.x, sample.y, stored_);
+    gear_ = gearAt(sample.x, sample.y, stored_.lines);
     buttonsA_ = sample.buttonsA;
     buttonsB_ = sample.buttonsB;
 }
@@ -63,11 +63,12 @@ InputBytes AdapterModel::replyTo(const OutputReport& report) const {
     if (selector == SELECT_IDENTITY)
         return inputReport(REPLY_IDENTITY, 0, DEVICE_CODE, 0, FIRMWARE_VERSION);
     if (selector == READ_BACK_SELECTORS[0])
-        return twoValues(REPLY_GEAR_LINES, stored_.gearUp, stored_.gearDown);
+        return twoValues(REPLY_GEAR_LINES, stored_.lines.gearUp, stored_.lines.gearDown);
     if (selector == READ_BACK_SELECTORS[1])
-        return twoValues(REPLY_SEQ_LINES, stored_.seqDown, stored_.seqUp);
-    if (selector == READ_BACK_SELECTORS[2]) return twoValues(REPLY_X_LINE_1, 0, stored_.xLine1);
-    if (selector == READ_BACK_SELECTORS[3]) return twoValues(REPLY_X_LINE_2, 0, stored_.xLine2);
+        return twoValues(REPLY_SEQ_LINES, stored_.lines.seqDown, stored_.lines.seqUp);
+    if (selector == READ_BACK_SELECTORS[2]) return twoValues(REPLY_X_LINE_1, 0, stored_.lines.left);
+    if (selector == READ_BACK_SELECTORS[3])
+        return twoValues(REPLY_X_LINE_2, 0, stored_.lines.right);
     if (selector == SELECT_MODEL) return inputReport(REPLY_MODEL, stored_.model, 0, 0, 0);
     return {};
 }
@@ -75,18 +76,18 @@ InputBytes AdapterModel::replyTo(const OutputReport& report) const {
 void AdapterModel::store(const OutputReport& report) {
     switch (report[1]) {
         case CMD_GEAR_LINES:
-            stored_.gearUp = valueAt(report, 2);
-            stored_.gearDown = valueAt(report, 4);
+            stored_.lines.gearUp = valueAt(report, 2);
+            stored_.lines.gearDown = valueAt(report, 4);
             break;
         case CMD_SEQ_LINES:
-            stored_.seqDown = valueAt(report, 2);
-            stored_.seqUp = valueAt(report, 4);
+            stored_.lines.seqDown = valueAt(report, 2);
+            stored_.lines.seqUp = valueAt(report, 4);
             break;
         case CMD_X_LINE_1:
-            stored_.xLine1 = valueAt(report, 4);
+            stored_.lines.left = valueAt(report, 4);
             break;
         case CMD_X_LINE_2:
-            stored_.xLine2 = valueAt(report, 4);
+            stored_.lines.right = valueAt(report, 4);
             break;
         case CMD_WRITE_SETTING:
             if (report[2] == SETTING_AUTO_CALIBRATION) stored_.autoCalibration = report[3] != 0;

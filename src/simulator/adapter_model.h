@@ -34,26 +34,24 @@
 
 #include "adapter/protocol.h"
 #include "scripted_stick.h"
+#include "shifter/line_positions.h"
 #include "shifter/shifter_models.h"
 
+// What the adapter keeps: the six lines, the model and the automatic-calibration setting.
 struct StoredValues {
-    std::uint16_t gearUp = 700;
-    std::uint16_t gearDown = 300;
-    std::uint16_t xLine1 = 300;
-    std::uint16_t xLine2 = 370;
-    std::uint16_t seqDown = 400;
-    std::uint16_t seqUp = 600;
+    LinePositions lines{
+        .gearUp = 700, .gearDown = 300, .left = 300, .right = 370, .seqUp = 600, .seqDown = 400};
     std::uint8_t model = MODEL_G27;
     bool autoCalibration = false;
 
     friend bool operator==(const StoredValues&, const StoredValues&) = default;
 };
 
-// The gear byte for a stick at (x, y) against the stored lines: left of the left line, between
+// The gear byte for a stick at (x, y) against the lines: left of the left line, between
 // the two, or right of the right line picks the column (gears 1-2, 3-4, 5-6); above the gear-up
 // line the odd gear, below the gear-down line the even one, in between neutral. Gear n is bit
 // n - 1 (1, 2, 4, ... 32); neutral is 0. A stick on a line is not past it.
-std::uint8_t gearAt(std::uint16_t x, std::uint16_t y, const StoredValues& lines);
+std::uint8_t gearAt(std::uint16_t x, std::uint16_t y, const LinePositions& lines);
 
 // Where the stick is and what is pressed, at a time since the position stream started.
 using StickPath = std::function<StickSample(std::chrono::milliseconds sinceStart)>;

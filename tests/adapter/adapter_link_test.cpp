@@ -114,7 +114,13 @@ void AdapterLinkTest::connectingSendsIdentityAndReadBackThenOneMore() {
     QFETCH(bool, keepAliveDuringSequence);
     QFETCH(QStringList, expected);
     Link link;
-    link.adapter().setStored({710, 290, 310, 380, 410, 590, MODEL_G29, false});
+    link.adapter().setStored({.lines = {.gearUp = 710,
+                                        .gearDown = 290,
+                                        .left = 310,
+                                        .right = 380,
+                                        .seqUp = 590,
+                                        .seqDown = 410},
+                              .model = MODEL_G29});
     QSignalSpy models(&link.api, &AdapterLink::modelReported);
 
     link.tick();

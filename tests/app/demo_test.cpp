@@ -112,9 +112,10 @@ void DemoTest::connectsAtTheWatchdogsFirstTicks() {
 // right 370 (the right line starts at 700 in the window), gear-up 700, gear-down 300,
 // sequential up 600 and down 400; and the model G27.
 void DemoTest::linesStandAtTheStoredValues() {
-    const Positions stored{300, 370, 700, 600, 400, 300};
-    QCOMPARE(Positions::of(adapter().stored()), stored);
-    QTRY_COMPARE_WITH_TIMEOUT(Positions::of(window().lines), stored, 5000);
+    const LinePositions stored = {
+        .gearUp = 700, .gearDown = 300, .left = 300, .right = 370, .seqUp = 600, .seqDown = 400};
+    QCOMPARE(adapter().stored().lines, stored);
+    QTRY_COMPARE_WITH_TIMEOUT(positionsShown(window().lines), stored, 5000);
     QTRY_COMPARE(window().buttonG27->styleSheet(), QLatin1String(DARK));
 }
 
@@ -202,7 +203,7 @@ void DemoTest::draggedLineIsStoredAndReadBack() {
     QVERIFY2(qAbs(dragged - 250) < 5, qPrintable(QString::number(dragged)));
 
     const auto stored = static_cast<std::uint16_t>(std::trunc(dragged));
-    QTRY_COMPARE(adapter().stored().xLine1, stored);
+    QTRY_COMPARE(adapter().stored().lines.left, stored);
 
     diagnostics_->lines.clear();
     QTest::mouseClick(window().button1DVP, Qt::LeftButton);
@@ -214,7 +215,7 @@ void DemoTest::draggedLineIsStoredAndReadBack() {
     QTRY_COMPARE(left->position(), double(stored));
     QTRY_VERIFY(!window().link->isBusy());
     QCOMPARE(left->position(), double(stored));
-    QCOMPARE(adapter().stored().xLine1, stored);
+    QCOMPARE(adapter().stored().lines.left, stored);
 }
 
 QTEST_MAIN(DemoTest)

@@ -50,7 +50,8 @@ QString litArrow(const MyWidget& window) {
     return lit;
 }
 
-constexpr Positions START{300, 700, 700, 600, 400, 300};
+constexpr LinePositions START{
+    .gearUp = 700, .gearDown = 300, .left = 300, .right = 700, .seqUp = 600, .seqDown = 400};
 
 // Whether the plot draws the marker's green dot, and only one, with its middle within a pixel
 // of `expected`: read from the pixels, not from what the marker holds.
@@ -398,19 +399,20 @@ void TestWindowLiveView::buttonAndHatIndicators() {
 void TestWindowLiveView::readBackValuesMoveLinesAndSendNothing() {
     WindowUnderTest test;
     StoredValues stored;
-    stored.gearUp = 350;
-    stored.gearDown = 100;
-    stored.xLine1 = 400;
-    stored.xLine2 = 405;
-    stored.seqDown = 200;
-    stored.seqUp = 250;
+    stored.lines = {
+        .gearUp = 350, .gearDown = 100, .left = 400, .right = 405, .seqUp = 250, .seqDown = 200};
     test.adapter().setStored(stored);
     QVERIFY(test.connectAndSettle());
     MyWidget& window = *test.window;
-    QCOMPARE(Positions::of(window.lines), START);
+    QCOMPARE(positionsShown(window.lines), START);
 
     window.DVPupdate_plot_data();
-    QCOMPARE(Positions::of(window.lines), (Positions{395, 405, 350, 250, 200, 100}));
+    QCOMPARE(positionsShown(window.lines), (LinePositions{.gearUp = 350,
+                                                          .gearDown = 100,
+                                                          .left = 395,
+                                                          .right = 405,
+                                                          .seqUp = 250,
+                                                          .seqDown = 200}));
     // A push to exactly 10 marks the pusher too: the gear-up line pushed the sequential-up line.
     QCOMPARE(window.lines_changed.flags(), PENDING_SEQ_DOWN | PENDING_SEQ_UP | PENDING_GEAR_UP |
                                                PENDING_X_LINE_2 | PENDING_X_LINE_1);
@@ -424,17 +426,35 @@ void TestWindowLiveView::readBackValuesMoveLinesAndSendNothing() {
 
 void TestWindowLiveView::appliesOnlyTheFlaggedValues_data() {
     QTest::addColumn<int>("flags");
-    QTest::addColumn<Positions>("expected");
+    QTest::addColumn<LinePositions>("expected");
     // Slots: gear-up 650, gear-down 250, left 200, right 800, sequential 450 and 550.
-    QTest::newRow("gear lines and right line") << 5 << Positions{300, 800, 650, 600, 400, 250};
-    QTest::newRow("left line") << 2 << Positions{200, 700, 700, 600, 400, 300};
-    QTest::newRow("sequential lines by size") << 8 << Positions{300, 700, 700, 550, 450, 300};
+    QTest::newRow("gear lines and right line") << 5
+                                               << LinePositions{.gearUp = 650,
+                                                                .gearDown = 250,
+                                                                .left = 300,
+                                                                .right = 800,
+                                                                .seqUp = 600,
+                                                                .seqDown = 400};
+    QTest::newRow("left line") << 2
+                               << LinePositions{.gearUp = 700,
+                                                .gearDown = 300,
+                                                .left = 200,
+                                                .right = 700,
+                                                .seqUp = 600,
+                                                .seqDown = 400};
+    QTest::newRow("sequential lines by size") << 8
+                                              << LinePositions{.gearUp = 700,
+                                                               .gearDown = 300,
+                                                               .left = 300,
+                                                               .right = 700,
+                                                               .seqUp = 550,
+                                                               .seqDown = 450};
     QTest::newRow("none") << 0 << START;
 }
 
 void TestWindowLiveView::appliesOnlyTheFlaggedValues() {
     QFETCH(int, flags);
-    QFETCH(Positions, expected);
+    QFETCH(LinePositions, expected);
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
     // The adapter's reply carries the sequential pair the wrong way round.
@@ -442,14 +462,14 @@ void TestWindowLiveView::appliesOnlyTheFlaggedValues() {
         .gearUp = 650, .gearDown = 250, .left = 200, .right = 800, .seqUp = 450, .seqDown = 550};
     window.link->stateForTests().plotChanged = static_cast<std::uint8_t>(flags);
     window.DVPupdate_plot_data();
-    QCOMPARE(Positions::of(window.lines), expected);
+    QCOMPARE(positionsShown(window.lines), expected);
     QCOMPARE(window.link->state().plotChanged, std::uint8_t(0));
     QCOMPARE(window.lines_changed.flags(), std::uint8_t(0));  // nothing came within 10
 
     // The same values again: the lines stand there already, so nothing moves or is marked.
     window.link->stateForTests().plotChanged = static_cast<std::uint8_t>(flags);
     window.DVPupdate_plot_data();
-    QCOMPARE(Positions::of(window.lines), expected);
+    QCOMPARE(positionsShown(window.lines), expected);
     QCOMPARE(window.link->state().plotChanged, std::uint8_t(0));
     QCOMPARE(window.lines_changed.flags(), std::uint8_t(0));
 }
@@ -490,14 +510,15 @@ void TestWindowLiveView::sequentialValuesApplyOnlyBetweenTheGearLines() {
     window.DVPupdate_plot_data();
     window.DVPupdate_plot_data();
 
-    const Positions expected = applied ? Positions{300,
-                                                   700,
-                                                   700,
-                                                   double(std::max(first, second)),
-                                                   double(std::min(first, second)),
-                                                   300}
-                                       : START;
-    QCOMPARE(Positions::of(window.lines), expected);
+    const LinePositions expected =
+        applied ? LinePositions{.gearUp = 700,
+                                .gearDown = 300,
+                                .left = 300,
+                                .right = 700,
+                                .seqUp = static_cast<std::uint16_t>(std::max(first, second)),
+                                .seqDown = static_cast<std::uint16_t>(std::min(first, second))}
+                : START;
+    QCOMPARE(positionsShown(window.lines), expected);
     QCOMPARE(int(window.lines_changed.flags()), pending);
     QCOMPARE(state.plotChanged, applied ? std::uint8_t(0) : std::uint8_t(PLOT_SEQ_LINES));
     const QStringList refusal{QStringLiteral("sequential lines read back as %1 and %2 do not fit "

@@ -243,7 +243,7 @@ void WindowPlotTest::dragEndingDuringReadBackWins() {
     test.window->DVPupdate_plot_data();  // takes in the connection's read-backs
     QCOMPARE(test.window->link->state().plotChanged, std::uint8_t(0));
     StoredValues stored = test.adapter().stored();
-    stored.xLine1 = 250;
+    stored.lines.left = 250;
     test.adapter().setStored(stored);
     LimitLines& lines = test.window->lines;
 
@@ -259,7 +259,7 @@ void WindowPlotTest::dragEndingDuringReadBackWins() {
     QCOMPARE(lines.xLimit1->position(), 250.0);
 
     QTRY_VERIFY(!test.window->link->isBusy());
-    QCOMPARE(test.adapter().stored().gearUp, std::uint16_t(dropped));
+    QCOMPARE(test.adapter().stored().lines.gearUp, std::uint16_t(dropped));
     test.window->DVPupdate_plot_data();
     QCOMPARE(lines.yLimitGearUp->position(), dropped);
 }

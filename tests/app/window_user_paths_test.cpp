@@ -33,8 +33,8 @@ int tracePixels(PlotArea& plot) {
 // What the simulated adapter stores at first, where the lines stand at start.
 StoredValues storedAtStart() {
     StoredValues stored;
-    stored.xLine1 = 300;
-    stored.xLine2 = 700;
+    stored.lines.left = 300;
+    stored.lines.right = 700;
     return stored;
 }
 
@@ -79,15 +79,16 @@ void WindowUserPathsTest::readValuesButtonReadsBackAndTheNextTickMovesTheLines()
     test.adapter().setStored(storedAtStart());
     QVERIFY(test.connectAndSettle());
     MyWidget& window = *test.window;
-    const Positions before = Positions::of(window.lines);
-    QCOMPARE(before, (Positions{300, 700, 700, 600, 400, 300}));
+    const LinePositions before = positionsShown(window.lines);
+    QCOMPARE(before, (LinePositions{.gearUp = 700,
+                                    .gearDown = 300,
+                                    .left = 300,
+                                    .right = 700,
+                                    .seqUp = 600,
+                                    .seqDown = 400}));
     StoredValues stored = storedAtStart();
-    stored.xLine1 = 200;
-    stored.xLine2 = 800;
-    stored.gearUp = 650;
-    stored.seqUp = 550;
-    stored.seqDown = 450;
-    stored.gearDown = 250;
+    stored.lines = {
+        .gearUp = 650, .gearDown = 250, .left = 200, .right = 800, .seqUp = 550, .seqDown = 450};
     test.adapter().setStored(stored);
     QSignalSpy modelReplies(window.link.get(), &AdapterLink::modelReported);
 
@@ -96,10 +97,15 @@ void WindowUserPathsTest::readValuesButtonReadsBackAndTheNextTickMovesTheLines()
     const std::vector<ReceivedReport> received = test.adapter().received();
     QCOMPARE(reportTexts(received), READ_BACK);
     QCOMPARE(reportsTooEarly(received), QStringList());
-    QCOMPARE(Positions::of(window.lines), before);
+    QCOMPARE(positionsShown(window.lines), before);
 
     window.timer->start();
-    QTRY_COMPARE(Positions::of(window.lines), (Positions{200, 800, 650, 550, 450, 250}));
+    QTRY_COMPARE(positionsShown(window.lines), (LinePositions{.gearUp = 650,
+                                                              .gearDown = 250,
+                                                              .left = 200,
+                                                              .right = 800,
+                                                              .seqUp = 550,
+                                                              .seqDown = 450}));
     window.timer->stop();
     QCOMPARE(reportTexts(test.adapter().received()), READ_BACK);
 }

@@ -149,7 +149,10 @@ void CliCommandsTest::cleanup() {
 void CliCommandsTest::saveThenLoadRestoresLinesAndModel() {
     CliUnderTest cli;
     // Each line at a bound, so that both bytes of every value count.
-    const StoredValues saved{1014, 1, 1, 1014, 11, 1004, MODEL_G25, false};
+    const StoredValues saved{
+        .lines =
+            {.gearUp = 1014, .gearDown = 1, .left = 1, .right = 1014, .seqUp = 1004, .seqDown = 11},
+        .model = MODEL_G25};
     cli.adapter().setStored(saved);
     const QString path = folder_->filePath("backup.json");
 
@@ -339,9 +342,9 @@ void CliCommandsTest::setWritesOnlyTheReportsOfTheNamedLines() {
 
     QCOMPARE(cli.run({"set", "left=290", "gear-up=720", "seq-down=390"}), 0);
     StoredValues expected;
-    expected.gearUp = 720;
-    expected.seqDown = 390;
-    expected.xLine1 = 290;
+    expected.lines.gearUp = 720;
+    expected.lines.seqDown = 390;
+    expected.lines.left = 290;
     QCOMPARE(cli.adapter().stored(), expected);
     const std::vector<ReceivedReport> received = withoutKeepAlives(cli.adapter().received());
     // Each report carries its other line as the adapter stored it.
@@ -487,7 +490,13 @@ void CliCommandsTest::infoAndReadShowWhatTheAdapterStores() {
     QFETCH(QStringList, arguments);
     QFETCH(Fields, shown);
     CliUnderTest cli;
-    cli.adapter().setStored(StoredValues{720, 280, 290, 710, 380, 620, MODEL_G29, false});
+    cli.adapter().setStored(StoredValues{.lines = {.gearUp = 720,
+                                                   .gearDown = 280,
+                                                   .left = 290,
+                                                   .right = 710,
+                                                   .seqUp = 620,
+                                                   .seqDown = 380},
+                                         .model = MODEL_G29});
 
     QCOMPARE(cli.run(arguments), 0);
     QCOMPARE(arguments.contains("--json") ? fieldsInJson(cli.outText) : fieldsIn(cli.outText),
@@ -515,7 +524,7 @@ void CliCommandsTest::deviceChoosesAmongSeveral() {
     QFETCH(QString, message);
     CliUnderTest cli(2);
     StoredValues second;
-    second.gearUp = 810;
+    second.lines.gearUp = 810;
     cli.adapter(1).setStored(second);
 
     QCOMPARE(cli.run(arguments), exitCode);

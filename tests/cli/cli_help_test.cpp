@@ -132,7 +132,8 @@ void CliHelpTest::everyCommandTheHelpListsRuns() {
     if (arguments.isEmpty()) QFAIL("the help lists a command that this test does not run");
     const QString file = folder_.filePath("calibration.json");
     Calibration calibration;
-    calibration.lines = {720, 280, 290, 710, 620, 380};
+    calibration.lines = {
+        .gearUp = 720, .gearDown = 280, .left = 290, .right = 710, .seqUp = 620, .seqDown = 380};
     calibration.model = MODEL_G25;
     calibration.saved = QDateTime::currentDateTimeUtc();
     QCOMPARE(writeFileAtomically(file, calibrationJson(calibration), true), QString());

@@ -21,7 +21,7 @@ QList<int> gearsAlongTheScript(const ScriptedStick& stick, int loops) {
     QList<int> gears;
     for (std::chrono::milliseconds time{0}; time < ScriptedStick::LOOP_TIME * loops; time += 10ms) {
         const StickSample sample = stick.at(time);
-        const int gear = gearAt(sample.x, sample.y, StoredValues{});
+        const int gear = gearAt(sample.x, sample.y, StoredValues{}.lines);
         if (gears.isEmpty() || gears.last() != gear) gears.append(gear);
     }
     return gears;
@@ -72,8 +72,8 @@ void SimulatorTest::gearAtTheStoredLines() {
     QFETCH(int, y);
     QFETCH(int, left);
     QFETCH(int, gear);
-    StoredValues lines;
-    lines.xLine1 = static_cast<std::uint16_t>(left);
+    LinePositions lines = StoredValues{}.lines;
+    lines.left = static_cast<std::uint16_t>(left);
     QCOMPARE(int(gearAt(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), lines)),
              gear);
 }
@@ -138,9 +138,9 @@ void SimulatorTest::streamFollowsThePathWithTheGearOfTheStoredLines() {
     QTRY_COMPARE(reader.last(REPLY_POSITION), inGear1);
 
     // The same stick is in gear 3 once the left line has moved past it; replies carry it too.
-    StoredValues lines;
-    lines.xLine1 = 100;
-    adapter.setStored(lines);
+    StoredValues stored;
+    stored.lines.left = 100;
+    adapter.setStored(stored);
     const Bytes inGear3{0, REPLY_POSITION, 3, 92, 0, 150, 4, 128, 16};
     QTRY_COMPARE(reader.last(REPLY_POSITION), inGear3);
     QVERIFY(devices[0]->send(readRequest(SELECT_IDENTITY)));

@@ -1,21 +1,34 @@
 #pragma once
-// Where the six limit lines stand, in plot units: read from the lines on the plot or from what a
-// simulated adapter stores, so that a test compares all six in one go.
+// Where the six limit lines stand on the plot, as one LinePositions, so that a test compares all
+// six in one go with what a simulated adapter stores or with a table's values. A line that stands
+// between two whole values shows as NOT_WHOLE, which no line's bounds allow, so that it never
+// passes for the whole value below it.
+
+#include <QTest>
+#include <cmath>
 
 #include "plot/limit_line.h"
 #include "plot/limit_lines.h"
-#include "simulator/simulated_adapter.h"
+#include "shifter/line_positions.h"
 
-struct Positions {
-    double left, right, gearUp, seqUp, seqDown, gearDown;
-    static Positions of(const LimitLines& lines) {
-        return {lines.xLimit1->position(),       lines.xLimit2->position(),
-                lines.yLimitGearUp->position(),  lines.yLimitSeqUp->position(),
-                lines.yLimitSeqDown->position(), lines.yLimitGearDown->position()};
+inline constexpr std::uint16_t NOT_WHOLE = 65535;
+
+inline LinePositions positionsShown(const LimitLines& lines) {
+    LinePositions shown;
+    for (const LineDefinition& definition : LINE_DEFINITIONS) {
+        const double position = lineOf(lines, definition.member)->position();
+        shown.*definition.member =
+            position == std::trunc(position) ? storedPosition(position) : NOT_WHOLE;
     }
-    static Positions of(const StoredValues& stored) {
-        return {double(stored.xLine1), double(stored.xLine2),  double(stored.gearUp),
-                double(stored.seqUp),  double(stored.seqDown), double(stored.gearDown)};
-    }
-    bool operator==(const Positions&) const = default;
-};
+    return shown;
+}
+
+// Found by QCOMPARE through argument-dependent lookup, so it lives beside LinePositions.
+inline char* toString(const LinePositions& positions) {
+    QString text;
+    for (const LineDefinition& definition : LINE_DEFINITIONS)
+        text += QStringLiteral("%1 %2 ")
+                    .arg(QLatin1String(definition.name))
+                    .arg(positions.*definition.member);
+    return QTest::toString(text.trimmed());
+}
