@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 
+#include "simulator/demo_adapter.h"
 #include "simulator/scripted_stick.h"
 #include "simulator/simulated_adapter.h"
 
@@ -15,13 +16,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The gear byte of the script at every report of the first `loops` walks, consecutive repeats
-// folded into one.
+// The gear byte of the script at every report of the first `loops` walks, against the lines
+// the demo's adapter has stored, consecutive repeats folded into one.
 QList<int> gearsAlongTheScript(const ScriptedStick& stick, int loops) {
     QList<int> gears;
     for (std::chrono::milliseconds time{0}; time < ScriptedStick::LOOP_TIME * loops; time += 10ms) {
         const StickSample sample = stick.at(time);
-        const int gear = gearAt(sample.x, sample.y, StoredValues{});
+        const int gear = gearAt(sample.x, sample.y, demoStoredValues());
         if (gears.isEmpty() || gears.last() != gear) gears.append(gear);
     }
     return gears;
