@@ -31,15 +31,22 @@ QSize ColumnScrollArea::minimumSizeHint() const {
             QScrollArea::minimumSizeHint().height()};
 }
 
+int ColumnScrollArea::minimumWidthAt(int height) const {
+    return widget()->minimumSizeHint().width() +
+           (columnFits(height) ? 0 : verticalScrollBar()->sizeHint().width());
+}
+
 void ColumnScrollArea::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
-    if (columnFits() == fitted_) return;
-    fitted_ = columnFits();
+    const bool fits = columnFits(viewport()->height());
+    if (fits == fitted_) return;
+    fitted_ = fits;
     updateGeometry();  // the scroll bar comes or goes: ask for its width, or give it back
 }
 
-bool ColumnScrollArea::columnFits() const {
-    return widget()->minimumSizeHint().height() <= viewport()->height();
+// The area has no frame and no horizontal scroll bar: the column gets the area's whole height.
+bool ColumnScrollArea::columnFits(int height) const {
+    return widget()->minimumSizeHint().height() <= height;
 }
 
 int ColumnScrollArea::scrollBarWidth() const {
