@@ -128,11 +128,16 @@ ScriptedStick::Point ScriptedStick::restingPoint(int gear) {
 }
 
 StickSample ScriptedStick::at(std::chrono::milliseconds sinceStart) const {
-    const Point point = pathPoint(sinceStart);
     const std::int64_t step = sinceStart / NOISE_STEP;
-    const std::chrono::milliseconds inLoop = sinceStart % LOOP_TIME;
-    return {onPlot(point.x + noise(step, 0)), onPlot(point.y + noise(step, 1)),
-            pressedAt(BUTTON_PRESSES, inLoop, 0), pressedAt(HAT_PUSHES, inLoop, HAT_AT_REST)};
+    const auto withNoise = [&](Point point, std::uint8_t buttonsA, std::uint8_t buttonsB) {
+        return StickSample{onPlot(point.x + noise(step, 0)), onPlot(point.y + noise(step, 1)),
+                           buttonsA, buttonsB};
+    };
+    if (sinceStart < LEAD_IN) return withNoise(restingPoint(0), 0, HAT_AT_REST);
+    const std::chrono::milliseconds inScript = sinceStart - LEAD_IN;
+    const std::chrono::milliseconds inLoop = inScript % LOOP_TIME;
+    return withNoise(pathPoint(inScript), pressedAt(BUTTON_PRESSES, inLoop, 0),
+                     pressedAt(HAT_PUSHES, inLoop, HAT_AT_REST));
 }
 
 int ScriptedStick::noise(std::int64_t step, int axis) const {
