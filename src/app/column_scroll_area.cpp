@@ -22,18 +22,17 @@ ColumnScrollArea::ColumnScrollArea(QLayout* column) {
 }
 
 QSize ColumnScrollArea::sizeHint() const {
-    return widget()->sizeHint() + QSize(scrollBarWidth(), 0);
+    return widget()->sizeHint() + QSize(scrollBarWidth(fitted_), 0);
 }
 
 // As narrow as the column, as short as a scroll area can be.
 QSize ColumnScrollArea::minimumSizeHint() const {
-    return {widget()->minimumSizeHint().width() + scrollBarWidth(),
+    return {widget()->minimumSizeHint().width() + scrollBarWidth(fitted_),
             QScrollArea::minimumSizeHint().height()};
 }
 
 int ColumnScrollArea::minimumWidthAt(int height) const {
-    return widget()->minimumSizeHint().width() +
-           (columnFits(height) ? 0 : verticalScrollBar()->sizeHint().width());
+    return widget()->minimumSizeHint().width() + scrollBarWidth(columnFits(height));
 }
 
 void ColumnScrollArea::resizeEvent(QResizeEvent* event) {
@@ -49,6 +48,6 @@ bool ColumnScrollArea::columnFits(int height) const {
     return widget()->minimumSizeHint().height() <= height;
 }
 
-int ColumnScrollArea::scrollBarWidth() const {
-    return fitted_ ? 0 : verticalScrollBar()->sizeHint().width();
+int ColumnScrollArea::scrollBarWidth(bool fits) const {
+    return fits ? 0 : verticalScrollBar()->sizeHint().width();
 }

@@ -27,8 +27,8 @@ protected:
 
 private:
     bool columnFits(int height) const;
-    // The width the vertical scroll bar adds beside the column: none while the column fits.
-    int scrollBarWidth() const;
+    // The width the vertical scroll bar adds beside the column: none where the column fits.
+    int scrollBarWidth(bool fits) const;
 
     bool fitted_ = true;
 };

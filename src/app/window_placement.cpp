@@ -19,10 +19,14 @@ QSize windowAroundPlot(const MyWidget& window, int side) {
             margins.top() + side + margins.bottom()};
 }
 
+// Room for a window manager's borders and title bar, which are not known before the window is
+// first shown.
+constexpr QSize FRAME_ALLOWANCE(10, 40);
+
 // A screen too small for the plot's minimum side lowers the minimum to the largest square for
-// which the window fits the available area.
+// which the window, with its frame, fits the available area.
 int plotSideThatFits(MyWidget& window, const QRect& available) {
-    const QSize wanted = windowAroundPlot(window, MyWidget::PLOT_MINIMUM_SIDE);
+    const QSize wanted = windowAroundPlot(window, MyWidget::PLOT_MINIMUM_SIDE) + FRAME_ALLOWANCE;
     const int excess =
         std::max(wanted.width() - available.width(), wanted.height() - available.height());
     if (excess <= 0) return MyWidget::PLOT_MINIMUM_SIDE;

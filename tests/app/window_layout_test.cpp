@@ -131,7 +131,7 @@ private slots:
 
 void WindowLayoutTest::initTestCase() {
     setUpApplication(*qApp);  // the program's style and palette, which the sizes depend on
-    QCOMPARE(QGuiApplication::screens().size(), 3);
+    QCOMPARE(QGuiApplication::screens().size(), 4);
 }
 
 void WindowLayoutTest::rightColumnInOrderWithItsPictures() {
@@ -248,17 +248,26 @@ void WindowLayoutTest::windowFitsTheScreen() {
 
 void WindowLayoutTest::restoredWindowKeepsASquarePlot_data() {
     QTest::addColumn<QSize>("screenSize");
-    QTest::newRow("1366 x 768") << QSize(1366, 768);
-    QTest::newRow("1920 x 1080") << QSize(1920, 1080);
-    QTest::newRow("2560 x 1440") << QSize(2560, 1440);
+    QTest::addColumn<int>("smallestSide");  // of the restored plot
+    QTest::addColumn<bool>("evenShare");    // maximized, the plot as wide as the column
+    QTest::newRow("1366 x 768") << QSize(1366, 768) << 500 << true;
+    QTest::newRow("1920 x 1080") << QSize(1920, 1080) << 500 << true;
+    QTest::newRow("2560 x 1440") << QSize(2560, 1440) << 500 << true;
+    // Too narrow for the column beside a plot of 500: the plot takes what is left, which is more
+    // than half the maximized window.
+    QTest::newRow("800 x 600") << QSize(800, 600) << 400 << false;
 }
 
-// The window as the program shows it: maximized, with the plot as high as the window and as wide
-// as the column beside it, as two plain neighbours share a row. Restored, the plot is a square
-// of at least 500 pixels beside the column at its natural width, and the window stands in the
-// middle of the screen's available area; made as small as it goes, the plot keeps its size.
+// The window as the program shows it: maximized, with the plot as high as the window and, where
+// the screen is not too small, as wide as the column beside it, as two plain neighbours share a
+// row. Restored, the plot is a square
+// of at least 500 pixels where the screen has room for it, beside the column at its natural
+// width, and the window stands in the middle of the screen's available area; made as small as
+// it goes, the plot keeps its size.
 void WindowLayoutTest::restoredWindowKeepsASquarePlot() {
     QFETCH(QSize, screenSize);
+    QFETCH(int, smallestSide);
+    QFETCH(bool, evenShare);
     QScreen* screen = screenOfSize(screenSize);
     QVERIFY(screen);
     const QRect available = screen->availableGeometry();
@@ -271,14 +280,15 @@ void WindowLayoutTest::restoredWindowKeepsASquarePlot() {
     QVERIFY(window.isMaximized());
     const QMargins margins = window.layout()->contentsMargins();
     const auto plot = [&] { return rectInWindow(window, *window.graphWidget); };
-    QTRY_VERIFY2(qAbs(plot().width() - window.columnArea->width()) <= 1,
-                 qPrintable(describe(window, *window.graphWidget)));
-    QCOMPARE(plot().height(), window.height() - margins.top() - margins.bottom());
+    if (evenShare)
+        QTRY_VERIFY2(qAbs(plot().width() - window.columnArea->width()) <= 1,
+                     qPrintable(describe(window, *window.graphWidget)));
+    QTRY_COMPARE(plot().height(), window.height() - margins.top() - margins.bottom());
 
     window.showNormal();
     QTRY_VERIFY(!window.isMaximized() && window.width() < available.width());
     QTRY_COMPARE(plot().width(), plot().height());
-    QVERIFY2(plot().width() >= 500, qPrintable(describe(window, *window.graphWidget)));
+    QVERIFY2(plot().width() >= smallestSide, qPrintable(describe(window, *window.graphWidget)));
     QCOMPARE(window.columnArea->width(), window.columnArea->sizeHint().width());
     const QRect frame = window.frameGeometry();
     QVERIFY2(available.contains(frame), qPrintable(sizeText(frame.size())));
