@@ -77,6 +77,9 @@ signals:
     void identityReported(protocol::AdapterIdentity identity);
     // An input report has been decoded into state(); the last thing its handling does.
     void reportHandled(int replyType);
+    // The adapter has been opened; the identity request and the read-back go out after what
+    // is sent on this signal.
+    void adapterConnected();
 
 private:
     AdapterState state_;

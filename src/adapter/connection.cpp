@@ -33,7 +33,7 @@ void Connection::commonCheckConnection() {
         // on the read error; joining it and releasing the handle now keeps repeated unplugs from
         // piling up handles.
         connected_ = false;
-        device_->close();
+        closeDevice();
     }
     commonConnectUSB();
 }
@@ -86,6 +86,10 @@ bool Connection::openDevice() {
         connected_ = false;
         return false;
     }
+    // Writes that must reach the adapter go first; what the connection before asked and never
+    // sent is asked afresh.
+    emit opened();
+    sender_.dropRequests();
     sendIdentityRequest(sender_);
     sendReadBackSequence(sender_);
     return true;
@@ -116,15 +120,38 @@ void Connection::identityReceived() {
 }
 
 void Connection::sendMaintenanceMode() {
-    sender_.sendOne(protocol::maintenanceModeReport(), [](bool sent) {
-        if (!sent) writeDiagnosticLine("cannot send maintenance mode");
-    });
+    sender_.sendOne(
+        protocol::maintenanceModeReport(),
+        [](bool sent) {
+            if (!sent) writeDiagnosticLine("cannot send maintenance mode");
+        },
+        SequenceKind::KeepAlive);
 }
 
-bool Connection::sendReport(std::span<const std::uint8_t> report) {
-    return device_ && device_->send(report);
+void Connection::sendReport(std::span<const std::uint8_t> report,
+                            std::function<void(bool sent)> returned) {
+    const std::uint64_t send = ++lastSend_;
+    unreturned_.emplace(send, std::move(returned));
+    const bool taken = device_ && device_->send(report, [this, send](bool sent) {
+        sendReports_.post([this, send, sent] { sendReturned(send, sent); });
+    });
+    if (!taken) sendReturned(send, false);
+}
+
+// A report of a send whose handle has closed since finds nothing here.
+void Connection::sendReturned(std::uint64_t send, bool sent) {
+    const auto found = unreturned_.find(send);
+    if (found == unreturned_.end()) return;
+    const std::function<void(bool sent)> returned = std::move(found->second);
+    unreturned_.erase(found);
+    returned(sent);
+}
+
+void Connection::failUnreturnedSends() {
+    for (auto& [send, returned] : std::exchange(unreturned_, {})) returned(false);
 }
 
 void Connection::closeDevice() {
     if (device_) device_->close();
+    failUnreturnedSends();
 }

@@ -1,13 +1,18 @@
 #pragma once
 // Finds the adapter, opens it, notices when it is unplugged and opens it again when it is back.
 // Driven by the adapter link's watchdog (500 ms) and keep-alive (5000 ms) timers; GUI thread
-// only.
+// only. Sends go to the open device's I/O thread, whose reports of each send come back to the GUI
+// thread; a send that has not returned when its handle closes counts as failed.
 
 #include <QObject>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
 
+#include "gui_thread_calls.h"
 #include "hid_access.h"
 
 class ReportSender;
@@ -29,13 +34,14 @@ public:
     void commonConnectUSB();
     void sendMaintenanceMode();
 
-    // The send path of every output report; fails when no adapter handle is open.
-    bool sendReport(std::span<const std::uint8_t> report);
+    // The send path of every output report: `returned` is told, on the GUI thread, whether the
+    // send worked. It fails at once when no adapter handle is open.
+    void sendReport(std::span<const std::uint8_t> report, std::function<void(bool sent)> returned);
     // The adapter answered the identity request: the status line says so, and the first answer
     // after a connection reads what the adapter holds.
     void identityReceived();
 
-    // Closes the open handle, its reader thread first.
+    // Closes the open handle; sends that have not returned fail.
     void closeDevice();
 
     bool isConnected() const { return connected_; }
@@ -46,6 +52,10 @@ public:
     // The handle in use, if any; for telling handles apart, not for talking to the device.
     const HidDevice* device() const { return device_.get(); }
 
+signals:
+    // A handle has opened and reads; nothing has been sent to it yet.
+    void opened();
+
 private:
     bool openDevice();
     void showNotConnected();
@@ -53,6 +63,8 @@ private:
     // gone.
     void explainOpenFailure();
     void clearExplanation();
+    void sendReturned(std::uint64_t send, bool sent);
+    void failUnreturnedSends();
 
     HidAccess& hid_;
     DeviceIds ids_;
@@ -65,4 +77,8 @@ private:
     int currentStatus_ = 0;
     int firstRead_ = 0;
     std::string explained_;
+    // Sends handed to the device that have not returned, by number.
+    std::map<std::uint64_t, std::function<void(bool sent)>> unreturned_;
+    std::uint64_t lastSend_ = 0;
+    GuiThreadCalls sendReports_;
 };

@@ -82,6 +82,7 @@ struct ReceivedReport {
 
 struct ReaderChannel;
 class SimulatedDevice;
+class SimulatedHandle;
 
 // One adapter. Plugged in when created. Every method is safe to call from any thread.
 class SimulatedAdapter : public std::enable_shared_from_this<SimulatedAdapter> {
@@ -111,6 +112,19 @@ public:
     // Sends of reports for which `fails` says true fail and are not recorded; empty: none fail.
     // `fails` runs under the adapter's lock and must not call back into it.
     void setSendFails(std::function<bool(const protocol::OutputReport&)> fails);
+
+    // Every send takes this long before it reaches the adapter, as by an adapter that does not
+    // take a report at once; 0: none.
+    void setSendDelay(std::chrono::milliseconds delay);
+    // From now on every send stays in the adapter's hands until releaseSends(), as a write held
+    // in the kernel does. An unplug ends a held send as a failure.
+    void holdSends();
+    void releaseSends();
+    // Sends that are being delayed or held now.
+    int sendsWaiting() const;
+    // Every read of an open handle fails from now on, as if the device had gone, though it stays
+    // listed and opens again.
+    void setReadsFail(bool fail);
 
     StoredValues stored() const;
     void setStored(const StoredValues& values);
@@ -149,6 +163,7 @@ public:
 
 private:
     friend class SimulatedDevice;
+    friend class SimulatedHandle;
     friend class SimulatedHidAccess;
 
     // Called by the handles; `generation` tells which plug-in a handle was listed under.
@@ -165,6 +180,9 @@ private:
     void readHeld();
     void unpluggedDuringClose();
     bool receive(unsigned generation, std::span<const std::uint8_t> bytes);
+    bool readsFail() const;
+    // Waits out the send delay and a hold; false when the adapter was unplugged meanwhile.
+    bool waitForSendToReturn();
 
     // These run with mutex_ held.
     std::vector<std::uint8_t> inputReport(std::uint8_t type, std::uint8_t b2, std::uint8_t b3,
@@ -201,6 +219,11 @@ private:
     int heldReads_ = 0;
     std::condition_variable readHeldWake_;
     int unplugsDuringClose_ = 0;
+    std::chrono::milliseconds sendDelay_{0};
+    bool sendsHeld_ = false;
+    int sendsWaiting_ = 0;
+    std::condition_variable sendReturn_;
+    bool readsFail_ = false;
     std::chrono::microseconds streamInterval_{0};  // 0: no stream
     std::chrono::steady_clock::time_point streamStart_;
 };
