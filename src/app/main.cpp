@@ -6,6 +6,7 @@
 #include "embedded_images.h"
 #include "main_window.h"
 #include "termination_signals.h"
+#include "window_placement.h"
 
 namespace {
 
@@ -28,6 +29,6 @@ int main(int argc, char** argv) {
     setUpApplication(application);
     const std::unique_ptr<MyWidget> window = makeMainWindow(options.demo);
     closeOnTerminationSignals(*window);
-    window->showMaximized();
+    showMainWindow(*window);
     return QApplication::exec();
 }
