@@ -17,7 +17,7 @@ class OrderlyClose : public QObject {
     Q_OBJECT
 public:
     // At most one report gap and one send, with room left for closing the device.
-    static constexpr int WRITE_FINISH_LIMIT_MS = 600;
+    static constexpr int WRITE_FINISH_LIMIT_MS = 500;
 
     OrderlyClose(AdapterLink& link, QWidget& window);
 
