@@ -25,8 +25,9 @@ extern "C" void __tsan_release(void* address);
 
 // The posting thread builds it and posts it; from then on only the GUI thread touches it, and Qt
 // deletes it there, once handled or when the receiver goes first. The receiver's event() calls
-// takeOver() before it reads anything the poster left.
-class HandedOverEvent : public QEvent {
+// takeOver() before it reads anything the poster left. Final, so that the hand-over is announced
+// once the whole object is built, and taken back before any of it is torn down.
+class HandedOverEvent final : public QEvent {
 public:
     explicit HandedOverEvent(QEvent::Type type) : QEvent(type) { handOver(this); }
     ~HandedOverEvent() override { takeOver(this); }

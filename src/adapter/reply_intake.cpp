@@ -11,16 +11,11 @@
 
 namespace {
 
-// Asks the GUI thread to take what is queued.
-class DrainEvent : public HandedOverEvent {
-public:
-    static QEvent::Type type() {
-        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return registered;
-    }
-
-    DrainEvent() : HandedOverEvent(type()) {}
-};
+// The event that asks the GUI thread to take what is queued.
+QEvent::Type drainEvent() {
+    static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return registered;
+}
 
 // The echo of one report: its byte values in decimal, separated by single spaces.
 void formatEcho(std::string& line, std::span<const std::uint8_t> report) {
@@ -62,12 +57,12 @@ void ReplyIntake::enqueue(std::span<const std::uint8_t> report) {
         queued_.ends.push_back(queued_.bytes.size());
         if (std::exchange(drainComing_, true)) return;
     }
-    QCoreApplication::postEvent(this, new DrainEvent);
+    QCoreApplication::postEvent(this, new HandedOverEvent(drainEvent()));
 }
 
 bool ReplyIntake::event(QEvent* event) {
     HandedOverEvent::takeOver(event);
-    if (event->type() != DrainEvent::type()) return QObject::event(event);
+    if (event->type() != drainEvent()) return QObject::event(event);
     handleQueued();
     return true;
 }

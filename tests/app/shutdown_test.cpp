@@ -204,9 +204,10 @@ private slots:
 
     void closingEndsCleanly_data();
     void closingEndsCleanly();
-    void builtProgramClosedThroughItsWindowExitsWithZero();
     void closingLetsARunningWriteBackFinish_data();
     void closingLetsARunningWriteBackFinish();
+    // Last: under ThreadSanitizer a process that has started a program may start no thread.
+    void builtProgramClosedThroughItsWindowExitsWithZero();
     void builtProgramOutlivesItsStandardOutput_data();
     void builtProgramOutlivesItsStandardOutput();
 
