@@ -1,7 +1,7 @@
-// How long the GUI thread waits for the adapter's handle: one send while the reader thread waits
-// for input reports, and one close of a handle whose reader runs. Both run over the shipped hidapi
-// backend, linked against the tests' stand-in for hidapi, whose reads wait their full time-out
-// when no report comes, as an idle adapter's do.
+// How long the GUI thread waits for the adapter's handle: handing one send to the device's I/O
+// thread while that thread waits for input reports, and one close of a handle whose I/O thread
+// runs. Both run over the shipped hidapi backend, linked against the tests' stand-in for hidapi,
+// whose reads wait their full time-out when no report comes, as an idle adapter's do.
 //
 //   bench_handle_wait [--short]
 
@@ -36,9 +36,10 @@ double millisecondsOf(const QElapsedTimer& clock) {
 
 void printRow(const char* what, std::vector<double> waits) {
     std::sort(waits.begin(), waits.end());
-    std::printf("%-40s median %6.3f ms   95th %6.3f ms   max %6.3f ms   (%zu runs)\n", what,
-                waits[waits.size() / 2], waits[waits.size() * 95 / 100], waits.back(),
-                waits.size());
+    std::printf(
+        "%-40s median %6.3f ms   95th %6.3f ms   99th %6.3f ms   max %6.3f ms   (%zu runs)\n", what,
+        waits[waits.size() / 2], waits[waits.size() * 95 / 100], waits[waits.size() * 99 / 100],
+        waits.back(), waits.size());
 }
 }  // namespace
 
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
         QElapsedTimer clock;
         clock.start();
-        device->send(protocol::maintenanceModeReport());
+        device->send(protocol::maintenanceModeReport(), [](bool) {});
         sendWaits.push_back(millisecondsOf(clock));
     }
     device->close();
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
 
     std::printf("GUI-thread wait for the handle (read time-out %d ms)\n",
                 ReadingHidDevice::READ_TIMEOUT_MS);
-    printRow("send while the reader waits for input", sendWaits);
-    printRow("close with a running reader", closeWaits);
+    printRow("send while the I/O thread waits for input", sendWaits);
+    printRow("close with a running I/O thread", closeWaits);
     return 0;
 }

@@ -2,8 +2,9 @@
 
 AdapterLink::AdapterLink(HidAccess& hid, StatusDisplay& status, DeviceIds ids, QObject* parent)
     : QObject(parent),
-      sender_(
-          [this](const protocol::OutputReport& report) { return connection_.sendReport(report); }),
+      sender_([this](const protocol::OutputReport& report, std::function<void(bool)> returned) {
+          connection_.sendReport(report, std::move(returned));
+      }),
       connection_(hid, ids, sender_, status),
       intake_(state_) {
     connection_.setReplyCallback(intake_.callback());
@@ -15,6 +16,7 @@ AdapterLink::AdapterLink(HidAccess& hid, StatusDisplay& status, DeviceIds ids, Q
     connect(&intake_, &ReplyIntake::identityReported, this, &AdapterLink::identityReported);
     connect(&intake_, &ReplyIntake::reportHandled, this, &AdapterLink::reportHandled);
     connect(&connection_, &Connection::readBackAnswered, this, &AdapterLink::readBackAnswered);
+    connect(&connection_, &Connection::opened, this, &AdapterLink::adapterConnected);
     keepAlive_.setInterval(KEEP_ALIVE_MS);
     connect(&keepAlive_, &QTimer::timeout, this, &AdapterLink::sendMaintenanceMode);
 }

@@ -54,9 +54,9 @@ public:
     Sequence watchedReadBack() { return connection_.watchedReadBack(); }
     Sequence watchedModelRead() { return connection_.watchedModelRead(); }
     // Whether every watched read, the connection's own read-backs included, has been answered.
-    bool readsAnswered() const { return connection_.readsAnswered(); }
+    bool readsAnswered() { return connection_.readsAnswered(); }
     // The line reports (PlotChangedFlag bits) that the oldest unanswered read still waits for.
-    std::uint8_t linesAwaited() const { return connection_.linesAwaited(); }
+    std::uint8_t linesAwaited() { return connection_.linesAwaited(); }
 
     // Every output report goes through this sender, sequence by sequence.
     ReportSender& sender() { return sender_; }
@@ -96,6 +96,9 @@ signals:
     // A watched read has been answered: the model reply to its last read came, with every line
     // report it asked for.
     void readBackAnswered();
+    // The adapter has been opened; the identity request and the read-back go out after what
+    // is sent on this signal.
+    void adapterConnected();
 
 private:
     AdapterState state_;

@@ -34,7 +34,7 @@ void Connection::commonCheckConnection() {
         // on the read error; joining it and releasing the handle now keeps repeated unplugs from
         // piling up handles.
         connected_ = false;
-        device_->close();
+        closeDevice();
     }
     commonConnectUSB();
 }
@@ -88,6 +88,10 @@ bool Connection::openDevice() {
         connected_ = false;
         return false;
     }
+    // Writes that must reach the adapter go first; what the connection before asked and never
+    // sent is asked afresh.
+    emit opened();
+    sender_.dropRequests();
     sendIdentityRequest(sender_);
     readValues();
     return true;
@@ -132,12 +136,24 @@ Sequence Connection::watchedModelRead() {
 }
 
 // The watch lives in the sequence's first and last steps, which keep it when a caller moves them
-// into a sequence of its own.
+// into a sequence of its own. When the last copy of those steps goes, the sequence has ended or
+// was dropped, and the watch hears of it.
 Sequence Connection::watched(Sequence reads, std::uint8_t asked) {
     auto watch = std::make_shared<Watch>(Watch{asked});
     watches_.push_back(watch);
-    const auto wrap = [&watch](SequenceStep& step, void (*note)(Watch&, bool sent)) {
-        step.onSent = [watch, note, inner = std::move(step.onSent)](bool sent) {
+    class SequenceEnd {
+    public:
+        explicit SequenceEnd(std::shared_ptr<Watch> watch) : watch_(std::move(watch)) {}
+        SequenceEnd(const SequenceEnd&) = delete;
+        SequenceEnd& operator=(const SequenceEnd&) = delete;
+        ~SequenceEnd() { watch_->sequenceGone = true; }
+
+    private:
+        std::shared_ptr<Watch> watch_;
+    };
+    const auto end = std::make_shared<SequenceEnd>(watch);
+    const auto wrap = [&watch, &end](SequenceStep& step, void (*note)(Watch&, bool sent)) {
+        step.onSent = [watch, end, note, inner = std::move(step.onSent)](bool sent) {
             note(*watch, sent);
             return inner ? inner(sent) : sent;
         };
@@ -150,7 +166,17 @@ Sequence Connection::watched(Sequence reads, std::uint8_t asked) {
     return reads;
 }
 
-std::uint8_t Connection::linesAwaited() const {
+void Connection::forgetDroppedReads() {
+    std::erase_if(watches_, [](const std::shared_ptr<Watch>& watch) { return watch->forgotten(); });
+}
+
+bool Connection::readsAnswered() {
+    forgetDroppedReads();
+    return watches_.empty();
+}
+
+std::uint8_t Connection::linesAwaited() {
+    forgetDroppedReads();
     if (watches_.empty()) return 0;
     const Watch& oldest = *watches_.front();
     return static_cast<std::uint8_t>(oldest.asked & ~oldest.arrived);
@@ -164,6 +190,7 @@ void Connection::replyReceived(int replyType) {
 }
 
 void Connection::modelReplyReceived() {
+    forgetDroppedReads();
     if (watches_.empty()) return;
     const Watch& oldest = *watches_.front();
     if (!oldest.lastReadSent || (oldest.arrived & oldest.asked) != oldest.asked) return;
@@ -172,15 +199,38 @@ void Connection::modelReplyReceived() {
 }
 
 void Connection::sendMaintenanceMode() {
-    sender_.sendOne(protocol::maintenanceModeReport(), [](bool sent) {
-        if (!sent) writeDiagnosticLine("cannot send maintenance mode");
-    });
+    sender_.sendOne(
+        protocol::maintenanceModeReport(),
+        [](bool sent) {
+            if (!sent) writeDiagnosticLine("cannot send maintenance mode");
+        },
+        SequenceKind::KeepAlive);
 }
 
-bool Connection::sendReport(std::span<const std::uint8_t> report) {
-    return device_ && device_->send(report);
+void Connection::sendReport(std::span<const std::uint8_t> report,
+                            std::function<void(bool sent)> returned) {
+    const std::uint64_t send = ++lastSend_;
+    unreturned_.emplace(send, std::move(returned));
+    const bool taken = device_ && device_->send(report, [this, send](bool sent) {
+        sendReports_.post([this, send, sent] { sendReturned(send, sent); });
+    });
+    if (!taken) sendReturned(send, false);
+}
+
+// A report of a send whose handle has closed since finds nothing here.
+void Connection::sendReturned(std::uint64_t send, bool sent) {
+    const auto found = unreturned_.find(send);
+    if (found == unreturned_.end()) return;
+    const std::function<void(bool sent)> returned = std::move(found->second);
+    unreturned_.erase(found);
+    returned(sent);
+}
+
+void Connection::failUnreturnedSends() {
+    for (auto& [send, returned] : std::exchange(unreturned_, {})) returned(false);
 }
 
 void Connection::closeDevice() {
     if (device_) device_->close();
+    failUnreturnedSends();
 }

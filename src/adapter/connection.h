@@ -1,15 +1,20 @@
 #pragma once
 // Finds the adapter, opens it, notices when it is unplugged and opens it again when it is back,
 // driven by the watchdog (500 ms) and keep-alive (5000 ms) ticks. It sends the read-backs of a
-// connection and watches when a read is answered. GUI thread only.
+// connection and watches when a read is answered. GUI thread only. Sends go to the open device's
+// I/O thread, whose reports of each send come back to the GUI thread; a send that has not
+// returned when its handle closes counts as failed.
 
 #include <QObject>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
 
+#include "gui_thread_calls.h"
 #include "hid_access.h"
 #include "report_sender.h"
 
@@ -31,23 +36,25 @@ public:
     void commonConnectUSB();
     void sendMaintenanceMode();
 
-    // The send path of every output report; fails when no adapter handle is open.
-    bool sendReport(std::span<const std::uint8_t> report);
+    // The send path of every output report: `returned` is told, on the GUI thread, whether the
+    // send worked. It fails at once when no adapter handle is open.
+    void sendReport(std::span<const std::uint8_t> report, std::function<void(bool sent)> returned);
 
     // Sends the read-back sequence, watched.
     void readValues();
     // Reads whose answers are watched: the read-back sequence (every line, then the model) and
     // the model read alone, for the caller to run. A watched read waits for its answer from the
-    // moment it is made, so one that is never sent, or whose send fails, is never answered. It
-    // is answered when, after its last read went out, the adapter reports a known model, and
-    // every line report it asks for came after its first report went out. Reads are answered in
-    // the order they were made; a new connection forgets those still waiting.
+    // moment it is made, so one whose send fails is never answered; one whose sequence ends
+    // before its first report went out (a newer request of its kind took its place) is
+    // forgotten. It is answered when, after its last read went out, the adapter reports a known
+    // model, and every line report it asks for came after its first report went out. Reads are
+    // answered in the order they were made; a new connection forgets those still waiting.
     Sequence watchedReadBack();
     Sequence watchedModelRead();
     // Whether no watched read waits for its answer.
-    bool readsAnswered() const { return watches_.empty(); }
+    bool readsAnswered();
     // The line reports (PlotChangedFlag bits) that the oldest waiting read has not had yet.
-    std::uint8_t linesAwaited() const;
+    std::uint8_t linesAwaited();
 
     // What the reply intake heard. The adapter answered the identity request: the status line
     // says so, and the first answer after a connection reads what the adapter holds.
@@ -55,7 +62,7 @@ public:
     void modelReplyReceived();
     void replyReceived(int replyType);
 
-    // Closes the open handle, its reader thread first.
+    // Closes the open handle; sends that have not returned fail.
     void closeDevice();
 
     bool isConnected() const { return connected_; }
@@ -69,6 +76,8 @@ public:
 signals:
     // A watched read has been answered.
     void readBackAnswered();
+    // A handle has opened and reads; nothing has been sent to it yet.
+    void opened();
 
 private:
     struct Watch {
@@ -76,8 +85,12 @@ private:
         std::uint8_t arrived = 0;
         bool started = false;
         bool lastReadSent = false;
+        // Set when the last copy of the sequence's steps is gone: it ended or was dropped.
+        bool sequenceGone = false;
+        bool forgotten() const { return sequenceGone && !started; }
     };
     Sequence watched(Sequence reads, std::uint8_t asked);
+    void forgetDroppedReads();
 
     bool openDevice();
     void showNotConnected();
@@ -85,6 +98,8 @@ private:
     // gone.
     void explainOpenFailure();
     void clearExplanation();
+    void sendReturned(std::uint64_t send, bool sent);
+    void failUnreturnedSends();
 
     HidAccess& hid_;
     DeviceIds ids_;
@@ -98,4 +113,8 @@ private:
     int firstRead_ = 0;
     std::string explained_;
     std::deque<std::shared_ptr<Watch>> watches_;
+    // Sends handed to the device that have not returned, by number.
+    std::map<std::uint64_t, std::function<void(bool sent)>> unreturned_;
+    std::uint64_t lastSend_ = 0;
+    GuiThreadCalls sendReports_;
 };

@@ -1,7 +1,14 @@
 #include "diagnostics.h"
 
-#include <cstdio>
-#include <string>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <utility>
+
+#include "thread_name.h"
 
 namespace {
 
@@ -23,16 +30,32 @@ Sink& errorSink() {
     return current;
 }
 
-void writeText(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+// How long the end of the program waits for the last lines to leave.
+constexpr auto EXIT_WAIT = std::chrono::milliseconds(100);
+
+// Made on first use and never destroyed: a writer held by a stalled reader at the end of the
+// program must not hold the exit, nor find its buffer gone. The last lines get a moment to leave
+// when the program ends.
+DiagnosticWriter& programWriter() {
+    static DiagnosticWriter* const writer = [] {
+        // A reader that has gone ends the stream, not the program.
+        std::signal(SIGPIPE, SIG_IGN);
+        auto* made = new DiagnosticWriter(STDOUT_FILENO, STDERR_FILENO);
+        std::atexit([] { waitForDiagnostics(EXIT_WAIT); });
+        return made;
+    }();
+    return *writer;
 }
 
-void writeWaitingLines() {
+void handOnWaitingLines() {
     std::string& waiting = standardOutput().waiting;
     if (waiting.empty()) return;
-    writeText(stdout, waiting);
+    programWriter().write(DiagnosticWriter::Stream::Output, waiting);
     waiting.clear();
+}
+
+std::size_t lineCount(std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 }  // namespace
@@ -45,7 +68,7 @@ void writeDiagnosticLine(std::string_view line) {
     }
     out.waiting.append(line);
     out.waiting += '\n';
-    if (out.openBatches == 0) writeWaitingLines();
+    if (out.openBatches == 0) handOnWaitingLines();
 }
 
 void writeErrorLine(std::string_view line) {
@@ -55,7 +78,11 @@ void writeErrorLine(std::string_view line) {
     }
     std::string text(line);
     text += '\n';
-    writeText(stderr, text);
+    programWriter().write(DiagnosticWriter::Stream::Error, text);
+}
+
+bool waitForDiagnostics(std::chrono::milliseconds limit) {
+    return programWriter().waitUntilWritten(limit);
 }
 
 DiagnosticBatch::DiagnosticBatch() {
@@ -63,7 +90,7 @@ DiagnosticBatch::DiagnosticBatch() {
 }
 
 DiagnosticBatch::~DiagnosticBatch() {
-    if (--standardOutput().openBatches == 0) writeWaitingLines();
+    if (--standardOutput().openBatches == 0) handOnWaitingLines();
 }
 
 void setDiagnosticSink(Sink sink) {
@@ -72,4 +99,78 @@ void setDiagnosticSink(Sink sink) {
 
 void setErrorSink(Sink sink) {
     errorSink() = std::move(sink);
+}
+
+DiagnosticWriter::DiagnosticWriter(int outputFd, int errorFd, std::size_t capacity)
+    : fds_{outputFd, errorFd}, capacity_(capacity) {
+    thread_ = std::thread(&DiagnosticWriter::writeUntilStopped, this);
+}
+
+DiagnosticWriter::~DiagnosticWriter() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void DiagnosticWriter::write(Stream stream, std::string_view lines) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (waitingBytes_ + lines.size() > capacity_) {
+            dropped_ += lineCount(lines);
+            return;
+        }
+        waitingBytes_ += lines.size();
+        waiting_.push_back({stream, std::string(lines)});
+    }
+    wake_.notify_all();
+}
+
+bool DiagnosticWriter::waitUntilWritten(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return wake_.wait_for(lock, limit,
+                          [this] { return waiting_.empty() && !writing_ && dropped_ == 0; });
+}
+
+// Takes everything waiting at once and writes it outside the lock. Having written all there was,
+// it has caught up: the lines dropped meanwhile are told, once.
+void DiagnosticWriter::writeUntilStopped() {
+    nameThisThread("diagnostics");
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !waiting_.empty() || dropped_ > 0; });
+        if (waiting_.empty() && dropped_ == 0) return;
+        std::deque<Piece> taken = std::exchange(waiting_, {});
+        waitingBytes_ = 0;
+        const std::size_t dropped = taken.empty() ? std::exchange(dropped_, 0) : 0;
+        writing_ = true;
+        lock.unlock();
+        for (const Piece& piece : taken) writePiece(piece);
+        if (dropped > 0)
+            writePiece({Stream::Output, std::to_string(dropped) +
+                                            " diagnostic lines dropped: the output could not "
+                                            "keep up\n"});
+        lock.lock();
+        writing_ = false;
+        wake_.notify_all();
+    }
+}
+
+// A stream that has ended takes nothing more; the writer thread alone touches the descriptors.
+void DiagnosticWriter::writePiece(const Piece& piece) {
+    int& fd = fds_[piece.stream == Stream::Output ? 0 : 1];
+    if (fd < 0) return;
+    if (!writeAll(fd, piece.text)) fd = -1;
+}
+
+bool DiagnosticWriter::writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 using InputReportCallback = std::function<void(std::span<const std::uint8_t> report)>;
+// Told, on the device's I/O thread, whether a send worked, once the send has returned.
+using SendDone = std::function<void(bool sent)>;
 
 // What the platform tells about a listed device without opening it. Strings are UTF-8; a
 // device that has no serial number or product string gives an empty one.
@@ -20,24 +22,32 @@ struct DeviceInfo {
     std::string product;
 };
 
-// One listed device. Created unopened; every call but the destructor is made on one thread (the
-// GUI thread in the window).
+// One listed device. Created unopened; every call is made on one thread (the GUI thread in the
+// window). An open device has an I/O thread of its own that makes every call on the platform's
+// handle: it reads input reports and sends the output reports handed to it, so that the thread
+// that owns the device never waits for the device.
 class HidDevice {
 public:
+    static constexpr int CLOSE_WAIT_MS = 250;
+
     virtual ~HidDevice() = default;
 
     virtual bool open() = 0;
     // Why the last open() failed, in the platform's words ("Permission denied"); empty while
     // none has failed.
     virtual std::string openError() const = 0;
-    // Starts delivering input reports to `callback`, on a thread of the backend's own. The
-    // callback must stay callable until close() returns.
+    // Starts delivering input reports to `callback`, on the device's I/O thread. The callback
+    // must stay callable until close() returns.
     virtual bool setInputReportCallback(InputReportCallback callback) = 0;
     virtual bool isPluggedIn() const = 0;
-    // Sends one output report, report-id byte first; false when the device is not open or the
-    // platform reports an error.
-    virtual bool send(std::span<const std::uint8_t> report) = 0;
-    // Stops and joins the reader thread, then releases the handle. Safe to call again.
+    // Hands one output report, report-id byte first, to the I/O thread, which sends it between
+    // two reads and then calls `done` with whether the platform took it. Returns at once. False,
+    // and `done` never called, when the device cannot take a report: not open, gone or closing.
+    // A send that has not returned when close() returns is never reported.
+    virtual bool send(std::span<const std::uint8_t> report, SendDone done) = 0;
+    // Stops the I/O thread, which releases the handle. Returns within CLOSE_WAIT_MS whatever
+    // the device does: a thread held in a send past that is left to end, and release the handle,
+    // by itself, calling nothing of the caller's. Safe to call again.
     virtual void close() = 0;
     // What the enumeration said about the device; callable from any thread.
     virtual const DeviceInfo& info() const = 0;

@@ -26,40 +26,44 @@ void forEachListed(DeviceIds ids, Visit visit) {
             visit(DeviceInfo{info->path, utf8(info->serial_number), utf8(info->product_string)});
     hid_free_enumeration(first);
 }
+
+// An open hidapi handle; its calls come from the device's I/O thread alone.
+class HidapiHandle : public PlatformHandle {
+public:
+    explicit HidapiHandle(hid_device* handle) : handle_(handle) {}
+    ~HidapiHandle() override { hid_close(handle_); }
+    HidapiHandle(const HidapiHandle&) = delete;
+    HidapiHandle& operator=(const HidapiHandle&) = delete;
+
+    // hidapi hands reports over without the report-id byte when the device uses no report ids.
+    int read(std::span<std::uint8_t> buffer, int timeoutMs) override {
+        return hid_read_timeout(handle_, buffer.data(), buffer.size(), timeoutMs);
+    }
+
+    // Some platforms pad the report to the device's output report length and count the padding.
+    bool write(std::span<const std::uint8_t> report) override {
+        return hid_write(handle_, report.data(), report.size()) >= static_cast<int>(report.size());
+    }
+
+private:
+    hid_device* const handle_;
+};
 }  // namespace
 
 HidapiDevice::HidapiDevice(DeviceInfo info, DeviceIds ids)
     : ReadingHidDevice(std::move(info)), ids_(ids) {}
 
-HidapiDevice::~HidapiDevice() {
-    close();
-}
-
-bool HidapiDevice::openHandle() {
-    if (!hidapiReady()) return false;
-    handle_ = hid_open_path(info().path.c_str());
-    return handle_ != nullptr;
+std::unique_ptr<PlatformHandle> HidapiDevice::openHandle() {
+    if (!hidapiReady()) return nullptr;
+    hid_device* const handle = hid_open_path(info().path.c_str());
+    if (handle == nullptr) return nullptr;
+    return std::make_unique<HidapiHandle>(handle);
 }
 
 // After a failed open hidapi keeps the reason in its global error.
 std::string HidapiDevice::openFailureReason() const {
     const std::string reason = utf8(hid_error(nullptr));
     return reason.empty() ? ReadingHidDevice::openFailureReason() : reason;
-}
-
-// hidapi hands reports over without the report-id byte when the device uses no report ids.
-int HidapiDevice::readReport(std::span<std::uint8_t> buffer, int timeoutMs) {
-    return hid_read_timeout(handle_, buffer.data(), buffer.size(), timeoutMs);
-}
-
-// Some platforms pad the report to the device's output report length and count the padding.
-bool HidapiDevice::writeReport(std::span<const std::uint8_t> report) {
-    return hid_write(handle_, report.data(), report.size()) >= static_cast<int>(report.size());
-}
-
-void HidapiDevice::closeHandle() {
-    hid_close(handle_);
-    handle_ = nullptr;
 }
 
 bool HidapiDevice::isListed() const {

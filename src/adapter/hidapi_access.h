@@ -1,5 +1,5 @@
 #pragma once
-// The HID access layer over hidapi: one small backend behind the reader lifecycle that every
+// The HID access layer over hidapi: one small backend behind the I/O-thread lifecycle that every
 // backend shares.
 
 #include <string>
@@ -7,27 +7,20 @@
 
 #include "reading_device.h"
 
-struct hid_device_;
-
 class HidapiDevice : public ReadingHidDevice {
 public:
     // `info.path` is the platform path that the enumeration under these ids gave for the device.
     HidapiDevice(DeviceInfo info, DeviceIds ids);
     HidapiDevice(std::string path, DeviceIds ids)
         : HidapiDevice(DeviceInfo{std::move(path), {}, {}}, ids) {}
-    ~HidapiDevice() override;
 
 protected:
-    bool openHandle() override;
+    std::unique_ptr<PlatformHandle> openHandle() override;
     std::string openFailureReason() const override;
-    int readReport(std::span<std::uint8_t> buffer, int timeoutMs) override;
-    bool writeReport(std::span<const std::uint8_t> report) override;
-    void closeHandle() override;
     bool isListed() const override;
 
 private:
     DeviceIds ids_;
-    hid_device_* handle_ = nullptr;
 };
 
 class HidapiAccess : public HidAccess {

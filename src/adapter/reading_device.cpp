@@ -2,75 +2,164 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "thread_name.h"
 
-bool ReadingHidDevice::open() {
-    if (open_) return true;
-    open_ = openHandle();
-    openError_ = open_ ? std::string() : openFailureReason();
-    return open_;
+struct ReadingHidDevice::Io {
+    struct QueuedSend {
+        std::vector<std::uint8_t> report;
+        SendDone done;
+    };
+
+    explicit Io(std::unique_ptr<PlatformHandle> opened) : handle(std::move(opened)) {}
+
+    // Calls `report` (the input callback or a send's report) unless close() has begun; close()
+    // waits for one that runs.
+    template <typename Report>
+    void deliver(Report&& report) {
+        const std::lock_guard lock(deliveryMutex);
+        if (delivering) report();
+    }
+
+    // The read failed: the device has gone, and so have the sends it had not made.
+    std::deque<QueuedSend> markGone() {
+        const std::lock_guard lock(mutex);
+        gone = true;
+        return std::exchange(sends, {});
+    }
+
+    // Touched by the I/O thread only once it has started, but for the calls that say so.
+    std::unique_ptr<PlatformHandle> handle;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    // Guarded by mutex.
+    std::deque<QueuedSend> sends;
+    InputReportCallback callback;
+    bool stopping = false;
+    bool ended = false;
+    std::atomic<bool> gone{false};
+
+    std::mutex deliveryMutex;
+    bool delivering = true;  // guarded by deliveryMutex
+};
+
+ReadingHidDevice::ReadingHidDevice(DeviceInfo info) : info_(std::move(info)) {}
+
+ReadingHidDevice::~ReadingHidDevice() {
+    close();
 }
 
+bool ReadingHidDevice::open() {
+    if (io_) return true;
+    std::unique_ptr<PlatformHandle> handle = openHandle();
+    openError_ = handle ? std::string() : openFailureReason();
+    if (!handle) return false;
+    io_ = std::make_shared<Io>(std::move(handle));
+    thread_ = std::thread(&ReadingHidDevice::runIo, io_);
+    return true;
+}
+
+// The I/O thread reads only once this has run, so beginReading() has the handle to itself.
 bool ReadingHidDevice::setInputReportCallback(InputReportCallback callback) {
-    if (!open_ || !callback || reader_.joinable() || !beginReading()) return false;
-    stopReading_ = false;
-    readFailed_ = false;
-    reader_ = std::thread(&ReadingHidDevice::readUntilStopped, this, std::move(callback));
+    if (!io_ || !callback) return false;
+    {
+        const std::lock_guard lock(io_->mutex);
+        if (io_->callback || io_->gone || !io_->handle->beginReading()) return false;
+        io_->callback = std::move(callback);
+    }
+    io_->wake.notify_all();
     return true;
 }
 
 bool ReadingHidDevice::isPluggedIn() const {
-    if (readFailed_) return false;
-    if (reader_.joinable()) return true;
+    if (io_) {
+        if (io_->gone) return false;
+        const std::lock_guard lock(io_->mutex);
+        if (io_->callback) return true;
+    }
     return isListed();
 }
 
-bool ReadingHidDevice::send(std::span<const std::uint8_t> report) {
-    if (!open_) return false;
-    const std::unique_lock handle = takeHandle();
-    return writeReport(report);
+bool ReadingHidDevice::send(std::span<const std::uint8_t> report, SendDone done) {
+    if (!io_) return false;
+    {
+        const std::lock_guard lock(io_->mutex);
+        if (io_->stopping || io_->gone) return false;
+        io_->sends.push_back({{report.begin(), report.end()}, std::move(done)});
+    }
+    io_->wake.notify_all();
+    return true;
 }
 
+// Nothing is reported from the moment the close begins. A thread that does not end within the
+// wait is held in a send; it keeps what it shares with this device alive, releases the handle
+// when the send returns, and ends.
 void ReadingHidDevice::close() {
-    stopReading_ = true;
-    handleFree_.notify_all();
-    if (reader_.joinable()) reader_.join();
-    if (!open_) return;
-    open_ = false;
-    closeHandle();
+    if (!io_) return;
+    {
+        const std::lock_guard lock(io_->deliveryMutex);
+        io_->delivering = false;
+    }
+    std::unique_lock lock(io_->mutex);
+    io_->handle->requestStop();
+    io_->stopping = true;
+    io_->sends.clear();
+    io_->wake.notify_all();
+    const bool ended = io_->wake.wait_for(lock, std::chrono::milliseconds(CLOSE_WAIT_MS),
+                                          [this] { return io_->ended; });
+    lock.unlock();
+    if (ended)
+        thread_.join();
+    else
+        thread_.detach();
+    io_.reset();
 }
 
-// Announces the wait first, so that the reader does not take the handle again in between.
-std::unique_lock<std::mutex> ReadingHidDevice::takeHandle() {
-    ++waitingCalls_;
-    std::unique_lock handle(handleMutex_);
-    --waitingCalls_;
-    handleFree_.notify_all();
-    return handle;
-}
-
-// Runs on the reader thread. The report goes to the callback after the handle is given back,
-// so a slow callback never holds up a send.
-void ReadingHidDevice::readUntilStopped(const InputReportCallback& callback) {
-    nameThisThread("hid reader");
+// Runs on the I/O thread: a queued send goes first, then one read at a time while a callback is
+// registered. The report goes to the callback from the thread's own buffer.
+void ReadingHidDevice::runIo(const std::shared_ptr<Io>& io) {
+    nameThisThread("hid i/o");
     std::array<std::uint8_t, 1 + MAX_REPORT_SIZE> buffer{};
-    while (!stopReading_) {
-        int length = 0;
+    for (;;) {
+        std::optional<Io::QueuedSend> send;
         {
-            std::unique_lock handle(handleMutex_);
-            handleFree_.wait(handle, [this] { return waitingCalls_ == 0 || stopReading_; });
-            if (stopReading_) return;
-            length = readReport(std::span(buffer).subspan(1), READ_TIMEOUT_MS);
+            std::unique_lock lock(io->mutex);
+            io->wake.wait(lock, [&io] {
+                return io->stopping || !io->sends.empty() || (io->callback && !io->gone);
+            });
+            if (io->stopping) break;
+            if (!io->sends.empty()) {
+                send = std::move(io->sends.front());
+                io->sends.pop_front();
+            }
         }
+        if (send) {
+            const bool sent = io->handle->write(send->report);
+            io->deliver([&] { send->done(sent); });
+            continue;
+        }
+        const int length = io->handle->read(std::span(buffer).subspan(1), READ_TIMEOUT_MS);
         if (length < 0) {
-            readFailed_ = true;
-            return;
+            for (Io::QueuedSend& failed : io->markGone()) io->deliver([&] { failed.done(false); });
+            continue;
         }
         if (length == 0) continue;
         // A backend never returns more than it was given room for; the bound says so here too.
         const std::size_t data = std::min(static_cast<std::size_t>(length), MAX_REPORT_SIZE);
         buffer[0] = 0;
-        callback(std::span<const std::uint8_t>(buffer.data(), data + 1));
+        io->deliver([&] { io->callback(std::span<const std::uint8_t>(buffer.data(), data + 1)); });
     }
+    io->handle.reset();
+    {
+        const std::lock_guard lock(io->mutex);
+        io->ended = true;
+    }
+    io->wake.notify_all();
 }

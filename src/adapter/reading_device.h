@@ -1,23 +1,21 @@
 #pragma once
-// The reader-thread lifecycle that every HID backend shares. A backend supplies the platform
-// calls on its handle (open, read with a time-out, write, close, whether the device is still
-// listed); this class runs the one reader thread of an open device, puts the report-id byte in
-// front of each input report, and keeps any two calls on the handle from overlapping.
+// The I/O-thread lifecycle that every HID backend shares. A backend supplies the platform calls on
+// an open handle (read with a time-out, write, release) and whether the device is still listed;
+// this class runs the one I/O thread of an open device, which makes every call on the handle:
+// it reads input reports, puts the report-id byte in front of each, and sends the output reports
+// the owning thread hands it between two reads, telling back when each send returned.
 //
-// Why the calls are serialised: hidapi 0.13 keeps one error string per handle, and both a read
-// and a write replace it (free, then allocate), so a read on the reader thread and a write on
-// the GUI thread that overlap can free the same string twice. The reader therefore holds the
-// handle only for one short read at a time and gives way to a waiting send, so a send waits at
-// most one read time-out.
+// Why one thread makes every call: hidapi 0.13 keeps one error string per handle, and both a read
+// and a write replace it (free, then allocate), so a read and a write on two threads that overlap
+// can free the same string twice. And the owning thread (the GUI thread) never waits for the
+// device: a write that the adapter takes slowly holds the I/O thread alone.
 //
-// Public calls are made on one thread (the GUI thread); the callback runs on the reader thread.
-// A backend's destructor must call close(), so the reader is joined while the backend's own
-// calls still exist.
+// Public calls are made on one thread (the GUI thread); the input callback and the send reports
+// run on the I/O thread. After close() has returned, neither runs again.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
+#include <memory>
 #include <span>
 #include <string>
 #include <thread>
@@ -25,58 +23,69 @@
 
 #include "hid_access.h"
 
+// The platform's calls on one open handle. The I/O thread makes them, one at a time, and
+// destroys the handle, which releases it, after its last call.
+class PlatformHandle {
+public:
+    virtual ~PlatformHandle() = default;
+
+    // Called once before the first read, on the device's owning thread while no read runs;
+    // false refuses the callback.
+    virtual bool beginReading() { return true; }
+    // Reads one report without the report-id byte into `buffer`: its length, 0 when none came
+    // within `timeoutMs`, or -1 when the device has gone.
+    virtual int read(std::span<std::uint8_t> buffer, int timeoutMs) = 0;
+    virtual bool write(std::span<const std::uint8_t> report) = 0;
+
+    // Set by close() as it begins, on the closing thread, while a call may run.
+    void requestStop() { stopRequested_ = true; }
+
+protected:
+    // Whether close() has begun: a call that waits on more than the device (the simulated
+    // adapter's held read) looks here to tell when.
+    bool stopRequested() const { return stopRequested_; }
+
+private:
+    std::atomic<bool> stopRequested_{false};
+};
+
 class ReadingHidDevice : public HidDevice {
 public:
-    // How long one read may hold the handle, and so the longest a send or a close waits.
+    // How long one read may keep a queued send waiting.
     static constexpr int READ_TIMEOUT_MS = 10;
     // Room for the largest full-speed report, without the report-id byte.
     static constexpr std::size_t MAX_REPORT_SIZE = 64;
 
-    explicit ReadingHidDevice(DeviceInfo info) : info_(std::move(info)) {}
+    explicit ReadingHidDevice(DeviceInfo info);
+    ~ReadingHidDevice() override;
     ReadingHidDevice(const ReadingHidDevice&) = delete;
     ReadingHidDevice& operator=(const ReadingHidDevice&) = delete;
 
     bool open() final;
     std::string openError() const final { return openError_; }
     bool setInputReportCallback(InputReportCallback callback) final;
-    // A reading device learns of a disconnect from its reader, at no cost; any other asks the
+    // A reading device learns of a disconnect from its read, at no cost; any other asks the
     // platform whether the device is still listed.
     bool isPluggedIn() const override;
-    bool send(std::span<const std::uint8_t> report) final;
+    bool send(std::span<const std::uint8_t> report, SendDone done) final;
     void close() final;
     const DeviceInfo& info() const final { return info_; }
 
 protected:
-    // The platform calls. Each runs with the handle to itself.
-    virtual bool openHandle() = 0;
+    // Opens the platform's handle; null when it cannot be opened.
+    virtual std::unique_ptr<PlatformHandle> openHandle() = 0;
     // Why openHandle() just failed, as the platform says it.
     virtual std::string openFailureReason() const { return "the device could not be opened"; }
-    // Called once before the reader starts; false refuses the callback.
-    virtual bool beginReading() { return true; }
-    // Reads one report without the report-id byte into `buffer`: its length, 0 when none came
-    // within `timeoutMs`, or -1 when the device has gone.
-    virtual int readReport(std::span<std::uint8_t> buffer, int timeoutMs) = 0;
-    virtual bool writeReport(std::span<const std::uint8_t> report) = 0;
-    virtual void closeHandle() = 0;
     virtual bool isListed() const = 0;
 
-    bool isOpen() const { return open_; }
-    // Whether close() has asked the reader to stop: a read that waits on more than the device
-    // (the simulated adapter's held read) looks here to tell when the close has begun.
-    bool stopRequested() const { return stopReading_; }
-
 private:
-    void readUntilStopped(const InputReportCallback& callback);
-    std::unique_lock<std::mutex> takeHandle();
+    // What the device and its I/O thread share; it outlives the device when a close gives up
+    // waiting for a thread held in a send.
+    struct Io;
+    static void runIo(const std::shared_ptr<Io>& io);
 
     const DeviceInfo info_;
-    bool open_ = false;
     std::string openError_;
-    std::thread reader_;
-    std::atomic<bool> stopReading_{false};
-    std::atomic<bool> readFailed_{false};
-    // Calls other than the reader's that wait for the handle; the reader lets them go first.
-    std::atomic<int> waitingCalls_{0};
-    std::mutex handleMutex_;
-    std::condition_variable handleFree_;
+    std::shared_ptr<Io> io_;
+    std::thread thread_;
 };

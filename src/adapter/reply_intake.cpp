@@ -6,56 +6,15 @@
 #include <utility>
 
 #include "diagnostics.h"
-
-// Qt's event queue orders everything the reader thread did before posting an event before the
-// GUI thread's handling of it. A Qt that is not built with ThreadSanitizer (a distribution's)
-// keeps that ordering out of its sight, so the hand-over is announced to it here: otherwise the
-// event itself would look like a race, and only a suppression broad enough to hide real races in
-// the handlers would quiet it. The queued reports need no such help: a mutex guards them.
-#if defined(__SANITIZE_THREAD__)
-#define SHIFTER_ANNOUNCE_HANDOVER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define SHIFTER_ANNOUNCE_HANDOVER 1
-#endif
-#endif
-
-#ifdef SHIFTER_ANNOUNCE_HANDOVER
-extern "C" void __tsan_acquire(void* address);
-extern "C" void __tsan_release(void* address);
-#endif
+#include "handover_event.h"
 
 namespace {
 
-// The reader thread hands `object` over once it is built; the GUI thread takes it over before
-// it reads any of it.
-void handOver([[maybe_unused]] QEvent* object) {
-#ifdef SHIFTER_ANNOUNCE_HANDOVER
-    __tsan_release(object);
-#endif
+// The event that asks the GUI thread to take what is queued.
+QEvent::Type drainEvent() {
+    static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return registered;
 }
-
-void takeOver([[maybe_unused]] QEvent* object) {
-#ifdef SHIFTER_ANNOUNCE_HANDOVER
-    __tsan_acquire(object);
-#endif
-}
-
-// Asks the GUI thread to take what is queued. The reader builds it and posts it; from then on
-// only the GUI thread touches it, and Qt deletes it there, once handled or when the intake goes
-// first.
-class DrainEvent : public QEvent {
-public:
-    static QEvent::Type type() {
-        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return registered;
-    }
-
-    DrainEvent() : QEvent(type()) { handOver(this); }
-    ~DrainEvent() override { takeOver(this); }
-    DrainEvent(const DrainEvent&) = delete;
-    DrainEvent& operator=(const DrainEvent&) = delete;
-};
 
 // The echo of one report: its byte values in decimal, separated by single spaces.
 void formatEcho(std::string& line, std::span<const std::uint8_t> report) {
@@ -96,12 +55,12 @@ void ReplyIntake::enqueue(std::span<const std::uint8_t> report) {
         queued_.ends.push_back(queued_.bytes.size());
         if (std::exchange(drainComing_, true)) return;
     }
-    QCoreApplication::postEvent(this, new DrainEvent);
+    QCoreApplication::postEvent(this, new HandedOverEvent(drainEvent()));
 }
 
 bool ReplyIntake::event(QEvent* event) {
-    takeOver(event);
-    if (event->type() != DrainEvent::type()) return QObject::event(event);
+    HandedOverEvent::takeOver(event);
+    if (event->type() != drainEvent()) return QObject::event(event);
     handleQueued();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "report_sender.h"
 
+#include <utility>
+
 ReportSender::ReportSender(Transport transport, QObject* parent)
     : QObject(parent), transport_(std::move(transport)) {
     // A coarse timer may fire up to 5 % early; the gap is a minimum.
@@ -9,54 +11,93 @@ ReportSender::ReportSender(Transport transport, QObject* parent)
 }
 
 void ReportSender::run(Sequence sequence) {
+    if (closingDown_) {
+        if (sequence.onFinished) sequence.onFinished();
+        return;
+    }
+    if (sequence.kind != SequenceKind::Write)
+        dropWaiting(
+            [kind = sequence.kind](const Sequence& waiting) { return waiting.kind == kind; });
     queue_.push_back(std::move(sequence));
-    if (!running_) runSteps();
+    runSteps();
 }
 
 void ReportSender::sendOne(const protocol::OutputReport& report,
-                           std::function<void(bool sent)> onSent) {
+                           std::function<void(bool sent)> onSent, SequenceKind kind) {
     SequenceStep step;
     step.build = [report] { return report; };
     step.onSent = [onSent = std::move(onSent)](bool sent) {
         if (onSent) onSent(sent);
         return true;
     };
-    run(Sequence{{std::move(step)}, {}});
+    run(Sequence{{std::move(step)}, {}, kind});
 }
 
 bool ReportSender::isBusy() const {
-    return running_ || !queue_.empty();
+    return running_ || awaitingSend_ || !queue_.empty();
 }
 
-// Runs steps of the queued sequences until one has to wait for its gap or the queue is empty.
-// Guarded against re-entry: a step's callback may queue another sequence, which then waits its
-// turn.
+void ReportSender::dropRequests() {
+    const auto isRequest = [](const Sequence& sequence) {
+        return sequence.kind != SequenceKind::Write;
+    };
+    if (!awaitingSend_ && !queue_.empty() && isRequest(queue_.front()) && currentHasBegun()) {
+        gapTimer_.stop();
+        finishCurrent();
+    }
+    dropWaiting(isRequest);
+    runSteps();
+}
+
+void ReportSender::closeDown() {
+    closingDown_ = true;
+    dropWaiting([](const Sequence&) { return true; });
+    if (!awaitingSend_ && !queue_.empty() && queue_.front().kind != SequenceKind::Write) {
+        gapTimer_.stop();
+        finishCurrent();
+    }
+}
+
+// Runs steps of the queued sequences until one waits for its send to return or for its gap, or
+// the queue is empty. Guarded against re-entry: a step's callback may queue another sequence,
+// which then waits its turn.
 void ReportSender::runSteps() {
-    if (running_) return;
+    if (running_ || awaitingSend_) return;
     running_ = true;
-    while (!queue_.empty()) {
+    while (!queue_.empty() && !awaitingSend_) {
         Sequence& current = queue_.front();
-        if (nextStep_ >= current.steps.size()) {
+        if (nextStep_ >= current.steps.size() ||
+            (closingDown_ && current.kind != SequenceKind::Write)) {
             finishCurrent();
             continue;
         }
-        SequenceStep& step = current.steps[nextStep_];
+        const SequenceStep& step = current.steps[nextStep_];
         if (step.gapBefore && sinceLastSend_.isValid()) {
             const qint64 remainingNs = REPORT_GAP_MS * 1'000'000LL - sinceLastSend_.nsecsElapsed();
             if (remainingNs > 0) {
                 if (!gapTimer_.isActive())
                     gapTimer_.start(static_cast<int>((remainingNs + 999'999) / 1'000'000));
-                running_ = false;
-                return;
+                break;
             }
         }
-        const bool sent = transport_(step.build());
-        sinceLastSend_.start();
-        const bool goOn = step.onSent ? step.onSent(sent) : sent;
-        ++nextStep_;
-        if (!goOn) finishCurrent();
+        awaitingSend_ = true;
+        transport_(step.build(), [this](bool sent) { sendReturned(sent); });
     }
     running_ = false;
+}
+
+// Runs inside runSteps() when the transport returned at once, else on its own; a sequence that the
+// step's callback queues waits until the step is done.
+void ReportSender::sendReturned(bool sent) {
+    awaitingSend_ = false;
+    sinceLastSend_.start();
+    const bool runningBefore = std::exchange(running_, true);
+    const SequenceStep& step = queue_.front().steps[nextStep_];
+    const bool goOn = step.onSent ? step.onSent(sent) : sent;
+    ++nextStep_;
+    if (!goOn) finishCurrent();
+    running_ = runningBefore;
+    runSteps();
 }
 
 void ReportSender::finishCurrent() {
@@ -64,4 +105,23 @@ void ReportSender::finishCurrent() {
     queue_.pop_front();
     nextStep_ = 0;
     if (finished.onFinished) finished.onFinished();
+}
+
+bool ReportSender::currentHasBegun() const {
+    return nextStep_ > 0 || awaitingSend_;
+}
+
+void ReportSender::dropWaiting(const std::function<bool(const Sequence&)>& drop) {
+    std::vector<Sequence> dropped;
+    for (auto it = queue_.begin(); it != queue_.end();) {
+        const bool begun = it == queue_.begin() && currentHasBegun();
+        if (!begun && drop(*it)) {
+            dropped.push_back(std::move(*it));
+            it = queue_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Sequence& sequence : dropped)
+        if (sequence.onFinished) sequence.onFinished();
 }

@@ -1,8 +1,13 @@
 #pragma once
 // The only path of output reports to the adapter. Reports go out in sequences: the steps of one
 // sequence are spaced by the report gap where a step asks for it, no report of another sequence
-// comes in between, and sequences run first in, first out. The gap is a timer on the event loop,
-// so the GUI thread never sleeps while a sequence waits.
+// comes in between, and sequences run first in, first out. A report is handed to the transport,
+// which tells when the send has returned, at once or later; the gap counts from that moment and
+// is a timer on the event loop, so the GUI thread never waits for the adapter.
+//
+// The queue is bounded: a request (identity request, read-back, keep-alive) replaces a request of
+// its kind that has not begun, and a new connection drops the requests of the one before. Writes
+// are never replaced. GUI thread only.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -23,35 +28,57 @@ struct SequenceStep {
     std::function<bool(bool sent)> onSent;
 };
 
+// What a sequence is for: the user's writes, or one of the requests that a newer one of its kind
+// makes needless.
+enum class SequenceKind { Write, IdentityRequest, ReadBack, KeepAlive };
+
 struct Sequence {
     std::vector<SequenceStep> steps;
-    // Runs once when the sequence ends, however it ended.
+    // Runs once when the sequence ends, however it ended, also when it is dropped unsent.
     std::function<void()> onFinished;
+    SequenceKind kind = SequenceKind::Write;
 };
 
 class ReportSender : public QObject {
     Q_OBJECT
 public:
-    using Transport = std::function<bool(const protocol::OutputReport&)>;
+    // Sends one report and calls `returned` once with whether it worked: before it returns, or
+    // later on the GUI thread.
+    using Transport = std::function<void(const protocol::OutputReport& report,
+                                         std::function<void(bool sent)> returned)>;
     static constexpr int REPORT_GAP_MS = 200;
 
     explicit ReportSender(Transport transport, QObject* parent = nullptr);
 
-    // Queues the sequence. When nothing is running, its first steps (up to the first gap) run
-    // before this call returns.
+    // Queues the sequence. When nothing is running, its first report is handed over before this
+    // call returns. A request replaces a request of its kind that has not begun.
     void run(Sequence sequence);
     // A sequence of one report whose outcome the caller hears through `onSent`.
-    void sendOne(const protocol::OutputReport& report, std::function<void(bool sent)> onSent = {});
+    void sendOne(const protocol::OutputReport& report, std::function<void(bool sent)> onSent = {},
+                 SequenceKind kind = SequenceKind::Write);
     bool isBusy() const;
+
+    // Drops every request that has not sent its next report yet: a new connection asks afresh.
+    void dropRequests();
+    // For closing: drops every sequence that has not begun, and ends a running request after its
+    // send in flight; a running write goes on to its end, so that what it began reaches the
+    // adapter. Sequences asked for from now on end at once, unsent.
+    void closeDown();
 
 private:
     void runSteps();
+    void sendReturned(bool sent);
     void finishCurrent();
+    bool currentHasBegun() const;
+    // Removes the sequences that have not begun and for which `drop` says yes, finishing them.
+    void dropWaiting(const std::function<bool(const Sequence&)>& drop);
 
     Transport transport_;
     std::deque<Sequence> queue_;
     std::size_t nextStep_ = 0;
     bool running_ = false;
+    bool awaitingSend_ = false;
+    bool closingDown_ = false;
     QTimer gapTimer_;
     QElapsedTimer sinceLastSend_;
 };

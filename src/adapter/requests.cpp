@@ -6,7 +6,7 @@
 using namespace protocol;
 
 void sendIdentityRequest(ReportSender& sender) {
-    sender.sendOne(readRequest(SELECT_IDENTITY));
+    sender.sendOne(readRequest(SELECT_IDENTITY), {}, SequenceKind::IdentityRequest);
 }
 
 void sendReadBackSequence(ReportSender& sender) {
@@ -15,6 +15,7 @@ void sendReadBackSequence(ReportSender& sender) {
 
 Sequence readBackSequence() {
     Sequence sequence;
+    sequence.kind = SequenceKind::ReadBack;
     sequence.steps.push_back({false, [] { return maintenanceModeReport(); }, {}});
     for (const ReadSelector selector : READ_BACK_SELECTORS)
         sequence.steps.push_back({true, [selector] { return readRequest(selector); }, {}});

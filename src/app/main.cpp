@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "embedded_images.h"
 #include "main_window.h"
+#include "termination_signals.h"
 #include "window_placement.h"
 
 namespace {
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     QApplication application(noArguments, nullptr);
     setUpApplication(application);
     const std::unique_ptr<MyWidget> window = makeMainWindow(options.demo);
+    closeOnTerminationSignals(*window);
     showMainWindow(*window);
     return QApplication::exec();
 }

@@ -1,5 +1,7 @@
 #include "my_widget.h"
 
+#include <QCloseEvent>
+
 #include "adapter/adapter_link.h"
 #include "adapter/hidapi_access.h"
 #include "calibration/controls.h"
@@ -8,6 +10,7 @@
 #include "calibration/write_back.h"
 #include "column_scroll_area.h"
 #include "embedded_images.h"
+#include "orderly_close.h"
 #include "plot/gear_labels.h"
 #include "plot/limit_line.h"
 #include "plot/line_wiring.h"
@@ -81,6 +84,10 @@ void MyWidget::buildStatusLine() {
 
 void MyWidget::buildAdapterLink() {
     link = std::make_unique<AdapterLink>(*hid_, *statusLine);
+    orderlyClose = std::make_unique<OrderlyClose>(*link, *this, [this] {
+        timer2->stop();
+        timer3->stop();
+    });
     connect(link.get(), &AdapterLink::modelReported, this, &MyWidget::modelNotification);
 }
 
@@ -238,12 +245,18 @@ void MyWidget::buildLayouts() {
 void MyWidget::buildCalibration() {
     coupling = std::make_unique<Coupling>(lines, *gearLabels, lines_changed);
     writeBack = std::make_unique<WriteBack>(lines, lines_changed, link->sender(), *statusLine);
+    connect(link.get(), &AdapterLink::adapterConnected, this,
+            [this] { writeBack->adapterConnected(); });
     indicators = {gearButtons, buttonsButtons, buttonUp, buttonDown, buttonLeft, buttonRight};
     liveView = std::make_unique<LiveView>(*link, positionHistory, *data_line, *scatter, indicators,
                                           lines, *writeBack);
     controls = std::make_unique<Controls>(
         Controls::Buttons{{buttonG25, buttonG27, buttonG29}, buttonSeqG25}, lines, link->sender(),
         *statusLine);
+}
+
+void MyWidget::closeEvent(QCloseEvent* event) {
+    if (!orderlyClose->mayClose()) event->ignore();
 }
 
 // --- Adapter link ---------------------------------------------------------------------------

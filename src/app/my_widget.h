@@ -33,6 +33,8 @@ class PlotArea;
 class Trace;
 class WriteBack;
 
+class OrderlyClose;
+
 class MyWidget : public QWidget {
     Q_OBJECT
     // First, so that it outlives every handle and object that uses it.
@@ -100,6 +102,7 @@ public:
     std::unique_ptr<WriteBack> writeBack;
     std::unique_ptr<LiveView> liveView;
     std::unique_ptr<Controls> controls;
+    std::unique_ptr<OrderlyClose> orderlyClose;
 
 public slots:
     void commonReadValues();
@@ -135,6 +138,10 @@ public slots:
     void languagePOL();
     void languageENG();
     void refreshStrings();
+
+protected:
+    // A running write sequence ends before the window closes.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildAdapterLink();

@@ -39,14 +39,31 @@ void LiveView::DVPclearDVPplot() {
 void LiveView::applyReadBackValues() {
     const LinePositions values = readBackPositions(link_.state());
     if (link_.takeArrived(PLOT_GEAR_LINES)) {
-        moveUnlessHeld(lines_.yLimitGearUp, PENDING_GEAR_UP, values.gearUp);
-        moveUnlessHeld(lines_.yLimitGearDown, PENDING_GEAR_DOWN, values.gearDown);
+        moveToReadBack(lines_.yLimitGearUp, PENDING_GEAR_UP, values, &LinePositions::gearUp);
+        moveToReadBack(lines_.yLimitGearDown, PENDING_GEAR_DOWN, values, &LinePositions::gearDown);
     }
     if (link_.takeArrived(PLOT_X_LINE_1))
-        moveUnlessHeld(lines_.xLimit1, PENDING_X_LINE_1, values.left);
+        moveToReadBack(lines_.xLimit1, PENDING_X_LINE_1, values, &LinePositions::left);
     if (link_.takeArrived(PLOT_X_LINE_2))
-        moveUnlessHeld(lines_.xLimit2, PENDING_X_LINE_2, values.right);
-    if ((link_.state().plotChanged & PLOT_SEQ_LINES) != 0) applySequentialValues(values);
+        moveToReadBack(lines_.xLimit2, PENDING_X_LINE_2, values, &LinePositions::right);
+    if (link_.takeArrived(PLOT_SEQ_LINES)) applySequentialValues(values);
+}
+
+// A value outside the line's bounds is no position (an adapter that was never calibrated answers
+// 0 or 65535): moving the line there would clamp it to its bound and push its neighbour, and the
+// next drag would write both.
+void LiveView::moveToReadBack(LimitLine* line, std::uint8_t lineFlag, const LinePositions& values,
+                              LineMember member) {
+    const LineDefinition& definition = *findLine(member);
+    const std::uint16_t value = values.*member;
+    if (value < definition.minimum || value > definition.maximum) {
+        writeDiagnosticLine(std::string(definition.name) + " line read back as " +
+                            std::to_string(value) + " is outside " +
+                            std::to_string(definition.minimum) + ".." +
+                            std::to_string(definition.maximum) + "; left where it is");
+        return;
+    }
+    moveUnlessHeld(line, lineFlag, value);
 }
 
 void LiveView::moveUnlessHeld(LimitLine* line, std::uint8_t lineFlag, double position) {
@@ -66,16 +83,11 @@ void LiveView::applySequentialValues(const LinePositions& values) {
                       values.seqUp + MIN_LINE_GAP <= gearUp;
     if (!fits) {
         const LinePositions& reported = link_.state().plotValues;
-        const std::pair refused{reported.seqDown, reported.seqUp};
-        if (refusedSequential_ != refused)
-            writeDiagnosticLine("sequential lines read back as " + std::to_string(refused.first) +
-                                " and " + std::to_string(refused.second) +
-                                " do not fit between the gear lines; left where they are");
-        refusedSequential_ = refused;
+        writeDiagnosticLine("sequential lines read back as " + std::to_string(reported.seqDown) +
+                            " and " + std::to_string(reported.seqUp) +
+                            " do not fit between the gear lines; left where they are");
         return;
     }
-    link_.takeArrived(PLOT_SEQ_LINES);
-    refusedSequential_.reset();
     // The line that moves away from the other goes first, so that neither pushes the other.
     if (values.seqDown < lines_.yLimitSeqDown->position()) {
         moveUnlessHeld(lines_.yLimitSeqDown, PENDING_SEQ_DOWN, values.seqDown);

@@ -2,11 +2,10 @@
 // The live view: twenty times a second it records the stick's position, moves the marker,
 // extends the trace, lights the indicators and moves the limit lines to values the adapter
 // reported back. It never writes to the adapter, and it leaves alone a line whose write-back
-// still waits or runs: the user's drop is newer than the value read back.
+// still waits or runs: the user's drop is newer than the value read back. A value that is no
+// position of its line is refused, said once on standard output, and taken as applied.
 
 #include <cstdint>
-#include <optional>
-#include <utility>
 
 #include "indicators.h"
 #include "plot/limit_lines.h"
@@ -29,6 +28,8 @@ public:
 
 private:
     void applyReadBackValues();
+    void moveToReadBack(LimitLine* line, std::uint8_t lineFlag, const LinePositions& values,
+                        LineMember member);
     void applySequentialValues(const LinePositions& values);
     void moveUnlessHeld(LimitLine* line, std::uint8_t lineFlag, double position);
     void repaint(bool markerMoved);
@@ -40,6 +41,4 @@ private:
     Indicators& indicators_;
     const LimitLines& lines_;
     const WriteBack& writeBack_;
-    // The sequential values last refused, so that a refusal is reported once.
-    std::optional<std::pair<std::uint16_t, std::uint16_t>> refusedSequential_;
 };

@@ -1,6 +1,8 @@
 #include "write_back.h"
 
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "adapter/diagnostics.h"
 #include "adapter/line_reports.h"
@@ -64,6 +66,15 @@ constexpr HorizontalRow SEQ_ROW      {&P::seqUp,   SEQ_LINES,        "cannot sen
 
 constexpr std::string_view BLANK_LINE = " ";
 
+// What standard output says of a partner cut off, and of its later write; "x1" or "x2".
+std::string keptLine(std::string_view failure) {
+    return "data " + std::string(failure.substr(failure.rfind(' ') + 1)) +
+           " kept: written again when the adapter is back";
+}
+std::string writtenAgainLine(std::string_view failure) {
+    return "data " + std::string(failure.substr(failure.rfind(' ') + 1)) + " written again";
+}
+
 }  // namespace
 
 WriteBack::WriteBack(const LimitLines& lines, PendingLines& pending, ReportSender& sender,
@@ -92,17 +103,21 @@ void WriteBack::yLimitSeqDownRelease(LimitLine*) {
 // The partner test is made right after the first report, whatever its outcome; the partner
 // report waits one report gap, failed first report or not.
 void WriteBack::writeVertical(const VerticalRow& row) {
+    const auto firstSent = std::make_shared<bool>(false);
     Sequence sequence;
-    sequence.steps.push_back(reportStep(lines_, row.first, false, [this, row](bool sent) {
-        if (!sent) writeDiagnosticLine(row.firstFailure);
-        pending_.clear(row.ownFlag);
-        return pending_.any(row.partnerFlag);
-    }));
-    sequence.steps.push_back(reportStep(lines_, row.partner, true, [this, row](bool sent) {
-        if (!sent) writeDiagnosticLine(row.partnerFailure);
-        pending_.clear(row.partnerFlag);
-        return true;
-    }));
+    sequence.steps.push_back(
+        reportStep(lines_, row.first, false, [this, row, firstSent](bool sent) {
+            *firstSent = sent;
+            if (sent) {
+                reportSuccess();
+                cut_ = static_cast<std::uint8_t>(cut_ & ~row.ownFlag);
+            } else {
+                reportFailure(row.firstFailure);
+            }
+            pending_.clear(row.ownFlag);
+            return pending_.any(row.partnerFlag);
+        }));
+    sequence.steps.push_back(partnerStep(row, true, firstSent));
     sequence.onFinished = [] { writeDiagnosticLine(BLANK_LINE); };
     holdUntilFinished(
         sequence, static_cast<std::uint8_t>(row.ownFlag |
@@ -110,25 +125,73 @@ void WriteBack::writeVertical(const VerticalRow& row) {
     sender_.run(std::move(sequence));
 }
 
+// A partner that does not go out after its line did stays pending and held: the adapter has the
+// dragged line's new value and the partner's old one, which the coupling forbids.
+SequenceStep WriteBack::partnerStep(const VerticalRow& row, bool gapBefore,
+                                    std::shared_ptr<bool> firstSent) {
+    return reportStep(lines_, row.partner, gapBefore, [this, row, firstSent](bool sent) {
+        if (sent) {
+            reportSuccess();
+            if ((cut_ & row.partnerFlag) != 0 && !*firstSent)
+                writeDiagnosticLine(writtenAgainLine(row.partnerFailure));
+            cut_ = static_cast<std::uint8_t>(cut_ & ~row.partnerFlag);
+            pending_.clear(row.partnerFlag);
+            return true;
+        }
+        reportFailure(row.partnerFailure);
+        if (*firstSent || (cut_ & row.partnerFlag) != 0) {
+            if ((cut_ & row.partnerFlag) == 0) writeDiagnosticLine(keptLine(row.partnerFailure));
+            cut_ = static_cast<std::uint8_t>(cut_ | row.partnerFlag);
+        } else {
+            pending_.clear(row.partnerFlag);
+        }
+        return true;
+    });
+}
+
+void WriteBack::adapterConnected() {
+    failureShown_ = false;
+    for (const VerticalRow* row : {&X_LINE_2_ROW, &X_LINE_1_ROW}) {
+        if ((cut_ & row->partnerFlag) == 0) continue;
+        Sequence sequence;
+        sequence.steps.push_back(partnerStep(*row, false, std::make_shared<bool>(false)));
+        sender_.run(std::move(sequence));
+    }
+}
+
+void WriteBack::reportFailure(std::string_view diagnostic) {
+    if (!diagnostic.empty()) writeDiagnosticLine(diagnostic);
+    status_.showMessage(StatusMessage::LimitsNotSent);
+    status_.setColour(StatusColour::Red);
+    failureShown_ = true;
+}
+
+// The first report that goes out after a failure takes the failure's text back.
+void WriteBack::reportSuccess() {
+    if (!std::exchange(failureShown_, false)) return;
+    status_.showStatusEntry(STATUS_CONNECTED);
+    status_.setColour(StatusColour::Green);
+}
+
 // Only the partner report's flags are cleared; the dragged line's own group keeps its flags
 // for the next drag end of the other pair.
 void WriteBack::writeHorizontal(const HorizontalRow& row) {
-    const auto reportFailure = [this](std::string_view diagnostic) {
-        if (!diagnostic.empty()) writeDiagnosticLine(diagnostic);
-        status_.showMessage(StatusMessage::LimitsNotSent);
-    };
     Sequence sequence;
-    sequence.steps.push_back(
-        reportStep(lines_, row.first, false, [this, row, reportFailure](bool sent) {
-            if (!sent) reportFailure(row.firstFailure);
-            return pending_.any(row.partnerFlags);
-        }));
-    sequence.steps.push_back(
-        reportStep(lines_, row.partner, false, [this, row, reportFailure](bool sent) {
-            if (!sent) reportFailure(row.partnerFailure);
-            pending_.clear(row.partnerFlags);
-            return true;
-        }));
+    sequence.steps.push_back(reportStep(lines_, row.first, false, [this, row](bool sent) {
+        if (sent)
+            reportSuccess();
+        else
+            reportFailure(row.firstFailure);
+        return pending_.any(row.partnerFlags);
+    }));
+    sequence.steps.push_back(reportStep(lines_, row.partner, false, [this, row](bool sent) {
+        if (sent)
+            reportSuccess();
+        else
+            reportFailure(row.partnerFailure);
+        pending_.clear(row.partnerFlags);
+        return true;
+    }));
     holdUntilFinished(
         sequence, static_cast<std::uint8_t>(
                       row.firstLines | (pending_.any(row.partnerFlags) ? row.partnerFlags : 0)));
@@ -136,6 +199,7 @@ void WriteBack::writeHorizontal(const HorizontalRow& row) {
 }
 
 bool WriteBack::holds(std::uint8_t lineFlag) const {
+    if ((cut_ & lineFlag) != 0) return true;
     for (std::size_t bit = 0; bit < holds_.size(); ++bit)
         if ((lineFlag >> bit & 1U) != 0 && holds_[bit] > 0) return true;
     return false;

@@ -7,15 +7,23 @@
 //
 // From the drag end until its reports are out, the lines they carry are held: the user's drop is
 // newer than any value read back meanwhile, so the live view leaves held lines where they are.
+//
+// A failed report shows the status text of a failed write in red, until a report goes out again
+// or the adapter connects anew. A vertical write-back cut between its two reports (the dragged
+// line sent, its pushed partner not) would leave the adapter holding crossed lines: the partner
+// stays pending and held, and is written first thing when the adapter is back.
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string_view>
 
 #include "pending_lines.h"
 #include "plot/limit_lines.h"
 
 class ReportSender;
 struct Sequence;
+struct SequenceStep;
 class StatusDisplay;
 
 class WriteBack {
@@ -31,8 +39,11 @@ public:
     void yLimitSeqUpRelease(LimitLine*);
     void yLimitSeqDownRelease(LimitLine*);
 
-    // Whether a write-back that carries this line (its pending-line flag) waits or runs.
+    // Whether a write-back that carries this line (its pending-line flag) waits or runs, or the
+    // line is a partner whose write-back was cut.
     bool holds(std::uint8_t lineFlag) const;
+    // The adapter has connected anew: partners cut off go out before anything else is asked.
+    void adapterConnected();
 
     // One row per handler, in write_back.cpp.
     struct VerticalRow;
@@ -43,6 +54,12 @@ private:
     void writeHorizontal(const HorizontalRow& row);
     // Holds these lines until the sequence ends, however it ends.
     void holdUntilFinished(Sequence& sequence, std::uint8_t lineFlags);
+    void reportFailure(std::string_view diagnostic);
+    void reportSuccess();
+    // The partner of a vertical write-back, sent on its own; `firstSent` tells whether the
+    // report before it in the same write-back went out.
+    SequenceStep partnerStep(const VerticalRow& row, bool gapBefore,
+                             std::shared_ptr<bool> firstSent);
 
     LimitLines lines_;
     PendingLines& pending_;
@@ -50,4 +67,7 @@ private:
     StatusDisplay& status_;
     // Per pending-line flag bit: how many queued or running write-backs carry that line.
     std::array<int, 8> holds_{};
+    // Pending-line flags of vertical partners cut off from their write-back.
+    std::uint8_t cut_ = 0;
+    bool failureShown_ = false;
 };

@@ -76,7 +76,61 @@ void FaultHooks::unpluggedDuringClose() {
     ++unplugsDuringClose_;
 }
 
-void FaultHooks::endHold() {
+void FaultHooks::setSendDelay(std::chrono::milliseconds delay) {
     std::lock_guard lock(mutex_);
-    holdReads_ = false;
+    sendDelay_ = delay;
+}
+
+void FaultHooks::holdSends() {
+    std::lock_guard lock(mutex_);
+    sendsHeld_ = true;
+}
+
+void FaultHooks::releaseSends() {
+    {
+        std::lock_guard lock(mutex_);
+        sendsHeld_ = false;
+    }
+    sendReturn_.notify_all();
+}
+
+int FaultHooks::sendsWaiting() const {
+    std::lock_guard lock(mutex_);
+    return sendsWaiting_;
+}
+
+void FaultHooks::setReadsFail(bool fail) {
+    std::lock_guard lock(mutex_);
+    readsFail_ = fail;
+}
+
+bool FaultHooks::readsFail() const {
+    std::lock_guard lock(mutex_);
+    return readsFail_;
+}
+
+// The delay and the hold end early when the adapter is unplugged, as a write to a device that
+// has gone returns with an error.
+bool FaultHooks::waitForSendToReturn() {
+    std::unique_lock lock(mutex_);
+    ++sendsWaiting_;
+    const auto delayEnds = std::chrono::steady_clock::now() + sendDelay_;
+    sendReturn_.wait_until(lock, delayEnds, [this] { return !pluggedIn_; });
+    sendReturn_.wait(lock, [this] { return !sendsHeld_ || !pluggedIn_; });
+    --sendsWaiting_;
+    return pluggedIn_;
+}
+
+void FaultHooks::adapterUnplugged() {
+    {
+        std::lock_guard lock(mutex_);
+        pluggedIn_ = false;
+        holdReads_ = false;
+    }
+    sendReturn_.notify_all();
+}
+
+void FaultHooks::adapterPluggedIn() {
+    std::lock_guard lock(mutex_);
+    pluggedIn_ = true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The faults a test can make a simulated adapter show: opens that fail with a reason, a callback
-// registration that fails, writes that are taken but not kept, sends that fail, and an unplug that
-// comes while a handle is being closed. The simulated adapter offers them as its own; its
-// handles ask them at each step. Every method is safe to call from any thread.
+// registration that fails, writes that are taken but not kept, sends that fail, sends that take
+// long or are held, reads that fail, and an unplug that comes while a handle is being closed. The
+// simulated adapter offers them as its own; its handles ask them at each step. Every method is safe
+// to call from any thread.
 
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +27,19 @@ public:
     // `fails` runs under the adapter's lock and must not call back into it.
     void setSendFails(std::function<bool(const protocol::OutputReport&)> fails);
 
+    // Every send takes this long before it reaches the adapter, as by an adapter that does not
+    // take a report at once; 0: none.
+    void setSendDelay(std::chrono::milliseconds delay);
+    // From now on every send stays in the adapter's hands until releaseSends(), as a write held
+    // in the kernel does. An unplug ends a held send as a failure.
+    void holdSends();
+    void releaseSends();
+    // Sends that are being delayed or held now.
+    int sendsWaiting() const;
+    // Every read of an open handle fails from now on, as if the device had gone, though it stays
+    // listed and opens again.
+    void setReadsFail(bool fail);
+
     // For a test of an unplug that comes while a handle is being closed. From now on every read
     // of a reading handle holds until the adapter is unplugged, and once the handle's close has
     // asked its reader to stop, a thread of the handle's own unplugs the adapter: the close then
@@ -42,13 +56,19 @@ protected:
     bool registrationFails() const;
     bool writesIgnored() const;
     bool sendFails(const protocol::OutputReport& report) const;
+    bool readsFail() const;
+    // Waits out the send delay and a hold; false when the adapter is unplugged before they end.
+    bool waitForSendToReturn();
 
-    // The hold of unplugDuringNextClose: whether reads hold, that one now holds, that one ended
-    // on the unplug during its close, and the unplug that ends the hold.
+    // The hold of unplugDuringNextClose: whether reads hold, that one now holds, and that one
+    // ended on the unplug during its close.
     bool holdsReads() const;
     void readHeld();
     void unpluggedDuringClose();
-    void endHold();
+
+    // The adapter's plug: an unplug ends the read hold and fails the sends that wait.
+    void adapterUnplugged();
+    void adapterPluggedIn();
 
 private:
     mutable std::mutex mutex_;
@@ -61,4 +81,10 @@ private:
     int heldReads_ = 0;
     std::condition_variable readHeldWake_;
     int unplugsDuringClose_ = 0;
+    bool pluggedIn_ = true;
+    std::chrono::milliseconds sendDelay_{0};
+    bool sendsHeld_ = false;
+    int sendsWaiting_ = 0;
+    std::condition_variable sendReturn_;
+    bool readsFail_ = false;
 };

@@ -98,54 +98,44 @@ struct ReaderChannel {
     }
 };
 
-// One handle on a simulated adapter, listed under one plug-in of it.
-class SimulatedDevice : public ReadingHidDevice {
+// The open handle of a SimulatedDevice, whose calls its I/O thread makes.
+class SimulatedHandle : public PlatformHandle {
 public:
-    SimulatedDevice(std::shared_ptr<SimulatedAdapter> adapter, unsigned generation)
-        : ReadingHidDevice(adapter->info_), adapter_(std::move(adapter)), generation_(generation) {}
+    SimulatedHandle(std::shared_ptr<SimulatedAdapter> adapter, unsigned generation)
+        : adapter_(std::move(adapter)), generation_(generation) {}
 
-    ~SimulatedDevice() override {
-        close();
-        adapter_->handleDestroyed();
+    ~SimulatedHandle() override {
+        if (channel_) {
+            adapter_->readerJoined(channel_);
+            channel_->close();
+        }
+        adapter_->handleClosed();
     }
 
-    bool isPluggedIn() const override { return adapter_->isCurrent(generation_); }
-
-protected:
-    bool openHandle() override { return adapter_->openHandle(generation_); }
-    std::string openFailureReason() const override { return adapter_->openFailure(); }
+    SimulatedHandle(const SimulatedHandle&) = delete;
+    SimulatedHandle& operator=(const SimulatedHandle&) = delete;
 
     bool beginReading() override {
         channel_ = adapter_->addReader(generation_);
         return channel_ != nullptr;
     }
 
-    int readReport(std::span<std::uint8_t> buffer, int timeoutMs) override {
+    int read(std::span<std::uint8_t> buffer, int timeoutMs) override {
+        if (adapter_->readsFail()) return -1;
         if (adapter_->holdsReads()) return holdUntilUnplugged();
         return channel_->next(buffer, timeoutMs);
     }
 
-    bool writeReport(std::span<const std::uint8_t> report) override {
+    bool write(std::span<const std::uint8_t> report) override {
+        if (!adapter_->waitForSendToReturn()) return false;
         return adapter_->receive(generation_, report);
     }
 
-    // close() calls this only once it has joined the reader.
-    void closeHandle() override {
-        if (channel_) {
-            adapter_->readerJoined(channel_);
-            channel_->close();
-            channel_.reset();
-        }
-        adapter_->handleClosed();
-    }
-
-    bool isListed() const override { return adapter_->isCurrent(generation_); }
-
 private:
     // A read that waits for the adapter to be unplugged, looking every millisecond whether the
-    // close has asked the reader to stop; from then on a thread of its own unplugs the adapter.
-    // Whether the unplug came during the close is seen, not assumed: the close is still waiting
-    // for this reader when its read ends.
+    // close has asked the I/O thread to stop; from then on a thread of its own unplugs the
+    // adapter. Whether the unplug came during the close is seen, not assumed: the close is still
+    // waiting for this thread when its read ends.
     int holdUntilUnplugged() {
         adapter_->readHeld();
         std::thread unplugging;
@@ -157,9 +147,38 @@ private:
         return -1;
     }
 
-    std::shared_ptr<SimulatedAdapter> adapter_;
-    unsigned generation_;
+    const std::shared_ptr<SimulatedAdapter> adapter_;
+    const unsigned generation_;
     std::shared_ptr<ReaderChannel> channel_;
+};
+
+// One handle on a simulated adapter, listed under one plug-in of it.
+class SimulatedDevice : public ReadingHidDevice {
+public:
+    SimulatedDevice(std::shared_ptr<SimulatedAdapter> adapter, unsigned generation)
+        : ReadingHidDevice(adapter->info_), adapter_(std::move(adapter)), generation_(generation) {}
+
+    ~SimulatedDevice() override {
+        close();
+        adapter_->handleDestroyed();
+    }
+
+    // A failed read says that the device has gone, as in hidapi, before the adapter is asked.
+    bool isPluggedIn() const override {
+        return ReadingHidDevice::isPluggedIn() && adapter_->isCurrent(generation_);
+    }
+
+protected:
+    std::unique_ptr<PlatformHandle> openHandle() override {
+        if (!adapter_->openHandle(generation_)) return nullptr;
+        return std::make_unique<SimulatedHandle>(adapter_, generation_);
+    }
+    std::string openFailureReason() const override { return adapter_->openFailure(); }
+    bool isListed() const override { return adapter_->isCurrent(generation_); }
+
+private:
+    const std::shared_ptr<SimulatedAdapter> adapter_;
+    const unsigned generation_;
 };
 
 SimulatedAdapter::SimulatedAdapter(DeviceInfo info) : info_(std::move(info)) {}
@@ -168,13 +187,14 @@ void SimulatedAdapter::plugIn() {
     std::lock_guard lock(mutex_);
     if (pluggedIn_) return;
     pluggedIn_ = true;
+    adapterPluggedIn();
     ++generation_;
 }
 
 void SimulatedAdapter::unplug() {
     std::lock_guard lock(mutex_);
     pluggedIn_ = false;
-    endHold();
+    adapterUnplugged();
     closeReadersLocked();
 }
 

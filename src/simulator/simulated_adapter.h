@@ -46,6 +46,7 @@ struct ReceivedReport {
 
 struct ReaderChannel;
 class SimulatedDevice;
+class SimulatedHandle;
 
 // One adapter: its device model behind the HID access interface, with the fault hooks a test
 // sets. Plugged in when created. Every method is safe to call from any thread.
@@ -93,6 +94,7 @@ public:
 
 private:
     friend class SimulatedDevice;
+    friend class SimulatedHandle;
     friend class SimulatedHidAccess;
 
     // Called by the handles; `generation` tells which plug-in a handle was listed under.

@@ -13,6 +13,7 @@
 
 #include "adapter/diagnostics.h"
 #include "adapter/requests.h"
+#include "device_send.h"
 #include "diagnostic_capture.h"
 #include "recording_status_display.h"
 #include "report_text.h"
@@ -85,6 +86,10 @@ private slots:
     void reportsFromOtherThreadsAreHandledOnGuiThreadInOrder();
     void aFullQueueDropsTheNewestAndSaysSoOnce();
     void plugUnplugSoakLeavesNothingBehind();
+    void aSlowAdapterNeverHoldsTheGuiThread_data();
+    void aSlowAdapterNeverHoldsTheGuiThread();
+    void readsThatFailAfterOpeningPileUpNothing();
+    void aReadReplacedBeforeItBeganIsNotWaitedFor();
 
 private:
     std::optional<DiagnosticCapture> diagnostics_;
@@ -124,9 +129,10 @@ void AdapterLinkTest::connectingSendsIdentityAndReadBackThenOneMore() {
     QSignalSpy models(&link.api, &AdapterLink::modelReported);
 
     link.tick();
-    // The identity request and the read-back's first report go out back to back, at once.
-    QCOMPARE(reportTexts(link.adapter().received()), QStringList({IDENTITY, MAINTENANCE}));
     if (keepAliveDuringSequence) link.api.sendMaintenanceMode();
+    // The identity request and the read-back's first report go out back to back.
+    QTRY_COMPARE(reportTexts(link.adapter().received()).mid(0, 2),
+                 QStringList({IDENTITY, MAINTENANCE}));
     QTRY_VERIFY_WITH_TIMEOUT(link.settled(), SETTLE_TIMEOUT_MS);
 
     const std::vector<ReceivedReport> received = link.adapter().received();
@@ -227,14 +233,14 @@ void AdapterLinkTest::failedAttemptClosesHandleAndNextTickRetries() {
     link.tick();
     QCOMPARE(link.status.take(), QStringList({"entry 1", "green"}));
     QVERIFY(link.api.isConnected());
-    QCOMPARE(reportTexts(link.adapter().received()), QStringList({IDENTITY, MAINTENANCE}));
+    QTRY_COMPARE(reportTexts(link.adapter().received()), QStringList({IDENTITY, MAINTENANCE}));
 }
 
 void AdapterLinkTest::firstListedAdapterIsUsed() {
     Link link(2);
     link.tick();
     QVERIFY(link.api.isConnected());
-    QCOMPARE(reportTexts(link.adapter().received()), QStringList({IDENTITY, MAINTENANCE}));
+    QTRY_COMPARE(reportTexts(link.adapter().received()), QStringList({IDENTITY, MAINTENANCE}));
     QCOMPARE(link.hid.adapter(1).received().size(), 0u);
     QCOMPARE(link.hid.adapter(1).liveHandleCount(), 0);
 }
@@ -306,8 +312,7 @@ void AdapterLinkTest::keepAlive() {
     keepAlive.setSingleShot(true);
     keepAlive.start(0);
     QTRY_VERIFY(!keepAlive.isActive());
-    // With nothing running, the keep-alive goes out (or fails) at once.
-    QVERIFY(!link.api.isBusy());
+    QTRY_VERIFY(!link.api.isBusy());
     QCOMPARE(reportTexts(link.adapter().received()), sent);
     QCOMPARE(diagnostics_->lines.count(CANNOT_SEND), complains ? 1 : 0);
 }
@@ -331,7 +336,9 @@ void AdapterLinkTest::readBackStopsAtFirstFailedSend() {
     hid.adapter().setSendFails([failing](const OutputReport& report) {
         return failing == MAINTENANCE || reportText(report) == failing;
     });
-    ReportSender sender([&](const OutputReport& report) { return device->send(report); });
+    ReportSender sender([&](const OutputReport& report, std::function<void(bool)> returned) {
+        returned(sendAndWait(*device, report));
+    });
 
     sendReadBackSequence(sender);
     // A sequence whose first send fails ends at once, without waiting.
@@ -477,6 +484,81 @@ void AdapterLinkTest::plugUnplugSoakLeavesNothingBehind() {
     QCOMPARE(counts.readersStarted, cycles);
     QCOMPARE(counts.readersJoined, cycles);
     QCOMPARE(link.hid.liveHandleCount(), 1);  // the unplugged adapter's closed handle
+}
+
+void AdapterLinkTest::aSlowAdapterNeverHoldsTheGuiThread_data() {
+    QTest::addColumn<bool>("held");  // held until released, or slow and then failing
+    QTest::newRow("a send held in the adapter") << true;
+    QTest::newRow("every send slow, then failing") << false;
+}
+
+// While a send is out, the GUI thread runs its timers and hands on replies; closing the link does
+// not wait for the send: the I/O thread is left to end, and release the handle, once the send
+// returns (here on the unplug).
+void AdapterLinkTest::aSlowAdapterNeverHoldsTheGuiThread() {
+    QFETCH(bool, held);
+    Link link;
+    if (held) {
+        link.adapter().holdSends();
+    } else {
+        link.adapter().setSendDelay(5s);
+        link.adapter().setSendFails([](const OutputReport&) { return true; });
+    }
+    link.tick();
+    QVERIFY(link.api.isConnected());
+    QTRY_COMPARE(link.adapter().sendsWaiting(), 1);
+
+    int ticks = 0;
+    QTimer ticking;
+    ticking.callOnTimeout([&ticks] { ++ticks; });
+    ticking.start(5);
+    link.api.commonSampleHandler(Bytes{0, 15, 1, 44, 2, 38, 4, 128, 0});
+    QTRY_VERIFY(ticks >= 10);
+    QCOMPARE(link.api.state().AXISY, 300);
+    QVERIFY(link.api.isBusy());
+    link.api.close();
+    QCOMPARE(link.adapter().sendsWaiting(), 1);  // the close did not wait for it
+    link.adapter().unplug();
+    QTRY_COMPARE(link.adapter().handleCounts().closed, 1);
+    QTRY_VERIFY(!link.api.isBusy());
+}
+
+// An adapter that opens but whose reads fail looks unplugged at every tick and is opened anew.
+// Each connection asks for the identity and a read-back; none of that piles up behind the next
+// connection, and once the reads work again the link settles as usual.
+void AdapterLinkTest::readsThatFailAfterOpeningPileUpNothing() {
+    constexpr int connections = 6;
+    Link link;
+    link.adapter().setReadsFail(true);
+    for (int n = 0; n < connections; ++n) {
+        link.tick();
+        QVERIFY(link.api.isConnected());
+        QTRY_VERIFY(!link.api.device()->isPluggedIn());
+    }
+    QTRY_VERIFY(!link.api.isBusy());
+    // At most the identity request and the read-back's first report per connection.
+    QVERIFY(link.adapter().received().size() <= 2 * connections);
+
+    link.adapter().setReadsFail(false);
+    link.adapter().clearReceived();
+    link.tick();
+    QTRY_VERIFY_WITH_TIMEOUT(link.settled(), SETTLE_TIMEOUT_MS);
+    QCOMPARE(reportTexts(link.adapter().received()), QStringList{IDENTITY} + READ_BACK + READ_BACK);
+}
+
+// The connection's read-back waits behind the identity request, held in the adapter, when a
+// caller asks for a read-back of its own, which takes its place. The replaced read is never
+// answered, and must not keep the caller's from counting as answered.
+void AdapterLinkTest::aReadReplacedBeforeItBeganIsNotWaitedFor() {
+    Link link;
+    link.adapter().holdSends();
+    link.tick();
+    QTRY_COMPARE(link.adapter().sendsWaiting(), 1);
+    link.api.sender().run(link.api.watchedReadBack());
+    QVERIFY(!link.api.readsAnswered());
+    link.adapter().releaseSends();
+    QTRY_VERIFY_WITH_TIMEOUT(link.api.readsAnswered() && link.settled(), SETTLE_TIMEOUT_MS);
+    QCOMPARE(reportTexts(link.adapter().received()), QStringList{IDENTITY} + READ_BACK + READ_BACK);
 }
 
 QTEST_GUILESS_MAIN(AdapterLinkTest)

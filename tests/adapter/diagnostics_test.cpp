@@ -1,25 +1,46 @@
-// Diagnostic lines reach standard output as each is written, or, inside a batch, all together
-// when the batch ends. Standard output goes to a file for the test; what reached the file is
-// what was flushed.
+// Diagnostic lines reach standard output through the writer thread, each as it is written or,
+// inside a batch, all together when the batch ends. Standard output goes to a file for the test.
+// A writer over a pipe shows what a slow or a gone reader does: lines are dropped and counted,
+// never waited for, and a closed pipe ends the stream, not the program.
 
 #include "adapter/diagnostics.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QTemporaryFile>
 #include <QtTest>
 #include <cstdio>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr auto WRITTEN_LIMIT = 5s;
+
+// Everything a pipe holds until its writing end is closed.
+std::string readToEnd(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    return text;
+}
+}  // namespace
 
 class DiagnosticsTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
     void cleanup();
-    void aLineIsFlushedAsItIsWritten();
-    void aBatchWritesItsLinesTogetherWhenItEnds();
+    void aLineIsWrittenAsItComes();
+    void aBatchHandsItsLinesOnTogetherWhenItEnds();
+    void aStalledReaderLosesLinesCountedOnceItCatchesUp();
+    void aReaderThatHasGoneEndsTheStreamOnly();
 
 private:
-    QByteArray flushed() const;
+    QByteArray written() const;
 
     QTemporaryFile file_;
     int standardOutput_ = -1;
@@ -27,32 +48,34 @@ private:
 
 void DiagnosticsTest::init() {
     QVERIFY(file_.open());
-    std::fflush(stdout);
+    QVERIFY(waitForDiagnostics(WRITTEN_LIMIT));
     standardOutput_ = dup(STDOUT_FILENO);
     QVERIFY(dup2(file_.handle(), STDOUT_FILENO) >= 0);
 }
 
 void DiagnosticsTest::cleanup() {
-    std::fflush(stdout);
+    QVERIFY(waitForDiagnostics(WRITTEN_LIMIT));
     dup2(standardOutput_, STDOUT_FILENO);
     close(standardOutput_);
     file_.close();
     file_.remove();
 }
 
-QByteArray DiagnosticsTest::flushed() const {
+QByteArray DiagnosticsTest::written() const {
     QFile reader(file_.fileName());
     return reader.open(QIODevice::ReadOnly) ? reader.readAll() : QByteArray("unreadable");
 }
 
-void DiagnosticsTest::aLineIsFlushedAsItIsWritten() {
+void DiagnosticsTest::aLineIsWrittenAsItComes() {
     writeDiagnosticLine("cannot send maintenance mode");
-    QCOMPARE(flushed(), QByteArray("cannot send maintenance mode\n"));
+    QVERIFY(waitForDiagnostics(WRITTEN_LIMIT));
+    QCOMPARE(written(), QByteArray("cannot send maintenance mode\n"));
     writeDiagnosticLine("0 1 2");
-    QCOMPARE(flushed(), QByteArray("cannot send maintenance mode\n0 1 2\n"));
+    QVERIFY(waitForDiagnostics(WRITTEN_LIMIT));
+    QCOMPARE(written(), QByteArray("cannot send maintenance mode\n0 1 2\n"));
 }
 
-void DiagnosticsTest::aBatchWritesItsLinesTogetherWhenItEnds() {
+void DiagnosticsTest::aBatchHandsItsLinesOnTogetherWhenItEnds() {
     {
         const DiagnosticBatch batch;
         writeDiagnosticLine("0 15 1 44 2 38 4 128 0");
@@ -61,10 +84,68 @@ void DiagnosticsTest::aBatchWritesItsLinesTogetherWhenItEnds() {
             writeDiagnosticLine("0 1 0 7 0 3 0 0 0");
         }
         writeDiagnosticLine("3 input reports dropped: the program could not keep up");
-        QCOMPARE(flushed(), QByteArray());
+        QVERIFY(waitForDiagnostics(WRITTEN_LIMIT));
+        QCOMPARE(written(), QByteArray());
     }
-    QCOMPARE(flushed(), QByteArray("0 15 1 44 2 38 4 128 0\n0 1 0 7 0 3 0 0 0\n"
+    QVERIFY(waitForDiagnostics(WRITTEN_LIMIT));
+    QCOMPARE(written(), QByteArray("0 15 1 44 2 38 4 128 0\n0 1 0 7 0 3 0 0 0\n"
                                    "3 input reports dropped: the program could not keep up\n"));
+}
+
+// Nobody reads the pipe while the lines are written: every write returns, the pipe and the buffer
+// fill, and the rest is dropped. Once the reader reads, the writer catches up and says how many
+// were lost, once, after the lines it kept, which come in order.
+void DiagnosticsTest::aStalledReaderLosesLinesCountedOnceItCatchesUp() {
+    constexpr int lines = 5000;
+    int pipeFds[2];
+    QVERIFY(pipe(pipeFds) == 0);
+    fcntl(pipeFds[1], F_SETPIPE_SZ, 4096);
+    {
+        DiagnosticWriter writer(pipeFds[1], pipeFds[1], 4096);
+        for (int n = 0; n < lines; ++n)
+            writer.write(DiagnosticWriter::Stream::Output, "line " + std::to_string(n) + '\n');
+        std::string text;
+        std::thread reader([&text, fd = pipeFds[0]] { text = readToEnd(fd); });
+        QVERIFY(writer.waitUntilWritten(WRITTEN_LIMIT));
+        close(pipeFds[1]);
+        reader.join();
+        QStringList received = QString::fromStdString(text).split(u'\n', Qt::SkipEmptyParts);
+        const QString last = received.takeLast();
+        const int lost = last.section(u' ', 0, 0).toInt();
+        QCOMPARE(last.section(u' ', 1),
+                 QStringLiteral("diagnostic lines dropped: the output could not keep up"));
+        QVERIFY(lost > 0);
+        QCOMPARE(received.size() + lost, lines);
+        int before = -1;
+        for (const QString& line : received) {
+            QVERIFY(line.startsWith(QStringLiteral("line ")));
+            QVERIFY(line.mid(5).toInt() > before);
+            before = line.mid(5).toInt();
+        }
+    }
+    close(pipeFds[0]);
+}
+
+// The reader closes its end: the writer's next write fails with EPIPE, the stream ends, and the
+// process lives on (SIGPIPE would end it). Standard error still takes its lines.
+void DiagnosticsTest::aReaderThatHasGoneEndsTheStreamOnly() {
+    writeDiagnosticLine("the program's writer ignores SIGPIPE from its first line on");
+    QVERIFY(waitForDiagnostics(WRITTEN_LIMIT));
+    int outputPipe[2];
+    int errorPipe[2];
+    QVERIFY(pipe(outputPipe) == 0 && pipe(errorPipe) == 0);
+    close(outputPipe[0]);
+    {
+        DiagnosticWriter writer(outputPipe[1], errorPipe[1]);
+        writer.write(DiagnosticWriter::Stream::Output, "0 15 1 44 2 38 4 128 0\n");
+        writer.write(DiagnosticWriter::Stream::Output, "0 15 1 44 2 38 4 128 0\n");
+        writer.write(DiagnosticWriter::Stream::Error, "cannot open the adapter\n");
+        QVERIFY(writer.waitUntilWritten(WRITTEN_LIMIT));
+    }
+    close(outputPipe[1]);
+    close(errorPipe[1]);
+    QCOMPARE(readToEnd(errorPipe[0]), std::string("cannot open the adapter\n"));
+    close(errorPipe[0]);
 }
 
 QTEST_GUILESS_MAIN(DiagnosticsTest)

@@ -8,6 +8,7 @@
 
 #include "adapter/adapter_link.h"
 #include "adapter/hidapi_access.h"
+#include "device_send.h"
 #include "fake_hidapi.h"
 #include "recording_status_display.h"
 #include "report_collector.h"
@@ -50,7 +51,7 @@ void HidapiBackendTest::handleThatCannotBeOpenedDoesNothing() {
     HidapiDevice device("/no/such/hid/device", AdapterLink::ADAPTER_IDS);
     QVERIFY(!device.open());
     QVERIFY(!device.setInputReportCallback([](std::span<const std::uint8_t>) {}));
-    QVERIFY(!device.send(protocol::maintenanceModeReport()));
+    QVERIFY(!sendAndWait(device, protocol::maintenanceModeReport()));
     QVERIFY(!device.isPluggedIn());
     device.close();
     device.close();
@@ -91,7 +92,7 @@ void HidapiBackendTest::readErrorMeansUnplugged() {
     QVERIFY(device->isPluggedIn());
     fake_hidapi::unplug(PATH);
     QTRY_VERIFY(!device->isPluggedIn());
-    QVERIFY(!device->send(protocol::maintenanceModeReport()));
+    QVERIFY(!sendAndWait(*device, protocol::maintenanceModeReport()));
     device->close();
     QCOMPARE(fake_hidapi::openHandles(), 0);
 }
@@ -99,9 +100,9 @@ void HidapiBackendTest::readErrorMeansUnplugged() {
 void HidapiBackendTest::shortWriteIsAFailure() {
     std::unique_ptr<HidDevice> device = openAdapter();
     QVERIFY(device);
-    QVERIFY(device->send(protocol::maintenanceModeReport()));
+    QVERIFY(sendAndWait(*device, protocol::maintenanceModeReport()));
     fake_hidapi::setShortWrites(true);
-    QVERIFY(!device->send(protocol::maintenanceModeReport()));
+    QVERIFY(!sendAndWait(*device, protocol::maintenanceModeReport()));
     // Both went out as 6 bytes, report-id byte first.
     QCOMPARE(fake_hidapi::writes(), (std::vector<Bytes>(2, Bytes{0, 16, 0, 0, 0, 0})));
 }
@@ -141,7 +142,7 @@ void HidapiBackendTest::sendWaitsForTheReadOnTheHandle() {
     fake_hidapi::holdNextRead();
     QTRY_VERIFY(fake_hidapi::readIsHeld());
 
-    QVERIFY(device->send(protocol::maintenanceModeReport()));
+    QVERIFY(sendAndWait(*device, protocol::maintenanceModeReport()));
     QCOMPARE(fake_hidapi::overlappingCalls(), 0);
     // The reader goes on reading after the send.
     fake_hidapi::sendInput({15, 0, 0, 0, 0, 0, 0, 0});

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <vector>
 
 using namespace protocol;
@@ -25,21 +26,34 @@ Sequence gapped(std::initializer_list<int> tags) {
     return sequence;
 }
 
-// A transport that records what it was given and when, and fails the tags it is told to.
+// A transport that records what it was given and when, and fails the tags it is told to. A send
+// returns at once, or, for a slow adapter, `slowMs` later from the event loop.
 struct Recorder {
     struct Send {
         int tag;
         qint64 enteredNs;
-        qint64 returnedNs;
+        qint64 returnedNs = -1;
     };
 
-    bool send(const OutputReport& report) {
-        const qint64 entered = clock.nsecsElapsed();
-        // A slow write: the gap must count from its return, not from its start.
-        while (clock.nsecsElapsed() - entered < busyNs) {
-        }
-        sends.push_back({report[2], entered, clock.nsecsElapsed()});
-        return !failingTags.contains(report[2]);
+    void send(const OutputReport& report, std::function<void(bool)> returned) {
+        const std::size_t index = sends.size();
+        sends.push_back({report[2], clock.nsecsElapsed()});
+        const bool sent = !failingTags.contains(report[2]);
+        const auto returnNow = [this, index, sent, returned = std::move(returned)] {
+            sends[index].returnedNs = clock.nsecsElapsed();
+            returned(sent);
+        };
+        if (slowMs == 0)
+            returnNow();
+        else
+            QTimer::singleShot(slowMs, Qt::PreciseTimer, returnNow);
+    }
+
+    bool sendsOverlapped() const {
+        for (std::size_t i = 1; i < sends.size(); ++i)
+            if (sends[i].enteredNs < sends[i - 1].returnedNs || sends[i - 1].returnedNs < 0)
+                return true;
+        return false;
     }
 
     QList<int> tags() const {
@@ -49,7 +63,7 @@ struct Recorder {
     }
 
     QElapsedTimer clock;
-    qint64 busyNs = 0;
+    int slowMs = 0;
     QList<int> failingTags;
     std::vector<Send> sends;
 };
@@ -65,10 +79,18 @@ private slots:
     void endsSequenceAtFirstFailedSend_data();
     void endsSequenceAtFirstFailedSend();
     void stepDecidesWhetherToGoOn();
+    void slowSendsKeepOrderAndNeverOverlap();
+    void newerRequestReplacesOneThatHasNotBegun_data();
+    void newerRequestReplacesOneThatHasNotBegun();
+    void droppedRequestsEndUnsentAndWritesStay();
+    void closingDownFinishesTheRunningWriteOnly_data();
+    void closingDownFinishesTheRunningWriteOnly();
 
 private:
     Recorder recorder_;
-    ReportSender sender_{[this](const OutputReport& report) { return recorder_.send(report); }};
+    ReportSender sender_{[this](const OutputReport& report, std::function<void(bool)> returned) {
+        recorder_.send(report, std::move(returned));
+    }};
 };
 
 void ReportSenderTest::init() {
@@ -86,10 +108,14 @@ void ReportSenderTest::runsFirstStepsBeforeRunReturns() {
     QTRY_COMPARE(recorder_.tags(), QList<int>({1, 2, 3}));
 }
 
+// Each send takes 50 ms to return, on the event loop: the next report waits for the return and
+// then for a whole gap.
 void ReportSenderTest::spacesGappedStepsFromPreviousSendsReturn() {
-    recorder_.busyNs = 50'000'000;
+    recorder_.slowMs = 50;
     sender_.run(gapped({1, 2, 3, 4}));
+    QCOMPARE(recorder_.tags(), QList<int>({1}));
     QTRY_COMPARE(recorder_.tags(), QList<int>({1, 2, 3, 4}));
+    QTRY_VERIFY(!sender_.isBusy());
     for (std::size_t i = 1; i < recorder_.sends.size(); ++i)
         QVERIFY2(recorder_.sends[i].enteredNs - recorder_.sends[i - 1].returnedNs >=
                      ReportSender::REPORT_GAP_MS * 1'000'000LL,
@@ -146,6 +172,91 @@ void ReportSenderTest::stepDecidesWhetherToGoOn() {
     sender_.run(std::move(sequence));
     QTRY_VERIFY(!sender_.isBusy());
     QCOMPARE(recorder_.tags(), QList<int>({1, 2}));
+}
+
+// Reports asked for while a slow send is out wait for its return: one at a time, in order.
+void ReportSenderTest::slowSendsKeepOrderAndNeverOverlap() {
+    recorder_.slowMs = 30;
+    sender_.run(gapped({1, 2}));
+    Sequence backToBack{{step(3, false), step(4, false)}, {}};
+    sender_.run(std::move(backToBack));
+    sender_.sendOne(tagged(5));
+    QTRY_VERIFY(!sender_.isBusy());
+    QCOMPARE(recorder_.tags(), QList<int>({1, 2, 3, 4, 5}));
+    QVERIFY(!recorder_.sendsOverlapped());
+}
+
+Sequence request(SequenceKind kind, std::initializer_list<int> tags, int& finished) {
+    Sequence sequence = gapped(tags);
+    sequence.kind = kind;
+    sequence.onFinished = [&finished] { ++finished; };
+    return sequence;
+}
+
+void ReportSenderTest::newerRequestReplacesOneThatHasNotBegun_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<int>>("expectedTags");
+    // The running read-back 1-2 is not touched; of the two waiting behind it, the newer stays.
+    QTest::newRow("read-back") << int(SequenceKind::ReadBack) << QList<int>{1, 2, 5, 6, 7};
+    QTest::newRow("identity request")
+        << int(SequenceKind::IdentityRequest) << QList<int>{1, 2, 5, 6, 7};
+    QTest::newRow("keep-alive") << int(SequenceKind::KeepAlive) << QList<int>{1, 2, 5, 6, 7};
+    // Writes are the user's: every one goes out.
+    QTest::newRow("write") << int(SequenceKind::Write) << QList<int>{1, 2, 3, 4, 5, 6, 7};
+}
+
+void ReportSenderTest::newerRequestReplacesOneThatHasNotBegun() {
+    QFETCH(int, kind);
+    QFETCH(QList<int>, expectedTags);
+    int finished = 0;
+    sender_.run(request(SequenceKind(kind), {1, 2}, finished));
+    sender_.run(request(SequenceKind(kind), {3, 4}, finished));
+    sender_.run(request(SequenceKind(kind), {5, 6}, finished));
+    sender_.sendOne(tagged(7));
+    QTRY_VERIFY(!sender_.isBusy());
+    QCOMPARE(recorder_.tags(), expectedTags);
+    QCOMPARE(finished, 3);
+}
+
+// A new connection asks afresh: the requests of the one before go, sent or not; a write waiting
+// among them stays.
+void ReportSenderTest::droppedRequestsEndUnsentAndWritesStay() {
+    int finished = 0;
+    sender_.run(request(SequenceKind::ReadBack, {1, 2, 3}, finished));
+    sender_.run(request(SequenceKind::Write, {4}, finished));
+    sender_.run(request(SequenceKind::KeepAlive, {5}, finished));
+    QCOMPARE(recorder_.tags(), QList<int>({1}));
+    sender_.dropRequests();
+    // The write, next in line, goes out at once.
+    QCOMPARE(recorder_.tags(), QList<int>({1, 4}));
+    QVERIFY(!sender_.isBusy());
+    QCOMPARE(finished, 3);
+}
+
+void ReportSenderTest::closingDownFinishesTheRunningWriteOnly_data() {
+    QTest::addColumn<int>("runningKind");
+    QTest::addColumn<QList<int>>("expectedTags");
+    QTest::newRow("write running") << int(SequenceKind::Write) << QList<int>{1, 2};
+    QTest::newRow("read-back running") << int(SequenceKind::ReadBack) << QList<int>{1};
+}
+
+// Closing while the first report of a gapped pair is out: a write sends its second report after
+// the gap, a read-back ends with the report in flight; nothing queued behind either goes out.
+void ReportSenderTest::closingDownFinishesTheRunningWriteOnly() {
+    QFETCH(int, runningKind);
+    QFETCH(QList<int>, expectedTags);
+    recorder_.slowMs = 30;
+    int finished = 0;
+    ReportSender closing([this](const OutputReport& report, std::function<void(bool)> returned) {
+        recorder_.send(report, std::move(returned));
+    });
+    closing.run(request(SequenceKind(runningKind), {1, 2}, finished));
+    closing.run(request(SequenceKind::Write, {3}, finished));
+    closing.closeDown();
+    closing.sendOne(tagged(4));
+    QTRY_VERIFY(!closing.isBusy());
+    QCOMPARE(recorder_.tags(), expectedTags);
+    QCOMPARE(finished, 2);
 }
 
 QTEST_GUILESS_MAIN(ReportSenderTest)

@@ -6,6 +6,9 @@
 // adapter; it is started on a virtual X display of its own and closed the way a window manager
 // closes a window when the user clicks its close button.
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -15,6 +18,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,7 +31,9 @@
 #include "adapter/diagnostics.h"
 #include "app/application.h"
 #include "app/my_widget.h"
+#include "app/termination_signals.h"
 #include "message_capture.h"
+#include "plot/limit_line.h"
 #include "simulator/simulated_adapter.h"
 
 using namespace std::chrono_literals;
@@ -198,7 +204,12 @@ private slots:
 
     void closingEndsCleanly_data();
     void closingEndsCleanly();
+    void closingLetsARunningWriteBackFinish_data();
+    void closingLetsARunningWriteBackFinish();
+    // Last: under ThreadSanitizer a process that has started a program may start no thread.
     void builtProgramClosedThroughItsWindowExitsWithZero();
+    void builtProgramOutlivesItsStandardOutput_data();
+    void builtProgramOutlivesItsStandardOutput();
 
 private:
     int handledAfterClose_ = 0;
@@ -323,6 +334,89 @@ void ShutdownTest::builtProgramClosedThroughItsWindowExitsWithZero() {
     QCOMPARE(program.readAllStandardError(), QByteArray());
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+}
+
+// How the user stops the program.
+enum class Stop { CloseButton, Terminate, Interrupt };
+
+void ShutdownTest::closingLetsARunningWriteBackFinish_data() {
+    QTest::addColumn<int>("stop");
+    QTest::newRow("close button") << int(Stop::CloseButton);
+    QTest::newRow("SIGTERM") << int(Stop::Terminate);
+    QTest::newRow("SIGINT") << int(Stop::Interrupt);
+}
+
+// The left line dropped past the right one, which it pushed: the program is stopped while the
+// pushed line's report waits for its gap. The write-back ends before the program does, so that
+// the adapter does not keep crossed lines; the program exits with 0.
+void ShutdownTest::closingLetsARunningWriteBackFinish() {
+    QFETCH(int, stop);
+    Scene scene;
+    closeOnTerminationSignals(*scene.window);
+    scene.window->commonCheckConnection();
+    QTRY_VERIFY_WITH_TIMEOUT(scene.window->link->identityReplied() && !scene.window->link->isBusy(),
+                             SETTLE_TIMEOUT_MS);
+
+    const LimitLines& lines = scene.window->lines;
+    QTimer::singleShot(0, scene.window.get(), [&] {
+        lines.xLimit1->setPosition(799);
+        emit lines.xLimit1->dragFinished(lines.xLimit1);
+        switch (Stop(stop)) {
+            case Stop::CloseButton:
+                scene.window->close();
+                break;
+            case Stop::Terminate:
+                std::raise(SIGTERM);
+                break;
+            case Stop::Interrupt:
+                std::raise(SIGINT);
+                break;
+        }
+    });
+    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(scene.adapter->stored().lines.left, 799);
+    QCOMPARE(scene.adapter->stored().lines.right, 809);
+    scene.window.reset();
+}
+
+void ShutdownTest::builtProgramOutlivesItsStandardOutput_data() {
+    QTest::addColumn<bool>("readerGone");
+    QTest::newRow("a reader that stalls") << false;
+    QTest::newRow("a reader that has gone") << true;
+}
+
+// The demo mode echoes the stream of positions. Its standard output is a small pipe that nobody
+// reads (a pager held) or whose reader has closed it (the program piped into head): the program
+// goes on, and SIGTERM ends it as the close button does, with 0.
+void ShutdownTest::builtProgramOutlivesItsStandardOutput() {
+    QFETCH(bool, readerGone);
+    int output[2];
+    QVERIFY(pipe2(output, O_CLOEXEC) == 0);
+    constexpr int pipeSize = 4096;
+    QVERIFY(fcntl(output[1], F_SETPIPE_SZ, pipeSize) >= 0);
+    QProcess program;
+    program.setChildProcessModifier([writeEnd = output[1]] { dup2(writeEnd, STDOUT_FILENO); });
+    program.start(QStringLiteral(SHIFTER_PROGRAM), {QStringLiteral("--demo")});
+    QVERIFY(program.waitForStarted());
+    close(output[1]);
+    const auto waiting = [readEnd = output[0]] {
+        int bytes = 0;
+        return ioctl(readEnd, FIONREAD, &bytes) == 0 ? bytes : -1;
+    };
+    if (readerGone) {
+        QTRY_VERIFY_WITH_TIMEOUT(waiting() > 0, PROGRAM_TIMEOUT_MS);
+        close(output[0]);
+        // The echo goes on into the closed pipe many times a second.
+        QTest::qWait(500);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(waiting() >= pipeSize / 2, PROGRAM_TIMEOUT_MS);
+    }
+    QCOMPARE(program.state(), QProcess::Running);
+    program.terminate();
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, PROGRAM_TIMEOUT_MS);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    if (!readerGone) close(output[0]);
 }
 
 QTEST_MAIN(ShutdownTest)

@@ -11,6 +11,7 @@
 
 #include "adapter/diagnostics.h"
 #include "diagnostic_capture.h"
+#include "plot/limit_line.h"
 #include "reply_rows.h"
 #include "report_text.h"
 #include "window_under_test.h"
@@ -26,6 +27,13 @@ const QString GREEN = QStringLiteral("color: green");
 const QString RED = QStringLiteral("color: red");
 const QString CONNECTED_POLISH = utf8("Urządzenie podłączone!");
 const Bytes IDENTITY_REPLY{0, 1, 0, 7, 0, 3, 0, 0, 0};
+const QString WRITE_FAILED = QStringLiteral("something went wrong :(");
+
+// The end of a drag of `line` at `to`, as the plot reports it.
+void dropLine(LimitLine* line, double to) {
+    line->setPosition(to);
+    emit line->dragFinished(line);
+}
 // A connection's two read-backs and their replies take about 2.2 s.
 constexpr int SETTLE_TIMEOUT_MS = 10'000;
 }  // namespace
@@ -44,6 +52,8 @@ private slots:
     void readBackEndsAtFailedThirdRead();
     void repliesReachAdapterState_data();
     void repliesReachAdapterState();
+    void failedWriteBackShowsInTheStatusLine();
+    void writeBackCutByAnUnplugEndsAfterTheReplug();
 
 private:
     QStringList& diagnosticLines() { return diagnostics_->lines; }
@@ -72,20 +82,13 @@ void WindowConnectionTest::watchdogConnectsAndReadsBackOnceMore() {
     WindowUnderTest test;
     QSignalSpy modelReplies(test.window->link.get(), &AdapterLink::modelReported);
     test.window->timer2->start();
-    QStringList sentByConnectingTick;
-    // Connected after the window's own handler, so it sees what the connecting tick has sent.
-    connect(test.window->timer2, &QTimer::timeout, this, [&] {
-        if (sentByConnectingTick.isEmpty() && test.window->link->isConnected())
-            sentByConnectingTick = reportTexts(test.adapter().received());
-    });
     QVERIFY(test.adapter().received().empty());
     // The model reply ends each read-back.
     QTRY_COMPARE_WITH_TIMEOUT(modelReplies.size(), 2, SETTLE_TIMEOUT_MS);
     QVERIFY(!test.window->link->isBusy());
 
-    // Maintenance mode follows the identity request with no gap, within the tick; the reads of
-    // each read-back come a report gap apart; the identity reply starts exactly one more.
-    QCOMPARE(sentByConnectingTick, QStringList({IDENTITY, MAINTENANCE}));
+    // Maintenance mode follows the identity request with no gap; the reads of each read-back
+    // come a report gap apart; the identity reply starts exactly one more.
     const std::vector<ReceivedReport> received = test.adapter().received();
     QCOMPARE(reportTexts(received), QStringList{IDENTITY} + READ_BACK + READ_BACK);
     QCOMPARE(reportsTooEarly(received, isReadBackRead), QStringList());
@@ -157,13 +160,14 @@ void WindowConnectionTest::statusLineFollowsTheAdapter() {
             QVERIFY2(test.adapter().received().empty(), step.what);
             continue;
         }
-        // A new handle, the identity request and the read-back at once, the first-read flag
-        // cleared; then the identity reply shows the connected entry again.
+        // A new handle, the first-read flag cleared, the identity request and the read-back
+        // back to back; then the identity reply shows the connected entry again.
         QVERIFY2(test.window->link->device() != connectedHandle, step.what);
         connectedHandle = test.window->link->device();
-        QVERIFY2(reportTexts(test.adapter().received()) == QStringList({IDENTITY, MAINTENANCE}),
-                 step.what);
         QVERIFY2(!test.window->link->identityReplied(), step.what);
+        QTRY_VERIFY2(reportTexts(test.adapter().received()).mid(0, 2) ==
+                         QStringList({IDENTITY, MAINTENANCE}),
+                     step.what);
         QTRY_VERIFY2(test.window->link->identityReplied(), step.what);
         QVERIFY2(status->text() == connected && status->styleSheet() == GREEN, step.what);
     }
@@ -251,6 +255,56 @@ void WindowConnectionTest::repliesReachAdapterState() {
     if (model != 0) QCOMPARE(modelReplies.at(0).at(0).toInt(), model);
     QVERIFY(!test.window->link->isBusy());
     QCOMPARE(test.adapter().received().size(), sentBefore);
+}
+
+// Every write failing while the adapter stays plugged in: the status line says so in red, until
+// a write goes out again.
+void WindowConnectionTest::failedWriteBackShowsInTheStatusLine() {
+    WindowUnderTest test;
+    QVERIFY(test.connectAndSettle());
+    MyWidget& window = *test.window;
+    test.adapter().setSendFails([](const OutputReport&) { return true; });
+    dropLine(window.lines.xLimit1, 500);
+    QTRY_COMPARE(window.labelStatus->text(), WRITE_FAILED);
+    QCOMPARE(window.labelStatus->styleSheet(), RED);
+    QTRY_VERIFY(!window.link->isBusy());
+
+    test.adapter().setSendFails({});
+    dropLine(window.lines.xLimit1, 450);
+    QTRY_COMPARE(window.labelStatus->text(), CONNECTED_POLISH);
+    QCOMPARE(window.labelStatus->styleSheet(), GREEN);
+}
+
+// The left line dropped past the right one: its report goes out, then the adapter is unplugged
+// before the pushed right line's report. The adapter holds crossed lines until the replug, when the
+// right line goes out first; the read-back then finds what the window shows.
+void WindowConnectionTest::writeBackCutByAnUnplugEndsAfterTheReplug() {
+    WindowUnderTest test;
+    QVERIFY(test.connectAndSettle());
+    MyWidget& window = *test.window;
+    const LimitLines& lines = window.lines;
+    diagnosticLines().clear();
+    dropLine(lines.xLimit1, 799);
+    QTRY_COMPARE(test.adapter().stored().lines.left, 799);
+    test.adapter().unplug();
+    QTRY_VERIFY(!window.link->isBusy());
+    QCOMPARE(test.adapter().stored().lines.right, 370);
+    QCOMPARE(window.labelStatus->text(), WRITE_FAILED);
+    QCOMPARE(window.labelStatus->styleSheet(), RED);
+    QCOMPARE(diagnosticLines(),
+             (QStringList{"cannot send data x2",
+                          "data x2 kept: written again when the adapter is back", " "}));
+
+    window.commonCheckConnection();
+    QVERIFY(!window.link->isConnected());
+    test.adapter().plugIn();
+    QVERIFY(test.connectAndSettle());
+    for (int tick = 0; tick < 2; ++tick) window.DVPupdate_plot_data();
+    QCOMPARE(test.adapter().stored().lines.right, 809);
+    QCOMPARE(lines.xLimit1->position(), 799.0);
+    QCOMPARE(lines.xLimit2->position(), 809.0);
+    QCOMPARE(int(window.lines_changed.flags()), 0);
+    QVERIFY(diagnosticLines().contains(QStringLiteral("data x2 written again")));
 }
 
 QTEST_MAIN(WindowConnectionTest)

@@ -130,7 +130,7 @@ void TestWindowControls::modelButtonWithAdapter() {
     window.languageENG();
 
     QTest::mouseClick(window.buttonG29, Qt::LeftButton);
-    QCOMPARE(window.labelStatus->text(), utf8("Values sent to device"));
+    QTRY_COMPARE(window.labelStatus->text(), utf8("Values sent to device"));
     QCOMPARE(panelState(window), QStringLiteral("g R g | seq off g 0 hidden"));
     QTRY_COMPARE(panelState(window), QStringLiteral("g g R | seq off g 0 hidden"));
     QCOMPARE(window.labelStatus->text(), utf8("Values sent to device"));
@@ -143,7 +143,7 @@ void TestWindowControls::modelButtonWithAdapter() {
         [](const protocol::OutputReport& report) { return report[1] == protocol::CMD_READ; });
     window.languagePOL();
     QTest::mouseClick(window.buttonG25, Qt::LeftButton);
-    QCOMPARE(window.labelStatus->text(), utf8("Dane wysłane do shiftera"));
+    QTRY_COMPARE(window.labelStatus->text(), utf8("Dane wysłane do shiftera"));
     QTRY_COMPARE(window.labelStatus->text(), utf8("Nie udało się wysłać danych"));
     QCOMPARE(panelState(window), QStringLiteral("g g R | seq off g 0 hidden"));
 }
@@ -161,7 +161,7 @@ void TestWindowControls::automaticCalibration() {
     QVERIFY(test.connectAndSettle());
     const QString status = test.window->labelStatus->text();
     QTest::mouseClick(test.window->buttonCalibAuto, Qt::LeftButton);
-    QCOMPARE(reportTexts(test.adapter().received()), QStringList{"0 2 8 1 0 0"});
+    QTRY_COMPARE(reportTexts(test.adapter().received()), QStringList{"0 2 8 1 0 0"});
     QVERIFY(test.adapter().stored().autoCalibration);
     QCOMPARE(test.window->labelStatus->text(), status);
 }

@@ -307,6 +307,8 @@ private slots:
     void appliesOnlyTheFlaggedValues();
     void sequentialValuesApplyOnlyBetweenTheGearLines_data();
     void sequentialValuesApplyOnlyBetweenTheGearLines();
+    void lineValuesOutsideTheirBoundsAreRefused_data();
+    void lineValuesOutsideTheirBoundsAreRefused();
     void clearPlotThenOneTick();
     void traceIsThePolylineOfTheHistory();
     void traceOnScreenIsTheHistoryStrokedAtItsView();
@@ -494,7 +496,8 @@ void TestWindowLiveView::sequentialValuesApplyOnlyBetweenTheGearLines_data() {
     QTest::newRow("inside") << 420 << 580 << true << 0;
 }
 
-// Values that would push a gear line are left unapplied, with their flag, and said once.
+// Values that would push a gear line are left unapplied and said; their flag is cleared, so that
+// they are not tried again at every tick, nor applied later once the gear lines have moved.
 void TestWindowLiveView::sequentialValuesApplyOnlyBetweenTheGearLines() {
     QFETCH(int, first);
     QFETCH(int, second);
@@ -520,12 +523,56 @@ void TestWindowLiveView::sequentialValuesApplyOnlyBetweenTheGearLines() {
                 : START;
     QCOMPARE(positionsShown(window.lines), expected);
     QCOMPARE(int(window.lines_changed.flags()), pending);
-    QCOMPARE(state.plotChanged, applied ? std::uint8_t(0) : std::uint8_t(PLOT_SEQ_LINES));
+    QCOMPARE(state.plotChanged, std::uint8_t(0));
     const QStringList refusal{QStringLiteral("sequential lines read back as %1 and %2 do not fit "
                                              "between the gear lines; left where they are")
                                   .arg(first)
                                   .arg(second)};
     QCOMPARE(diagnostics.lines, applied ? QStringList{} : refusal);
+}
+
+void TestWindowLiveView::lineValuesOutsideTheirBoundsAreRefused_data() {
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("refusal");
+    const auto refusal = [](const char* line, int value, int minimum, int maximum) {
+        return QStringLiteral("%1 line read back as %2 is outside %3..%4; left where it is")
+            .arg(QLatin1String(line))
+            .arg(value)
+            .arg(minimum)
+            .arg(maximum);
+    };
+    QTest::newRow("right line 0") << int(PLOT_X_LINE_2) << "right" << 0
+                                  << refusal("right", 0, 10, 1014);
+    QTest::newRow("left line 65535")
+        << int(PLOT_X_LINE_1) << "left" << 65535 << refusal("left", 65535, 1, 1004);
+    QTest::newRow("gear-up line 0")
+        << int(PLOT_GEAR_LINES) << "gear-up" << 0 << refusal("gear-up", 0, 30, 1014);
+    QTest::newRow("gear-down line 65535")
+        << int(PLOT_GEAR_LINES) << "gear-down" << 65535 << refusal("gear-down", 65535, 1, 984);
+}
+
+// An uncalibrated adapter's 0 or 65535 is no position: the line stays, nothing is pushed or
+// marked (a later drag would write the marked neighbour), and the value is said once.
+void TestWindowLiveView::lineValuesOutsideTheirBoundsAreRefused() {
+    QFETCH(int, flag);
+    QFETCH(QString, line);
+    QFETCH(int, value);
+    QFETCH(QString, refusal);
+    DiagnosticCapture diagnostics;
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    AdapterState& state = window.link->stateForTests();
+    state.plotValues = positionsShown(window.lines);
+    state.plotValues.*(findLine(line.toStdString())->member) = static_cast<std::uint16_t>(value);
+    state.plotChanged = static_cast<std::uint8_t>(flag);
+    window.DVPupdate_plot_data();
+    window.DVPupdate_plot_data();
+    QCOMPARE(positionsShown(window.lines), START);
+    QCOMPARE(state.plotChanged, std::uint8_t(0));
+    QCOMPARE(window.lines_changed.flags(), std::uint8_t(0));
+    QCOMPARE(diagnostics.lines, QStringList{refusal});
 }
 
 void TestWindowLiveView::clearPlotThenOneTick() {

@@ -144,9 +144,8 @@ void WindowPlotTest::leftLineDraggedIntoRightWritesBothAGapApart() {
     QCOMPARE(log_.last().kind, Notification::Kind::DragEnd);
     QCOMPARE(reportsSentWhileMoving(), 0U);
 
-    // The dragged line's report within the drag end; the pushed line's a report gap later,
-    // then the line holding a single space. Both positions are between 512 and 767: high byte 2.
-    QCOMPARE(log_.last().reportsSent, 1U);
+    // The dragged line's report at once; the pushed line's a report gap later, then the line
+    // holding a single space. Both positions are between 512 and 767: high byte 2.
     QVERIFY(diagnosticLines().isEmpty());
     const QStringList expected{QStringLiteral("0 12 0 0 2 %1").arg(int(left) - 512),
                                QStringLiteral("0 13 0 0 2 %1").arg(int(right) - 512)};
@@ -196,18 +195,18 @@ void WindowPlotTest::gearDownDragPushingSequentialLinesWritesBoth() {
     QCOMPARE(log_.last().kind, Notification::Kind::DragEnd);
     QCOMPARE(reportsSentWhileMoving(), 0U);
 
-    // Both reports back to back within the drag end, and nothing left to send: the gear-up line
-    // (700: 2, 188) before the gear-down line, the sequential-down line before the sequential-up
-    // line, each high byte first; all pushed positions are between 512 and 767.
+    // Both reports back to back, and nothing left to send: the gear-up line (700: 2, 188) before
+    // the gear-down line, the sequential-down line before the sequential-up line, each high byte
+    // first; all pushed positions are between 512 and 767. A failure shows in red.
     const QStringList expected{
         QStringLiteral("0 10 2 188 2 %1").arg(int(down) - 512),
         QStringLiteral("0 17 2 %1 2 %2").arg(int(down + 10) - 512).arg(int(down + 20) - 512)};
-    QCOMPARE(log_.last().reportsSent, adapter ? 2U : 0U);
+    QTRY_VERIFY(!test.window->link->isBusy());
     QCOMPARE(reportTexts(test.adapter().received()), adapter ? expected : QStringList{});
-    QVERIFY(!test.window->link->isBusy());
     QCOMPARE(diagnosticLines(), diagnostics);
     QCOMPARE(test.window->labelStatus->text(), status.isEmpty() ? statusBefore : status);
-    QCOMPARE(test.window->labelStatus->styleSheet(), styleSheetBefore);
+    QCOMPARE(test.window->labelStatus->styleSheet(),
+             status.isEmpty() ? styleSheetBefore : QStringLiteral("color: red"));
     QCOMPARE(int(test.window->lines_changed.flags()), int(PENDING_GEAR_DOWN));
 }
 

@@ -10,6 +10,7 @@
 #include "adapter/diagnostics.h"
 #include "adapter/report_sender.h"
 #include "calibration_plot.h"
+#include "device_send.h"
 #include "recording_status_display.h"
 #include "report_text.h"
 #include "simulator/simulated_adapter.h"
@@ -56,6 +57,7 @@ QString out(const char* line) {
     return QStringLiteral("out \"%1\"").arg(QLatin1String(line));
 }
 const QString STATUS_FAILED = QStringLiteral("message limits not sent");
+const QString RED = QStringLiteral("red");
 const QString BLANK = out(" ");
 
 // Every pending-line flag.
@@ -85,10 +87,12 @@ struct WriteBackRig {
     bool inDragEnd = false;
     QList<Attempt> attempts;
     QStringList events;  // diagnostic lines and status calls, in the order they came
-    ReportSender sender{[this](const protocol::OutputReport& report) {
-        attempts.append({reportText(report), clock.nsecsElapsed(), inDragEnd});
-        return device->send(report);
-    }};
+    // The send is waited for here, so that a report's place in the drag end shows.
+    ReportSender sender{
+        [this](const protocol::OutputReport& report, std::function<void(bool)> returned) {
+            attempts.append({reportText(report), clock.nsecsElapsed(), inDragEnd});
+            returned(sendAndWait(*device, report));
+        }};
     WriteBack writeBack{calibration.lines, calibration.pending, sender, status};
 
     WriteBackRig() {
@@ -117,6 +121,7 @@ class WriteBackTest : public QObject {
 private slots:
     void writeBack_data();
     void writeBack();
+    void partnerCutOffIsKeptUntilTheAdapterIsBack();
 };
 
 void WriteBackTest::writeBack_data() {
@@ -157,14 +162,28 @@ void WriteBackTest::writeBack_data() {
     QTest::newRow("unplugged: left pushing right")
         << S{move(&L::xLimit1, 695), dragEnd(&L::xLimit1)} << 0 << false
         << R{atOnce("0 12 0 0 2 183"), afterGap("0 13 0 0 2 193")}
-        << E{out("cannot send data x1"), out("cannot send data x2"), BLANK} << 0;
+        << E{out("cannot send data x1"),
+             STATUS_FAILED,
+             RED,
+             out("cannot send data x2"),
+             STATUS_FAILED,
+             RED,
+             BLANK}
+        << 0;
     QTest::newRow("unplugged: left alone, its own flag set")
         << S{dragEnd(&L::xLimit1)} << 128 << false << R{atOnce("0 12 0 0 1 44")}
-        << E{out("cannot send data x1"), BLANK} << 0;
+        << E{out("cannot send data x1"), STATUS_FAILED, RED, BLANK} << 0;
     QTest::newRow("unplugged: right with left pending")
         << S{dragEnd(&L::xLimit2)} << 128 << false
         << R{atOnce("0 13 0 0 2 188"), afterGap("0 12 0 0 1 44")}
-        << E{out("cannot send data x2"), out("cannot send data x1"), BLANK} << 0;
+        << E{out("cannot send data x2"),
+             STATUS_FAILED,
+             RED,
+             out("cannot send data x1"),
+             STATUS_FAILED,
+             RED,
+             BLANK}
+        << 0;
 
     // Horizontal lines: both reports back to back; only the partner report's flags clear.
     QTest::newRow("gear-down pushing the hidden sequential lines")
@@ -199,27 +218,29 @@ void WriteBackTest::writeBack_data() {
     QTest::newRow("unplugged: gear-down pushing")
         << S{move(&L::yLimitGearDown, 590), dragEnd(&L::yLimitGearDown)} << 0 << false
         << R{atOnce("0 10 2 188 2 78"), atOnce("0 17 2 88 2 98")}
-        << E{STATUS_FAILED, out("cannot send data seq"), STATUS_FAILED} << 1;
+        << E{STATUS_FAILED, RED, out("cannot send data seq"), STATUS_FAILED, RED} << 1;
     QTest::newRow("unplugged: gear-up with sequential lines pending")
         << S{dragEnd(&L::yLimitGearUp)} << 12 << false
         << R{atOnce("0 10 2 188 1 44"), atOnce("0 17 1 144 2 88")}
-        << E{STATUS_FAILED, out("cannot send seq"), STATUS_FAILED} << 8;
+        << E{STATUS_FAILED, RED, out("cannot send seq"), STATUS_FAILED, RED} << 8;
     QTest::newRow("unplugged: gear-up alone")
         << S{dragEnd(&L::yLimitGearUp)} << 9 << false << R{atOnce("0 10 2 188 1 44")}
-        << E{STATUS_FAILED} << 9;
+        << E{STATUS_FAILED, RED} << 9;
     QTest::newRow("unplugged: sequential-down with gear-up pending")
         << S{dragEnd(&L::yLimitSeqDown)} << 8 << false
         << R{atOnce("0 17 1 144 2 88"), atOnce("0 10 2 188 1 44")}
-        << E{out("cannot send seq up data"), STATUS_FAILED, out("cannot send gears"), STATUS_FAILED}
+        << E{out("cannot send seq up data"), STATUS_FAILED, RED,
+             out("cannot send gears"),       STATUS_FAILED, RED}
         << 0;
     QTest::newRow("unplugged: sequential-up with every horizontal flag")
         << S{dragEnd(&L::yLimitSeqUp)} << 15 << false
         << R{atOnce("0 17 1 144 2 88"), atOnce("0 10 2 188 1 44")}
-        << E{out("cannot send seq up data"), STATUS_FAILED, out("cannot send gears"), STATUS_FAILED}
+        << E{out("cannot send seq up data"), STATUS_FAILED, RED,
+             out("cannot send gears"),       STATUS_FAILED, RED}
         << 6;
     QTest::newRow("unplugged: sequential-up alone")
         << S{dragEnd(&L::yLimitSeqUp)} << 6 << false << R{atOnce("0 17 1 144 2 88")}
-        << E{out("cannot send seq up data"), STATUS_FAILED} << 6;
+        << E{out("cannot send seq up data"), STATUS_FAILED, RED} << 6;
 }
 
 void WriteBackTest::writeBack() {
@@ -275,6 +296,39 @@ void WriteBackTest::writeBack() {
     QCOMPARE(reportTexts(rig.hid.adapter().received()), adapter ? tried : QStringList{});
     QCOMPARE(rig.events, events);
     QCOMPARE(int(rig.calibration.pending.flags()), flagsAfter);
+}
+
+// The left line goes out, its pushed partner does not: the adapter holds crossed lines. The
+// partner stays pending and held, so that no read-back moves it, until the adapter connects anew
+// and it goes out first.
+void WriteBackTest::partnerCutOffIsKeptUntilTheAdapterIsBack() {
+    WriteBackRig rig;
+    const LimitLines& lines = rig.calibration.lines;
+    SimulatedAdapter& adapter = rig.hid.adapter();
+    adapter.setSendFails(
+        [](const protocol::OutputReport& report) { return report[1] == protocol::CMD_X_LINE_2; });
+    lines.xLimit1->setPosition(799);
+    rig.endDragOf(lines.xLimit1);
+    QTRY_VERIFY(!rig.sender.isBusy());
+    rig.takeStatusCalls();
+    QCOMPARE(rig.events,
+             (QStringList{out("cannot send data x2"), STATUS_FAILED, RED,
+                          out("data x2 kept: written again when the adapter is back"), BLANK}));
+    QCOMPARE(adapter.stored().lines.left, 799);
+    QCOMPARE(adapter.stored().lines.right, 370);
+    QCOMPARE(int(rig.calibration.pending.flags()), int(PENDING_X_LINE_2));
+    QVERIFY(rig.writeBack.holds(PENDING_X_LINE_2));
+    QVERIFY(!rig.writeBack.holds(PENDING_X_LINE_1));
+
+    rig.events.clear();
+    adapter.setSendFails({});
+    rig.writeBack.adapterConnected();
+    QTRY_VERIFY(!rig.sender.isBusy());
+    rig.takeStatusCalls();
+    QCOMPARE(rig.events, QStringList{out("data x2 written again")});
+    QCOMPARE(adapter.stored().lines.right, 809);
+    QCOMPARE(int(rig.calibration.pending.flags()), 0);
+    QVERIFY(!rig.writeBack.holds(ALL_LINES));
 }
 
 QTEST_MAIN(WriteBackTest)

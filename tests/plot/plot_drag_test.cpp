@@ -7,6 +7,7 @@
 #include "adapter/report_sender.h"
 #include "calibration/write_back.h"
 #include "calibration_plot.h"
+#include "device_send.h"
 #include "plot_mouse.h"
 #include "recording_status_display.h"
 #include "report_text.h"
@@ -372,7 +373,9 @@ void PlotDragTest::dragEndWritesOnlyAtRelease() {
     QCOMPARE(devices.size(), 1U);
     QVERIFY(devices.front()->open());
     ReportSender sender(
-        [&devices](const protocol::OutputReport& report) { return devices.front()->send(report); });
+        [&devices](const protocol::OutputReport& report, std::function<void(bool)> returned) {
+            returned(sendAndWait(*devices.front(), report));
+        });
     RecordingStatusDisplay status;
     WriteBack writeBack(lines(), calibration_->pending, sender, status);
     connectReleaseHandlers(lines(), &writeBack);

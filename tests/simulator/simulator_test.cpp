@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <set>
 
+#include "device_send.h"
 #include "report_collector.h"
 #include "simulator/demo_adapter.h"
 #include "simulator/scripted_stick.h"
@@ -152,7 +153,7 @@ void SimulatorTest::streamFollowsThePathWithTheGearOfTheStoredLines() {
     adapter.setStored(stored);
     const Bytes inGear3{0, REPLY_POSITION, 3, 92, 0, 150, 4, 128, 16};
     QTRY_COMPARE(reader.last(REPLY_POSITION), inGear3);
-    QVERIFY(devices[0]->send(readRequest(SELECT_IDENTITY)));
+    QVERIFY(sendAndWait(*devices[0], readRequest(SELECT_IDENTITY)));
     const Bytes identity{0, REPLY_IDENTITY,
                          0, SimulatedAdapter::DEVICE_CODE,
                          0, SimulatedAdapter::FIRMWARE_VERSION,

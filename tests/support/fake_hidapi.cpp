@@ -38,6 +38,10 @@ struct World {
     std::wstring openFailure;
     std::wstring globalError;
     bool shortWrites = false;
+    int writeDelayMs = 0;
+    bool writesHeld = false;
+    int writesRunning = 0;
+    bool readsFail = false;
     bool holdNextRead = false;
     bool readHeld = false;
     int writesStarted = 0;
@@ -116,6 +120,10 @@ void reset() {
     w.writes.clear();
     w.openFailure.clear();
     w.shortWrites = false;
+    w.writeDelayMs = 0;
+    w.writesHeld = false;
+    w.writesRunning = 0;
+    w.readsFail = false;
     w.holdNextRead = false;
     w.readHeld = false;
     w.writesStarted = 0;
@@ -162,6 +170,40 @@ void setShortWrites(bool shortWrites) {
     World& w = world();
     std::lock_guard lock(w.mutex);
     w.shortWrites = shortWrites;
+}
+
+void delayWrites(int milliseconds) {
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    w.writeDelayMs = milliseconds;
+}
+
+void holdWrites() {
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    w.writesHeld = true;
+}
+
+void releaseWrites() {
+    World& w = world();
+    {
+        std::lock_guard lock(w.mutex);
+        w.writesHeld = false;
+    }
+    w.inputArrived.notify_all();
+}
+
+int writesRunning() {
+    return countOf(&World::writesRunning);
+}
+
+void failReads(bool fail) {
+    World& w = world();
+    {
+        std::lock_guard lock(w.mutex);
+        w.readsFail = fail;
+    }
+    w.inputArrived.notify_all();
 }
 
 void holdNextRead() {
@@ -258,9 +300,10 @@ int HID_API_EXPORT hid_read_timeout(hid_device* dev, unsigned char* data, size_t
     World& w = world();
     std::unique_lock lock(w.mutex);
     if (w.holdNextRead) holdReadForAWrite(w, lock);
-    w.inputArrived.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                            [&] { return isUnplugged(w, dev->path) || !w.input.empty(); });
-    if (isUnplugged(w, dev->path)) {
+    w.inputArrived.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
+        return isUnplugged(w, dev->path) || w.readsFail || !w.input.empty();
+    });
+    if (isUnplugged(w, dev->path) || w.readsFail) {
         lock.unlock();
         replaceError(dev, L"Input/output error");
         return -1;
@@ -282,6 +325,11 @@ int HID_API_EXPORT hid_write(hid_device* dev, const unsigned char* data, size_t 
     std::unique_lock lock(w.mutex);
     ++w.writesStarted;
     w.inputArrived.notify_all();
+    ++w.writesRunning;
+    w.inputArrived.wait_for(lock, std::chrono::milliseconds(w.writeDelayMs),
+                            [&] { return isUnplugged(w, dev->path); });
+    w.inputArrived.wait(lock, [&] { return !w.writesHeld || isUnplugged(w, dev->path); });
+    --w.writesRunning;
     if (isUnplugged(w, dev->path)) {
         lock.unlock();
         replaceError(dev, L"Broken pipe");

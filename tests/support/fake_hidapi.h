@@ -36,6 +36,16 @@ void holdNextRead();
 // Whether a read held by holdNextRead() is open now.
 bool readIsHeld();
 
+// Every write from now on takes this long before it returns; 0: none.
+void delayWrites(int milliseconds);
+// Every write from now on stays in hid_write until releaseWrites(), as a write held in the kernel.
+void holdWrites();
+void releaseWrites();
+// Writes inside hid_write now.
+int writesRunning();
+// Every read from now on fails, as on a device that has gone, though it stays listed.
+void failReads(bool fail);
+
 std::vector<std::vector<std::uint8_t>> writes();
 int openHandles();
 // Calls on one handle that ran at the same time, and handles closed while a call was running.
