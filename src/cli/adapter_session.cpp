@@ -7,6 +7,7 @@
 #include "adapter/adapter_state.h"
 #include "adapter/requests.h"
 #include "adapter_list.h"
+#include "shown_text.h"
 
 using namespace protocol;
 
@@ -36,7 +37,7 @@ struct AdapterSession::Progress {
 };
 
 AdapterSession::AdapterSession(CliEnvironment& environment)
-    : environment_(environment), link_(environment.hid, statusLine_) {
+    : environment_(environment), hid_(environment.hid), link_(hid_, statusLine_) {
     QObject::connect(&link_, &AdapterLink::identityReported, &link_,
                      [this](AdapterIdentity identity) {
                          identified_ = true;
@@ -54,23 +55,26 @@ AdapterSession::~AdapterSession() {
 
 ExitCode AdapterSession::open(const QString& devicePath) {
     QTextStream& err = environment_.err;
-    const AdapterChoice choice = chooseAdapter(environment_.hid, devicePath, err);
+    const AdapterChoice choice = chooseAdapter(hid_, devicePath, err);
     if (choice.code != EXIT_OK) return choice.code;
     path_ = choice.path;
     link_.selectDevicePath(path_);
     link_.commonConnectUSB();
     if (!link_.isConnected()) {
-        const HidDevice* device = link_.device();
-        err << "cannot open the adapter at " << QString::fromStdString(path_) << ": "
-            << (device ? QString::fromStdString(device->openError()) : QStringLiteral("it is gone"))
-            << "; shifterctl doctor tells why\n";
+        if (link_.device() == nullptr)
+            err << "the adapter at " << shownPath() << " was unplugged while connecting\n";
+        else
+            err << QString::fromStdString(statusLine_.explanation()) << '\n';
         return EXIT_NO_ADAPTER;
     }
     link_.keepAliveTimer().start();
     if (!waitUntil([this] { return identified_; }, environment_.replyTimeoutMs)) {
-        err << "the adapter at " << QString::fromStdString(path_)
-            << " did not answer the identity request\n";
-        return EXIT_NO_ANSWER;
+        // The identity request is the first report of every connection.
+        if (hid_.writeCounts().firstWorked == false && link_.device()->isPluggedIn()) {
+            err << "could not send the identity request to the adapter at " << shownPath() << '\n';
+            return EXIT_NO_ANSWER;
+        }
+        return explainNoAnswer(QStringLiteral("the identity request"));
     }
     return EXIT_OK;
 }
@@ -83,8 +87,21 @@ ExitCode AdapterSession::awaitStoredValues() {
         },
         CONNECTION_SENDING_MS + environment_.replyTimeoutMs);
     if (answered) return EXIT_OK;
-    environment_.err << "the adapter did not answer the read-back: " << missingAnswers() << '\n';
+    return explainNoAnswer(QStringLiteral("the read-back: ") + missingAnswers());
+}
+
+ExitCode AdapterSession::explainNoAnswer(const QString& what) {
+    const HidDevice* device = link_.device();
+    if (device == nullptr || !device->isPluggedIn()) {
+        environment_.err << "the adapter at " << shownPath() << " was unplugged\n";
+        return EXIT_NO_ADAPTER;
+    }
+    environment_.err << "the adapter at " << shownPath() << " did not answer " << what << '\n';
     return EXIT_NO_ANSWER;
+}
+
+QString AdapterSession::shownPath() const {
+    return printable(QString::fromStdString(path_));
 }
 
 ExitCode AdapterSession::send(const std::vector<PlannedReport>& reports, ReadAfter readAfter) {

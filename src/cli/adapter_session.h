@@ -17,6 +17,7 @@
 #include "adapter/status_display.h"
 #include "cli_environment.h"
 #include "exit_codes.h"
+#include "watched_hid_access.h"
 #include "write_plan.h"
 
 // What the adapter reported it stores.
@@ -59,15 +60,30 @@ public:
 private:
     struct Progress;
 
+    // The status line of a command: it keeps the connection's explanation of a failed open.
+    class ExplainingStatus : public SilentStatusDisplay {
+    public:
+        void setExplanation(const std::string& text) override { explanation_ = text; }
+        const std::string& explanation() const { return explanation_; }
+
+    private:
+        std::string explanation_;
+    };
+
     // Runs the event loop until `done` holds or `timeoutMs` has passed; whether it holds.
     bool waitUntil(const std::function<bool()>& done, int timeoutMs);
     bool allLineValuesArrived();
     QString missingAnswers();
+    // Says why an answer did not come: the adapter is gone, or `what` went unanswered. Returns
+    // the exit code for it.
+    ExitCode explainNoAnswer(const QString& what);
+    QString shownPath() const;
     void appendReads(Sequence& sequence, ReadAfter readAfter,
                      const std::shared_ptr<Progress>& progress);
 
     CliEnvironment& environment_;
-    SilentStatusDisplay statusLine_;
+    WatchedHidAccess hid_;
+    ExplainingStatus statusLine_;
     AdapterLink link_;
     std::string path_;
     bool identified_ = false;

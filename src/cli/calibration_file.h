@@ -1,8 +1,8 @@
 #pragma once
 // The calibration file: a small JSON document with a format name and version, when and by which
 // program it was saved, the adapter's identity, the shifter model and the six line values by
-// name. Reading checks the whole document before anything is taken from it; saving goes through
-// a temporary file that is renamed into place. GUI thread or any other; no shared state.
+// name. Reading checks the whole document before anything is taken from it. GUI thread or any
+// other; no shared state.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -39,11 +39,3 @@ CalibrationOrProblem parseCalibration(const QByteArray& json);
 
 // Reads and checks the file at `path`.
 CalibrationOrProblem readCalibrationFile(const QString& path);
-
-// Why the file at `path` stands in the way of saving, or an empty string: an existing file is
-// replaced only with `replace`.
-QString fileInTheWay(const QString& path, bool replace);
-
-// Writes `bytes` to a temporary file beside `path` and renames it into place. An existing file
-// is replaced only with `replace`. Returns why it failed, or an empty string.
-QString writeFileAtomically(const QString& path, const QByteArray& bytes, bool replace);

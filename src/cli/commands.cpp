@@ -14,9 +14,11 @@
 #include "adapter/shifter_models.h"
 #include "adapter_list.h"
 #include "adapter_session.h"
+#include "atomic_file.h"
 #include "calibration_file.h"
 #include "command_line.h"
 #include "line_checks.h"
+#include "shown_text.h"
 
 using namespace protocol;
 
@@ -118,21 +120,21 @@ GivenLines parseGivenLines(const QStringList& arguments, QTextStream& err) {
     for (const QString& argument : arguments) {
         const qsizetype equals = argument.indexOf(u'=');
         if (equals <= 0) {
-            err << "set takes NAME=VALUE, not \"" << argument << "\"\n";
+            err << "set takes NAME=VALUE, not " << quoted(argument) << '\n';
             return {EXIT_USAGE, {}};
         }
         const QString name = argument.left(equals);
         const QString text = argument.mid(equals + 1);
         const LineDefinition* line = findLine(name.toStdString());
         if (line == nullptr) {
-            err << "unknown line \"" << name
-                << "\"; the lines are gear-up, gear-down, left, right, seq-up, seq-down\n";
+            err << "unknown line " << quoted(name)
+                << "; the lines are gear-up, gear-down, left, right, seq-up, seq-down\n";
             return {EXIT_BAD_INPUT, {}};
         }
         bool isNumber = false;
         const long long value = text.toLongLong(&isNumber);
         if (!isNumber) {
-            err << "line \"" << name << "\": \"" << text << "\" is not an integer\n";
+            err << "line " << quoted(name) << ": " << quoted(text) << " is not an integer\n";
             return {EXIT_BAD_INPUT, {}};
         }
         if (const QString problem = boundsProblem(*line, value); !problem.isEmpty()) {
@@ -141,7 +143,7 @@ GivenLines parseGivenLines(const QStringList& arguments, QTextStream& err) {
         }
         for (const auto& earlier : given.values)
             if (earlier.first == line) {
-                err << "line \"" << name << "\" is given twice\n";
+                err << "line " << quoted(name) << " is given twice\n";
                 return {EXIT_BAD_INPUT, {}};
             }
         given.values.emplace_back(line, static_cast<int>(value));
@@ -214,9 +216,15 @@ ExitCode runRead(const Invocation& invocation, CliEnvironment& environment) {
 ExitCode runMonitor(const Invocation& invocation, CliEnvironment& environment) {
     AdapterSession session(environment);
     AdapterLink& link = session.link();
-    const QMetaObject::Connection printing = QObject::connect(
-        &link, &AdapterLink::reportHandled, &link,
-        [&] { environment.out << monitorLine(link.state(), invocation.json) << Qt::endl; });
+    // The stick's place is known from the first position report on; until then the state holds
+    // the values it starts with, which the adapter never sent.
+    bool positionKnown = false;
+    const QMetaObject::Connection printing =
+        QObject::connect(&link, &AdapterLink::reportHandled, &link, [&](int replyType) {
+            positionKnown = positionKnown || replyType == REPLY_POSITION;
+            if (positionKnown)
+                environment.out << monitorLine(link.state(), invocation.json) << Qt::endl;
+        });
     if (const ExitCode code = session.open(invocation.devicePath); code != EXIT_OK) return code;
 
     ExitCode code = EXIT_OK;
@@ -278,7 +286,7 @@ ExitCode runModel(const Invocation& invocation, CliEnvironment& environment) {
     const QString name = invocation.arguments.front();
     const ShifterModel* model = findShifterModel(name.toStdString());
     if (model == nullptr) {
-        environment.err << "unknown model \"" << name << "\"; the models are g25, g27, g29\n";
+        environment.err << "unknown model " << quoted(name) << "; the models are g25, g27, g29\n";
         return EXIT_BAD_INPUT;
     }
     AdapterSession session(environment);
@@ -309,8 +317,9 @@ ExitCode runAutocal(const Invocation& invocation, CliEnvironment& environment) {
 
 ExitCode runSave(const Invocation& invocation, CliEnvironment& environment) {
     const QString path = invocation.arguments.front();
-    if (const QString inTheWay = fileInTheWay(path, invocation.force); !inTheWay.isEmpty()) {
-        environment.err << inTheWay << '\n';
+    if (const QString problem = saveDestinationProblem(path, invocation.force);
+        !problem.isEmpty()) {
+        environment.err << problem << "\nnothing was read from the adapter\n";
         return EXIT_BAD_INPUT;
     }
     AdapterSession session(environment);
@@ -318,6 +327,7 @@ ExitCode runSave(const Invocation& invocation, CliEnvironment& environment) {
     const AdapterValues values = session.values();
     const Calibration calibration{values.lines, values.model.value_or(0), session.identity(),
                                   QDateTime::currentDateTimeUtc(), programVersionText()};
+    session.close();
     if (const QString problem =
             writeFileAtomically(path, calibrationJson(calibration), invocation.force);
         !problem.isEmpty()) {
@@ -328,7 +338,7 @@ ExitCode runSave(const Invocation& invocation, CliEnvironment& environment) {
         environment.err << "note: " << problem
                         << "; load will refuse this file until it is fixed\n";
     environment.out << "saved the calibration of " << QString::fromStdString(session.path())
-                    << " to " << path << '\n';
+                    << " to " << printable(path) << '\n';
     return EXIT_OK;
 }
 
@@ -356,7 +366,7 @@ ExitCode runLoad(const Invocation& invocation, CliEnvironment& environment) {
             verify(calibration.lines, calibration.model, session.values(), environment.err);
         code != EXIT_OK)
         return code;
-    environment.out << "loaded " << invocation.arguments.front() << " into "
+    environment.out << "loaded " << printable(invocation.arguments.front()) << " into "
                     << QString::fromStdString(session.path()) << " and verified it\n";
     return EXIT_OK;
 }

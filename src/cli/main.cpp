@@ -1,67 +1,51 @@
 // shifterctl: the command-line companion of the shifter calibration tool. Runs one command over
 // the hidapi backend, with the adapter's report echo kept off standard output (which carries the
-// command's output), and turns Ctrl-C into a request to stop.
+// command's output) and the connection's explanations left to the command, which says them
+// itself; Ctrl-C and SIGTERM are handled as interruption.h says. Output that cannot be written
+// (a full disk behind standard output) is a failure.
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "adapter/diagnostics.h"
 #include "adapter/hidapi_access.h"
 #include "cli_environment.h"
 #include "command_line.h"
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-
-#include <QSocketNotifier>
-#include <csignal>
+#include "interruption.h"
 
 namespace {
-// Ctrl-C and SIGTERM arrive on any thread at any moment. While a command listens for the stop
-// request, their handler only writes a byte to a pipe, and the event loop hears it through a
-// socket notifier and raises the request; otherwise the signal ends the program as usual.
-int stopPipe[2] = {-1, -1};
-const StopRequest* stopRequest = nullptr;
 
-void onStopSignal(int signal) {
-    if (!stopRequest->isHeard()) {
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-        return;
-    }
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(stopPipe[1], &byte, 1);
+// The command's code, or a failure when standard output did not take everything.
+int withOutputWritten(QTextStream& out, ExitCode code) {
+    errno = 0;
+    out.flush();
+    const bool written = out.status() == QTextStream::Ok && std::fflush(stdout) == 0;
+    if (written) return code;
+    const int error = errno;
+    std::fprintf(stderr, "shifterctl: cannot write to standard output: %s\n",
+                 error != 0 ? std::strerror(error) : "the write failed");
+    return code == EXIT_OK ? EXIT_OUTPUT_FAILED : code;
 }
 
-void stopOnSignals(StopRequest& stop) {
-    if (::pipe(stopPipe) != 0) return;
-    stopRequest = &stop;
-    auto* notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, &stop);
-    QObject::connect(notifier, &QSocketNotifier::activated, &stop, [&stop] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t read = ::read(stopPipe[0], &byte, 1);
-        emit stop.requested();
-    });
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
-}
 }  // namespace
-#endif
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("shifterctl"));
     setDiagnosticSink([](std::string_view) {});
+    setErrorSink([](std::string_view) {});
 
     QTextStream out(stdout);
     QTextStream err(stderr);
     HidapiAccess hid;
     StopRequest stop;
-#ifdef Q_OS_UNIX
-    stopOnSignals(stop);
-#endif
+    installInterruptionHandlers(stop);
     CliEnvironment environment{hid, out, err};
     environment.stop = &stop;
-    return runShifterctl(QCoreApplication::arguments(), environment);
+    const ExitCode code = runShifterctl(QCoreApplication::arguments(), environment);
+    err.flush();
+    return withOutputWritten(out, code);
 }
