@@ -315,6 +315,7 @@ double intakeReportsPerSecond(int bursts, std::uint32_t burstSize) {
 int main(int argc, char** argv) {
     const bool isShort = bench::isShortRun(argc, argv);
     FILE* out = bench::divertProgramOutput();
+    bench::silenceSizeHintsWarning();
     QApplication application(argc, argv);
     const int rounds = isShort ? 2 : 5;
     const double batchMs = isShort ? 100 : 400;

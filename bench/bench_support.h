@@ -1,14 +1,17 @@
 #pragma once
 // What the benchmarks share: the event loop run for a while or until something holds, the
-// machine's load, the median of a batch, and keeping the results apart from the program's own
-// standard output (the echo of every report). GUI thread only.
+// machine's load, the median of a batch, keeping the results apart from the program's own
+// standard output (the echo of every report) and from one warning of the offscreen platform.
+// GUI thread only.
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLatin1StringView>
 #include <QTimer>
+#include <QtGlobal>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -60,6 +63,21 @@ inline FILE* divertProgramOutput(int target = open("/dev/null", O_WRONLY)) {
     dup2(target, STDOUT_FILENO);
     close(target);
     return results;
+}
+
+// The offscreen platform warns "This plugin does not support propagateSizeHints()" whenever a
+// window's size limits change, which the benchmarks do on purpose many times; every other message
+// still reaches the handler that was there before.
+inline QtMessageHandler messageHandlerBefore = nullptr;
+
+inline void dropSizeHintsWarning(QtMsgType type, const QMessageLogContext& context,
+                                 const QString& message) {
+    if (message == QLatin1StringView("This plugin does not support propagateSizeHints()")) return;
+    messageHandlerBefore(type, context, message);
+}
+
+inline void silenceSizeHintsWarning() {
+    messageHandlerBefore = qInstallMessageHandler(dropSizeHintsWarning);
 }
 
 }  // namespace bench
