@@ -18,6 +18,9 @@ struct AdapterState {
     // Slots: gear-up, gear-down, left vertical, right vertical, first and second sequential.
     std::array<std::uint16_t, 6> plotValues{700, 300, 300, 370, 600, 400};
     std::uint8_t plotChanged = 0;
+    // The byte of the last model reply, whether it names a model or not: a fresh adapter may
+    // hold 0. Only a known model becomes a ReplyEvent.
+    std::uint8_t modelCode = 0;
 
     friend bool operator==(const AdapterState&, const AdapterState&) = default;
 };

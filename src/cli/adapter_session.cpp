@@ -43,8 +43,10 @@ AdapterSession::AdapterSession(CliEnvironment& environment)
                          identified_ = true;
                          identity_ = identity;
                      });
-    QObject::connect(&link_, &AdapterLink::modelReported, &link_, [this](int model) {
-        model_ = static_cast<std::uint8_t>(model);
+    // Every model reply counts, the code of a known model or not: a fresh adapter may hold 0.
+    QObject::connect(&link_, &AdapterLink::reportHandled, &link_, [this](int replyType) {
+        if (replyType != REPLY_MODEL) return;
+        model_ = link_.state().modelCode;
         ++modelReplies_;
     });
 }

@@ -143,7 +143,15 @@ protocol::AdapterIdentity checkAdapter(const QJsonObject& document, Checker& che
     return identity;
 }
 
+// A model is a name, or the code an adapter held that is no model (a fresh one holds 0).
 std::uint8_t checkModel(const QJsonObject& document, Checker& check) {
+    if (document.value(MODEL).isDouble()) {
+        const std::optional<long long> code =
+            check.integer(document, MODEL, QStringLiteral("model"));
+        if (code && (*code < 0 || *code > 255))
+            check.fail(QStringLiteral("model code %1 is not a byte").arg(*code));
+        return code ? static_cast<std::uint8_t>(*code) : 0;
+    }
     const std::optional<QString> name = check.string(document, MODEL, QStringLiteral("model"));
     if (!name) return 0;
     if (const ShifterModel* model = findShifterModel(name->toStdString())) return model->code;

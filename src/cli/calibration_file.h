@@ -18,7 +18,9 @@ inline constexpr int CALIBRATION_VERSION = 1;
 
 struct Calibration {
     LinePositions lines;
-    std::uint8_t model = 0;  // a code of SHIFTER_MODELS
+    // A code of SHIFTER_MODELS, saved by its name; or a code the adapter held that is no model,
+    // saved as the number, which load leaves alone.
+    std::uint8_t model = 0;
     protocol::AdapterIdentity adapter;
     QDateTime saved;  // UTC
     QString program;  // the program and its version, "shifterctl 0.1"

@@ -28,9 +28,11 @@ namespace {
 // watchdog does.
 constexpr int PLUGGED_IN_CHECK_MS = 500;
 
+// "G27", or for a code that is no model "unknown (code 0)".
 QString modelName(std::optional<std::uint8_t> code) {
-    const ShifterModel* model = code ? findShifterModel(*code) : nullptr;
-    return model ? QLatin1String(model->name) : QStringLiteral("unknown");
+    if (!code) return QStringLiteral("unknown");
+    const ShifterModel* model = findShifterModel(*code);
+    return model ? QLatin1String(model->name) : QStringLiteral("unknown (code %1)").arg(*code);
 }
 
 // Name and value pairs, the values lined up in one column.
@@ -201,7 +203,10 @@ ExitCode runRead(const Invocation& invocation, CliEnvironment& environment) {
     if (const ExitCode code = openAndRead(session, invocation); code != EXIT_OK) return code;
     const AdapterValues values = session.values();
     if (invocation.json) {
-        const QJsonObject read{{QStringLiteral("model"), modelName(values.model)},
+        const ShifterModel* model = findShifterModel(values.model.value_or(0));
+        const QJsonObject read{{QStringLiteral("model"),
+                                model ? QLatin1String(model->name) : QLatin1String("unknown")},
+                               {QStringLiteral("modelCode"), values.model.value_or(0)},
                                {QStringLiteral("lines"), linesJson(values.lines)}};
         environment.out << QJsonDocument(read).toJson(QJsonDocument::Indented);
         return EXIT_OK;
@@ -334,9 +339,13 @@ ExitCode runSave(const Invocation& invocation, CliEnvironment& environment) {
         environment.err << problem << '\n';
         return EXIT_BAD_INPUT;
     }
-    for (const QString& problem : gapProblems(values.lines))
+    for (const QString& problem : refusedValues(values.lines))
         environment.err << "note: " << problem
                         << "; load will refuse this file until it is fixed\n";
+    if (!findShifterModel(calibration.model))
+        environment.err << "note: the adapter's model code " << calibration.model
+                        << " is no shifter model; the file keeps it, and load leaves the "
+                           "adapter's model as it is\n";
     environment.out << "saved the calibration of " << QString::fromStdString(session.path())
                     << " to " << printable(path) << '\n';
     return EXIT_OK;
@@ -349,7 +358,12 @@ ExitCode runLoad(const Invocation& invocation, CliEnvironment& environment) {
         return EXIT_BAD_INPUT;
     }
     const Calibration& calibration = *file.calibration;
-    std::vector<PlannedReport> plan{modelReport(calibration.model)};
+    const bool writesModel = findShifterModel(calibration.model) != nullptr;
+    if (!writesModel)
+        environment.err << "note: the file's model code " << calibration.model
+                        << " is no shifter model; the adapter's model is left as it is\n";
+    std::vector<PlannedReport> plan;
+    if (writesModel) plan.push_back(modelReport(calibration.model));
     for (PlannedReport& report : allLineReports(calibration.lines))
         plan.push_back(std::move(report));
     if (invocation.dryRun) {
@@ -363,7 +377,8 @@ ExitCode runLoad(const Invocation& invocation, CliEnvironment& environment) {
     if (const ExitCode code = session.send(plan, ReadAfter::Everything); code != EXIT_OK)
         return code;
     if (const ExitCode code =
-            verify(calibration.lines, calibration.model, session.values(), environment.err);
+            verify(calibration.lines, writesModel ? std::optional(calibration.model) : std::nullopt,
+                   session.values(), environment.err);
         code != EXIT_OK)
         return code;
     environment.out << "loaded " << printable(invocation.arguments.front()) << " into "

@@ -83,6 +83,8 @@ private slots:
 
     void saveThenLoadRestoresLinesAndModel();
     void saveReplacesAFileOnlyWithForce();
+    void aModelCodeThatIsNoModelIsShownAndLeftAlone();
+    void uncalibratedValuesAreNamedOnSaveAndLoad();
     void badInputIsRefusedBeforeAnythingIsSent_data();
     void badInputIsRefusedBeforeAnythingIsSent();
     void setRefusesAGapWithoutWriting_data();
@@ -173,6 +175,59 @@ void CliCommandsTest::saveReplacesAFileOnlyWithForce() {
     QCOMPARE(QJsonDocument::fromJson(file.readAll())["lines"]["gear-up"].toInt(), 700);
     // The temporary file it was written to has become the file.
     QCOMPARE(QDir(folder_->path()).entryList(QDir::Files), QStringList{"backup.json"});
+}
+
+void CliCommandsTest::aModelCodeThatIsNoModelIsShownAndLeftAlone() {
+    CliUnderTest cli;
+    StoredValues fresh;
+    fresh.model = 0;
+    cli.adapter().setStored(fresh);
+    const QString path = folder_->filePath("fresh.json");
+
+    QCOMPARE(cli.run({"read"}), 0);
+    QVERIFY2(cli.outText.contains(QRegularExpression("model +unknown \\(code 0\\)\n")),
+             qPrintable(cli.outText));
+    QCOMPARE(cli.run({"read", "--json"}), 0);
+    QCOMPARE(QJsonDocument::fromJson(cli.outText.toUtf8())["modelCode"].toInt(), 0);
+    QCOMPARE(cli.run({"save", path}), 0);
+    QVERIFY2(cli.errText.contains("the adapter's model code 0 is no shifter model"),
+             qPrintable(cli.errText));
+
+    StoredValues later;
+    later.gearUp = 800;
+    later.model = MODEL_G25;
+    cli.adapter().setStored(later);
+    cli.adapter().clearReceived();
+    QCOMPARE(cli.run({"load", path}), 0);
+    QVERIFY2(cli.errText.contains("the file's model code 0 is no shifter model; the adapter's "
+                                  "model is left as it is"),
+             qPrintable(cli.errText));
+    StoredValues restored = fresh;
+    restored.model = MODEL_G25;
+    QCOMPARE(cli.adapter().stored(), restored);
+    QCOMPARE(writesIn(cli.adapter().received()).filter(QRegularExpression("^0 2 16 ")),
+             QStringList());
+}
+
+void CliCommandsTest::uncalibratedValuesAreNamedOnSaveAndLoad() {
+    CliUnderTest cli;
+    StoredValues uncalibrated;
+    uncalibrated.gearUp = 65535;
+    uncalibrated.xLine1 = 0;
+    cli.adapter().setStored(uncalibrated);
+    const QString path = folder_->filePath("uncalibrated.json");
+
+    QCOMPARE(cli.run({"save", path}), 0);
+    for (const char* note :
+         {"note: line \"gear-up\": 65535 is outside its bounds 30..1014 (an uncalibrated "
+          "adapter's value); load will refuse this file until it is fixed\n",
+          "note: line \"left\": 0 is outside its bounds 1..1004 (an uncalibrated adapter's "
+          "value); load will refuse this file until it is fixed\n"})
+        QVERIFY2(cli.errText.contains(note), qPrintable(cli.errText));
+    QCOMPARE(cli.run({"load", path}), 4);
+    QVERIFY2(cli.errText.contains("line \"gear-up\": 65535 is outside its bounds 30..1014 (an "
+                                  "uncalibrated adapter's value)"),
+             qPrintable(cli.errText));
 }
 
 void CliCommandsTest::badInputIsRefusedBeforeAnythingIsSent_data() {
