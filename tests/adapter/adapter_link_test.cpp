@@ -131,10 +131,7 @@ void AdapterLinkTest::connectingSendsIdentityAndReadBackThenOneMore() {
 
     const std::vector<ReceivedReport> received = link.adapter().received();
     QCOMPARE(reportTexts(received), expected);
-    for (std::size_t i = 1; i < received.size(); ++i)
-        if (isReadBackRead(reportText(received[i].bytes)))
-            QVERIFY2(received[i].at - received[i - 1].at >= 200ms,
-                     qPrintable(QStringLiteral("report %1 came early").arg(i)));
+    QCOMPARE(reportsTooEarly(received, isReadBackRead), QStringList());
 
     // Both read-backs' replies reach the adapter state and the model notification.
     QTRY_COMPARE(models.size(), 2);
@@ -351,7 +348,11 @@ void AdapterLinkTest::keepAlive() {
     Link link;
     setUp(link);
     QTRY_VERIFY(!link.api.isBusy());
-    link.api.sendMaintenanceMode();
+    // The link's own timer fires once, as its period would: the keep-alive is what it sends.
+    QTimer& keepAlive = link.api.keepAliveTimer();
+    keepAlive.setSingleShot(true);
+    keepAlive.start(0);
+    QTRY_VERIFY(!keepAlive.isActive());
     // With nothing running, the keep-alive goes out (or fails) at once.
     QVERIFY(!link.api.isBusy());
     QCOMPARE(reportTexts(link.adapter().received()), sent);

@@ -4,37 +4,19 @@
 
 #include <QSignalSpy>
 #include <QTest>
-#include <atomic>
-#include <mutex>
 #include <vector>
 
 #include "adapter/adapter_link.h"
 #include "adapter/hidapi_access.h"
 #include "fake_hidapi.h"
 #include "recording_status_display.h"
+#include "report_collector.h"
 #include "report_text.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 const std::string PATH = "/dev/hidraw7";
-
-// What the reader delivered, collected across threads.
-struct Delivered {
-    std::mutex mutex;
-    std::vector<Bytes> reports;
-
-    InputReportCallback callback() {
-        return [this](std::span<const std::uint8_t> report) {
-            std::lock_guard lock(mutex);
-            reports.emplace_back(report.begin(), report.end());
-        };
-    }
-    std::size_t count() {
-        std::lock_guard lock(mutex);
-        return reports.size();
-    }
-};
 
 std::unique_ptr<HidDevice> openAdapter() {
     HidapiAccess hid;
@@ -55,7 +37,7 @@ private slots:
     void readErrorMeansUnplugged();
     void shortWriteIsAFailure();
     void closeJoinsTheReaderBeforeReleasingTheHandle();
-    void sendsNeverOverlapReads();
+    void sendWaitsForTheReadOnTheHandle();
     void identityRequestLeftUnansweredKeepsWaiting();
 };
 
@@ -89,22 +71,22 @@ void HidapiBackendTest::failedOpenKeepsHidapisReason() {
 void HidapiBackendTest::inputReportsGetTheReportIdInFront() {
     std::unique_ptr<HidDevice> device = openAdapter();
     QVERIFY(device);
-    Delivered delivered;
+    ReportCollector delivered;
     QVERIFY(device->setInputReportCallback(delivered.callback()));
     fake_hidapi::sendInput({15, 1, 44, 2, 38, 4, 128, 0});
     Bytes longest(64, 9);
     fake_hidapi::sendInput(longest);
     QTRY_COMPARE(delivered.count(), 2U);
     device->close();
-    QCOMPARE(delivered.reports.at(0), (Bytes{0, 15, 1, 44, 2, 38, 4, 128, 0}));
+    QCOMPARE(delivered.reports().at(0), (Bytes{0, 15, 1, 44, 2, 38, 4, 128, 0}));
     longest.insert(longest.begin(), 0);
-    QCOMPARE(delivered.reports.at(1), longest);
+    QCOMPARE(delivered.reports().at(1), longest);
 }
 
 void HidapiBackendTest::readErrorMeansUnplugged() {
     std::unique_ptr<HidDevice> device = openAdapter();
     QVERIFY(device);
-    Delivered delivered;
+    ReportCollector delivered;
     QVERIFY(device->setInputReportCallback(delivered.callback()));
     QVERIFY(device->isPluggedIn());
     fake_hidapi::unplug(PATH);
@@ -128,31 +110,42 @@ void HidapiBackendTest::closeJoinsTheReaderBeforeReleasingTheHandle() {
     for (int round = 0; round < 50; ++round) {
         std::unique_ptr<HidDevice> device = openAdapter();
         QVERIFY(device);
-        Delivered delivered;
+        ReportCollector delivered;
         QVERIFY(device->setInputReportCallback(delivered.callback()));
         fake_hidapi::sendInput({15, 0, 0, 0, 0, 0, 0, 0});
+        QTRY_COMPARE(delivered.count(), 1U);
         device->close();
-        const std::size_t afterClose = delivered.count();
-        fake_hidapi::sendInput({15, 0, 0, 0, 0, 0, 0, 0});
-        QTest::qWait(0);
-        QCOMPARE(delivered.count(), afterClose);
+        // A report for the next handle's reader: once it is taken, a reader of the closed handle
+        // still running would have had the same chance to take it.
+        std::unique_ptr<HidDevice> next = openAdapter();
+        QVERIFY(next);
+        ReportCollector deliveredNext;
+        QVERIFY(next->setInputReportCallback(deliveredNext.callback()));
+        fake_hidapi::sendInput({15, 1, 0, 0, 0, 0, 0, 0});
+        QTRY_VERIFY(deliveredNext.count() + delivered.count() == 2);
+        next->close();
+        QCOMPARE(delivered.count(), 1U);
     }
     QCOMPARE(fake_hidapi::closesDuringCalls(), 0);
     QCOMPARE(fake_hidapi::openHandles(), 0);
 }
 
-// The GUI thread sends while the reader reads: hidapi 0.13 must never see both at once.
-void HidapiBackendTest::sendsNeverOverlapReads() {
+// The GUI thread sends while the reader is in a read: hidapi 0.13 must never see both at once.
+// The stand-in keeps the read open until the write starts, so a send that does not wait for the
+// handle overlaps it every time; one that waits goes out when the held read ends.
+void HidapiBackendTest::sendWaitsForTheReadOnTheHandle() {
     std::unique_ptr<HidDevice> device = openAdapter();
     QVERIFY(device);
-    Delivered delivered;
+    ReportCollector delivered;
     QVERIFY(device->setInputReportCallback(delivered.callback()));
-    // The reader waits in a read for reports that do not come, and takes the ones that do.
-    for (int n = 0; n < 300; ++n) {
-        if (n % 2 == 0) fake_hidapi::sendInput({15, 0, 0, 0, 0, 0, 0, 0});
-        QVERIFY(device->send(protocol::maintenanceModeReport()));
-    }
-    QTRY_COMPARE(delivered.count(), 150U);
+    fake_hidapi::holdNextRead();
+    QTRY_VERIFY(fake_hidapi::readIsHeld());
+
+    QVERIFY(device->send(protocol::maintenanceModeReport()));
+    QCOMPARE(fake_hidapi::overlappingCalls(), 0);
+    // The reader goes on reading after the send.
+    fake_hidapi::sendInput({15, 0, 0, 0, 0, 0, 0, 0});
+    QTRY_COMPARE(delivered.count(), 1U);
     device->close();
     QCOMPARE(fake_hidapi::overlappingCalls(), 0);
 }

@@ -136,9 +136,11 @@ void TestStartup::commandLine_data() {
     QTest::newRow("--version") << QStringList{"--version"} << 0 << version << QString();
     QTest::newRow("--help") << QStringList{"--demo", "--help"} << 0
                             << QStringLiteral("Usage: shifter-calibration [--demo]\n") << QString();
-    // Qt's options have no effect: Qt never sees them, the window opens as without them.
+    // Qt's options have no effect: Qt never sees them, the window opens as without them. Had Qt
+    // been given this one, it would have ended the program for want of that platform plugin.
     QTest::newRow("Qt's own options")
-        << QStringList{"-platform", "minimal", "-style", "windows"} << -1 << noAdapter << QString();
+        << QStringList{"-platform", "no-such-platform", "-style", "windows"} << -1 << noAdapter
+        << QString();
 }
 
 // The program reads its options before the application object exists and hands Qt none of

@@ -1,23 +1,21 @@
 // The adapter link as the main window runs it, against the simulated adapter: what a connection
-// sends and when, the status line through the connection's states in both languages, the
-// keep-alive, a cut read-back, and what each reply does to the window's adapter state after
+// sends and when, the status line through the connection's states in both languages, a cut
+// read-back, and what each reply does to the window's adapter state after
 // crossing from the adapter's reader thread.
 
 #include <QRegularExpression>
 #include <QtTest>
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "adapter/diagnostics.h"
-#include "adapter_state_text.h"
 #include "diagnostic_capture.h"
+#include "reply_rows.h"
 #include "report_text.h"
 #include "window_under_test.h"
 
 using namespace protocol;
-using namespace std::chrono_literals;
 
 namespace {
 QString utf8(const char* text) {
@@ -27,13 +25,10 @@ QString utf8(const char* text) {
 const QString GREEN = QStringLiteral("color: green");
 const QString RED = QStringLiteral("color: red");
 const QString CONNECTED_POLISH = utf8("Urządzenie podłączone!");
-const char* const CANNOT_SEND = "cannot send maintenance mode";
 const Bytes IDENTITY_REPLY{0, 1, 0, 7, 0, 3, 0, 0, 0};
 // A connection's two read-backs and their replies take about 2.2 s.
 constexpr int SETTLE_TIMEOUT_MS = 10'000;
 }  // namespace
-
-Q_DECLARE_METATYPE(std::function<bool(WindowUnderTest&)>)
 
 class WindowConnectionTest : public QObject {
     Q_OBJECT
@@ -46,8 +41,6 @@ private slots:
     void statusLineFollowsTheAdapter_data();
     void statusLineFollowsTheAdapter();
     void statusLineExplainsAnAdapterThatCannotBeOpened();
-    void keepAlive_data();
-    void keepAlive();
     void readBackEndsAtFailedThirdRead();
     void repliesReachAdapterState_data();
     void repliesReachAdapterState();
@@ -95,10 +88,7 @@ void WindowConnectionTest::watchdogConnectsAndReadsBackOnceMore() {
     QCOMPARE(sentByConnectingTick, QStringList({IDENTITY, MAINTENANCE}));
     const std::vector<ReceivedReport> received = test.adapter().received();
     QCOMPARE(reportTexts(received), QStringList{IDENTITY} + READ_BACK + READ_BACK);
-    for (std::size_t i = 1; i < received.size(); ++i)
-        if (isReadBackRead(reportText(received[i].bytes)))
-            QVERIFY2(received[i].at - received[i - 1].at >= 200ms,
-                     qPrintable(QStringLiteral("report %1 came early").arg(i)));
+    QCOMPARE(reportsTooEarly(received, isReadBackRead), QStringList());
 
     // A second identity reply puts the connected entry back, in the colour it has, and reads
     // nothing.
@@ -181,16 +171,30 @@ void WindowConnectionTest::statusLineFollowsTheAdapter() {
 
 // The explanation is the status line's tooltip while the failure lasts; its text and colour stay
 // those of the status entries.
+// The reason is said once while the same adapter keeps failing, and again once it has left the
+// bus and come back still failing.
 void WindowConnectionTest::statusLineExplainsAnAdapterThatCannotBeOpened() {
-    setErrorSink([](std::string_view) {});
+    int errorLines = 0;
+    setErrorSink([&errorLines](std::string_view) { ++errorLines; });
     WindowUnderTest test;
     QLabel* status = test.window->labelStatus;
     test.adapter().setOpenFails(true);
     test.window->commonCheckConnection();
+    test.window->commonCheckConnection();
+    QCOMPARE(errorLines, 1);
     QCOMPARE(status->text(), utf8("Urządzenie nie jest podłączone!"));
-    QVERIFY(status->toolTip().startsWith(
+    const QString explanation = status->toolTip();
+    QVERIFY(explanation.startsWith(
         QStringLiteral("cannot open the adapter at sim:0: Permission denied; ")));
-    QVERIFY(status->toolTip().contains(QStringLiteral("udevadm control --reload-rules")));
+    QVERIFY(explanation.contains(QStringLiteral("udevadm control --reload-rules")));
+
+    test.adapter().unplug();
+    test.window->commonCheckConnection();
+    QCOMPARE(status->toolTip(), QString());
+    test.adapter().plugIn();
+    test.window->commonCheckConnection();
+    QCOMPARE(errorLines, 2);
+    QCOMPARE(status->toolTip(), explanation);
 
     test.adapter().setOpenFails(false);
     test.window->commonCheckConnection();
@@ -198,43 +202,6 @@ void WindowConnectionTest::statusLineExplainsAnAdapterThatCannotBeOpened() {
     QCOMPARE(status->styleSheet(), GREEN);
     QCOMPARE(status->toolTip(), QString());
     setErrorSink({});
-}
-
-void WindowConnectionTest::keepAlive_data() {
-    QTest::addColumn<std::function<bool(WindowUnderTest&)>>("setUp");
-    QTest::addColumn<QStringList>("sent");
-    QTest::addColumn<bool>("complains");
-
-    QTest::newRow("connected, nothing running")
-        << std::function<bool(WindowUnderTest&)>(
-               [](WindowUnderTest& test) { return test.connectAndSettle(); })
-        << QStringList{MAINTENANCE} << false;
-    // Asked for before the identity reply is handled: after the first read-back's last report,
-    // before the second read-back.
-    QTest::newRow("asked for during the connection's read-back")
-        << std::function<bool(WindowUnderTest&)>([](WindowUnderTest& test) {
-               test.window->commonCheckConnection();
-               return test.window->link->isBusy();
-           })
-        << QStringList{IDENTITY} + READ_BACK + QStringList{MAINTENANCE} + READ_BACK << false;
-    QTest::newRow("no adapter") << std::function<bool(WindowUnderTest&)>([](WindowUnderTest& test) {
-        test.adapter().unplug();
-        test.window->commonCheckConnection();
-        return !test.window->link->isConnected();
-    }) << QStringList{} << true;
-}
-
-void WindowConnectionTest::keepAlive() {
-    QFETCH(std::function<bool(WindowUnderTest&)>, setUp);
-    QFETCH(QStringList, sent);
-    QFETCH(bool, complains);
-    WindowUnderTest test;
-    QVERIFY(setUp(test));
-
-    test.window->sendMaintenanceMode();
-    QTRY_COMPARE_WITH_TIMEOUT(reportTexts(test.adapter().received()), sent, SETTLE_TIMEOUT_MS);
-    QVERIFY(!test.window->link->isBusy());
-    QCOMPARE(diagnosticLines().count(CANNOT_SEND), complains ? 1 : 0);
 }
 
 void WindowConnectionTest::readBackEndsAtFailedThirdRead() {
@@ -257,71 +224,7 @@ void WindowConnectionTest::readBackEndsAtFailedThirdRead() {
 }
 
 void WindowConnectionTest::repliesReachAdapterState_data() {
-    QTest::addColumn<Bytes>("report");
-    QTest::addColumn<AdapterState>("expected");
-    QTest::addColumn<int>("model");  // the model notified, 0 for none
-
-    QTest::newRow("identity, after the first")
-        << Bytes{0, 1, 0, 7, 0, 3, 8, 0, 0}
-        << afterReport([](AdapterState& s) { gearAndButtons(s, 8, 0, 0); }) << 0;
-    QTest::newRow("gear lines") << Bytes{0, 10, 2, 188, 1, 44, 1, 2, 3}
-                                << afterReport([](AdapterState& s) {
-                                       s.plotValues[0] = 700;
-                                       s.plotValues[1] = 300;
-                                       s.plotChanged = PLOT_GEAR_LINES;
-                                       gearAndButtons(s, 1, 2, 3);
-                                   })
-                                << 0;
-    QTest::newRow("sequential lines")
-        << Bytes{0, 11, 1, 144, 2, 88, 0, 0, 0} << afterReport([](AdapterState& s) {
-               s.plotValues[4] = 400;
-               s.plotValues[5] = 600;
-               s.plotChanged = PLOT_SEQ_LINES;
-               gearAndButtons(s, 0, 0, 0);
-           })
-        << 0;
-    QTest::newRow("left line: bytes 2-3 do not count")
-        << Bytes{0, 12, 9, 9, 1, 44, 0, 0, 0} << afterReport([](AdapterState& s) {
-               s.plotValues[2] = 300;
-               s.plotChanged = PLOT_X_LINE_1;
-               gearAndButtons(s, 0, 0, 0);
-           })
-        << 0;
-    QTest::newRow("right line") << Bytes{0, 13, 0, 0, 2, 188, 0, 0, 0}
-                                << afterReport([](AdapterState& s) {
-                                       s.plotValues[3] = 700;
-                                       s.plotChanged = PLOT_X_LINE_2;
-                                       gearAndButtons(s, 0, 0, 0);
-                                   })
-                                << 0;
-    QTest::newRow("position: Y first")
-        << Bytes{0, 15, 1, 44, 2, 38, 4, 128, 0} << afterReport([](AdapterState& s) {
-               s.AXISY = 300;
-               s.AXISX = 550;
-               gearAndButtons(s, 4, 128, 0);
-           })
-        << 0;
-    for (const int model : {25, 27, 29})
-        QTest::addRow("model %d", model)
-            << Bytes{0, 16, std::uint8_t(model), 0, 0, 0, 0, 5, 0}
-            << afterReport([](AdapterState& s) { gearAndButtons(s, 0, 5, 0); }) << model;
-    QTest::newRow("model 26 is no model")
-        << Bytes{0, 16, 26, 0, 0, 0, 2, 0, 0}
-        << afterReport([](AdapterState& s) { gearAndButtons(s, 2, 0, 0); }) << 0;
-    QTest::newRow("type 17 is not a sequential-lines reply")
-        << Bytes{0, 17, 1, 144, 2, 88, 3, 64, 1}
-        << afterReport([](AdapterState& s) { gearAndButtons(s, 3, 64, 1); }) << 0;
-    QTest::newRow("8 bytes: echoed only")
-        << Bytes{0, 10, 2, 188, 1, 44, 4, 128} << stateBeforeReport() << 0;
-    // Made at its full length: growing a 9-byte vector makes GCC 12 at -O2 and above warn about
-    // the empty tail copy (-Warray-bounds), a false report that warnings-as-errors turns fatal.
-    Bytes longReport(20, 99);
-    std::ranges::copy(Bytes{0, 12, 0, 0, 1, 44, 5, 6, 7}, longReport.begin());
-    QTest::newRow("20 bytes: the first 9 count") << longReport << afterReport([](AdapterState& s) {
-        s.plotValues[2] = 300;
-        s.plotChanged = PLOT_X_LINE_1;
-        gearAndButtons(s, 5, 6, 7);
-    }) << 0;
+    addReplyRows();
 }
 
 // Each report crosses from the simulated adapter's reader thread to the GUI thread, as in the

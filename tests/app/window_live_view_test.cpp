@@ -179,7 +179,10 @@ struct RedPixels {
 };
 
 // What a drawing of the whole history from scratch shows at the plot's current view: every
-// segment stroked one pixel wide through the axes, on an image of the inner rectangle.
+// segment stroked one pixel wide through the axes, on an image of the inner rectangle. It strokes
+// as the trace strokes its picture, so a comparison with it judges where the picture lands (the
+// plot's mapping, the copy to the screen, the clipping) and not how a line is drawn: the
+// polyline of polylineOfHistory, drawn another way, judges that.
 QImage strokedHistory(const PlotArea& plot, const PositionHistory& history) {
     const QRect rect = plot.axisRect()->rect();
     QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
@@ -446,6 +449,7 @@ void TestWindowLiveView::appliesOnlyTheFlaggedValues() {
     window.DVPupdate_plot_data();
     QCOMPARE(Positions::of(window.lines), expected);
     QCOMPARE(window.link->state().plotChanged, std::uint8_t(0));
+    QCOMPARE(window.lines_changed.flags(), std::uint8_t(0));
 }
 
 void TestWindowLiveView::sequentialValuesApplyOnlyBetweenTheGearLines_data() {
@@ -520,7 +524,8 @@ void TestWindowLiveView::clearPlotThenOneTick() {
 
 // The trace is drawn a segment per tick onto a kept image; what the plot shows must be the
 // history's polyline, drawn here on its own through the plot's mapping: every pixel of the one
-// within a pixel of the other, both ways.
+// within a pixel of the other, both ways. This is the judge of the drawing itself: the polyline
+// is drawn in one go, not segment by segment as the trace draws it.
 void TestWindowLiveView::traceIsThePolylineOfTheHistory() {
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
@@ -547,7 +552,9 @@ void TestWindowLiveView::traceIsThePolylineOfTheHistory() {
 }
 
 // At the view where it is drawn, the trace on screen, painted a few segments per tick, is
-// exactly the whole history stroked from scratch, out to the plot's edges.
+// exactly the whole history stroked from scratch, out to the plot's edges. The stroking is the
+// trace's own (see strokedHistory): this proves that the ticks' pieces, stroked onto the kept
+// picture and copied to the screen, add up to the whole and land on the right pixels.
 void TestWindowLiveView::traceOnScreenIsTheHistoryStrokedAtItsView() {
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
@@ -561,7 +568,8 @@ void TestWindowLiveView::traceOnScreenIsTheHistoryStrokedAtItsView() {
     QVERIFY(trace.stroked.count() > 2000);
     QCOMPARE(trace.onScreen.count(), trace.stroked.count());
     QCOMPARE(trace.onScreen.farthestFrom(trace.stroked, 0), 0);
-    // Out to the last row, which a replot clips off: what the ticks painted is what it shows.
+    // A replot paints the same kept picture again, whole: this proves only that the ticks copied
+    // every pixel they changed to the screen, out to the last row, which a replot clips off.
     const QImage afterTicks = window.graphWidget->grab().toImage();
     window.graphWidget->replot();
     QCOMPARE(window.graphWidget->grab().toImage(), afterTicks);
@@ -597,6 +605,9 @@ void TestWindowLiveView::ticksRepaintOnlyWhatChanged() {
     paintNow(plot);
     QCOMPARE(regions.events, eventsBefore);
 
+    // A replot paints the kept picture and the marker again, whole: this proves that the ticks'
+    // small repaints left nothing stale on screen (the marker's old place among them), not how
+    // the trace is drawn.
     const QImage afterTicks = plot.grab().toImage();
     plot.replot();
     QCOMPARE(plot.grab().toImage(), afterTicks);

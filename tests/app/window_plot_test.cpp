@@ -11,7 +11,6 @@
 #include "window_under_test.h"
 
 using namespace protocol;
-using namespace std::chrono_literals;
 
 namespace {
 // Where the pointer runs along a line: clear of every crossing line.
@@ -153,7 +152,7 @@ void WindowPlotTest::leftLineDraggedIntoRightWritesBothAGapApart() {
                                QStringLiteral("0 13 0 0 2 %1").arg(int(right) - 512)};
     QTRY_COMPARE(reportTexts(test.adapter().received()), expected);
     const std::vector<ReceivedReport> received = test.adapter().received();
-    QVERIFY(received[1].at - received[0].at >= 200ms);
+    QCOMPARE(reportsTooEarly(received), QStringList());
     QTRY_COMPARE(diagnosticLines(), QStringList{" "});
     QCOMPARE(int(test.window->lines_changed.flags()), 0);
     QCOMPARE(dragEnds().size(), 1);

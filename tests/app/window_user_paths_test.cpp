@@ -1,12 +1,10 @@
 // The main paths a user takes, through the window's own buttons and timers: Clear plot, Read
-// values with an adapter, the keep-alive timer with and without one, and the built program's
-// diagnostic lines on its standard output.
+// values with an adapter, and the built program's diagnostic lines (its first keep-alive, with
+// no adapter) on its standard output.
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <chrono>
-#include <functional>
 
 #include "diagnostic_capture.h"
 #include "line_positions_shown.h"
@@ -14,8 +12,6 @@
 #include "plot/plot_area.h"
 #include "report_text.h"
 #include "window_under_test.h"
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -44,15 +40,11 @@ StoredValues storedAtStart() {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(std::function<bool(WindowUnderTest&)>)
-
 class WindowUserPathsTest : public QObject {
     Q_OBJECT
 private slots:
     void clearPlotButtonClearsTraceAndHistory();
     void readValuesButtonReadsBackAndTheNextTickMovesTheLines();
-    void keepAliveTimerReachesTheAdapter_data();
-    void keepAliveTimerReachesTheAdapter();
     void builtProgramWritesDiagnosticLinesToStandardOutput();
 };
 
@@ -103,54 +95,13 @@ void WindowUserPathsTest::readValuesButtonReadsBackAndTheNextTickMovesTheLines()
     QTRY_COMPARE_WITH_TIMEOUT(modelReplies.size(), 1, TIMEOUT_MS);  // the last read's reply
     const std::vector<ReceivedReport> received = test.adapter().received();
     QCOMPARE(reportTexts(received), READ_BACK);
-    for (std::size_t i = 1; i < received.size(); ++i)
-        QVERIFY2(received[i].at - received[i - 1].at >= 200ms,
-                 qPrintable(QStringLiteral("report %1 came early").arg(i)));
+    QCOMPARE(reportsTooEarly(received), QStringList());
     QCOMPARE(Positions::of(window.lines), before);
 
     window.timer->start();
     QTRY_COMPARE(Positions::of(window.lines), (Positions{200, 800, 650, 550, 450, 250}));
     window.timer->stop();
     QCOMPARE(reportTexts(test.adapter().received()), READ_BACK);
-}
-
-void WindowUserPathsTest::keepAliveTimerReachesTheAdapter_data() {
-    QTest::addColumn<std::function<bool(WindowUnderTest&)>>("setUp");
-    QTest::addColumn<bool>("connected");
-    QTest::newRow("adapter connected")
-        << std::function<bool(WindowUnderTest&)>(
-               [](WindowUnderTest& test) { return test.connectAndSettle(); })
-        << true;
-    QTest::newRow("no adapter") << std::function<bool(WindowUnderTest&)>([](WindowUnderTest& test) {
-        test.adapter().unplug();
-        test.window->commonCheckConnection();
-        return !test.window->link->isConnected();
-    }) << false;
-}
-
-// The keep-alive timer as the window connected it, run at a shorter period so that the test
-// need not wait five seconds for each tick (the built program's test below does).
-void WindowUserPathsTest::keepAliveTimerReachesTheAdapter() {
-    QFETCH(std::function<bool(WindowUnderTest&)>, setUp);
-    QFETCH(bool, connected);
-    DiagnosticCapture diagnostics;
-    WindowUnderTest test;
-    QVERIFY(setUp(test));
-    diagnostics.lines.clear();
-
-    test.window->timer3->start(50);
-    if (connected) {
-        QTRY_VERIFY(test.adapter().received().size() >= 2);
-        test.window->timer3->stop();
-        const QStringList sent = reportTexts(test.adapter().received());
-        QCOMPARE(sent, QStringList(sent.size(), MAINTENANCE));
-        QVERIFY(diagnostics.lines.isEmpty());
-    } else {
-        QTRY_VERIFY(diagnostics.lines.size() >= 2);
-        test.window->timer3->stop();
-        QCOMPARE(diagnostics.lines, QStringList(diagnostics.lines.size(), CANNOT_SEND));
-        QVERIFY(test.adapter().received().empty());
-    }
 }
 
 // The built program, on the offscreen platform and with no adapter: its own keep-alive, five

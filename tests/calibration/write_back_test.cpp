@@ -58,6 +58,9 @@ QString out(const char* line) {
 const QString STATUS_FAILED = QStringLiteral("message limits not sent");
 const QString BLANK = out(" ");
 
+// Every pending-line flag.
+constexpr std::uint8_t ALL_LINES = 0xFF;
+
 constexpr qint64 REPORT_GAP_NS = ReportSender::REPORT_GAP_MS * 1'000'000LL;
 
 }  // namespace
@@ -241,6 +244,8 @@ void WriteBackTest::writeBack() {
             case StepKind::DragEnd:
                 QTRY_VERIFY(!rig.sender.isBusy());
                 rig.endDragOf(lines.*step.line);
+                // A partner report still waiting its gap keeps its lines held.
+                if (rig.sender.isBusy()) QVERIFY(rig.writeBack.holds(ALL_LINES));
                 break;
             case StepKind::ShowSequentialLines:
                 lines.yLimitSeqUp->setVisible(true);
@@ -249,6 +254,8 @@ void WriteBackTest::writeBack() {
         }
     }
     QTRY_VERIFY(!rig.sender.isBusy());
+    // Every write-back has let go of its lines, however its reports went.
+    QVERIFY(!rig.writeBack.holds(ALL_LINES));
     rig.takeStatusCalls();
 
     QStringList tried;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -70,6 +71,31 @@ bool onlyConnectionReports(const std::vector<ReceivedReport>& reports) {
     return !reports.empty();
 }
 
+// "name  value" lines, the names padded to one column, as a map.
+using Fields = QMap<QString, QString>;
+
+Fields fieldsIn(const QString& text) {
+    Fields fields;
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(QRegularExpression(QStringLiteral(" {2,}")));
+        fields.insert(parts.front(), parts.size() == 2 ? parts.back() : QStringLiteral("?"));
+    }
+    return fields;
+}
+
+// The model and the lines of `read --json`, in the form fieldsIn gives; anything else in the
+// object shows as a field of its own.
+Fields fieldsInJson(const QString& text) {
+    QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+    Fields fields;
+    const QJsonObject lines = object.take("lines").toObject();
+    for (auto line = lines.begin(); line != lines.end(); ++line)
+        fields.insert(line.key(), line->isDouble() ? QString::number(line->toInt()) : "?");
+    for (auto other = object.begin(); other != object.end(); ++other)
+        fields.insert(other.key(), other->toString(QStringLiteral("?")));
+    return fields;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(StoredValues)
@@ -90,13 +116,16 @@ private slots:
     void setRefusesAGapWithoutWriting_data();
     void setRefusesAGapWithoutWriting();
     void setWritesOnlyTheReportsOfTheNamedLines();
-    void setReportsAReadBackThatDiffers();
+    void readBackThatDiffersFailsTheWrite_data();
+    void readBackThatDiffersFailsTheWrite();
     void writesLikeTheWindowsButtons_data();
     void writesLikeTheWindowsButtons();
     void adapterThatCannotBeUsed_data();
     void adapterThatCannotBeUsed();
     void adapterLostWhileConnecting();
     void listShowsEveryAdapter();
+    void infoAndReadShowWhatTheAdapterStores_data();
+    void infoAndReadShowWhatTheAdapterStores();
     void deviceChoosesAmongSeveral_data();
     void deviceChoosesAmongSeveral();
     void monitorPrintsEachReportThenClosesTheAdapter_data();
@@ -161,20 +190,32 @@ void CliCommandsTest::saveThenLoadRestoresLinesAndModel() {
     // The verifying read-back follows the last write, a report gap later.
     QCOMPARE(reportTexts(received).mid(static_cast<qsizetype>(received.size()) - 7),
              QStringList{"0 13 0 0 3 246"} + READ_BACK);
-    QVERIFY(received[received.size() - 6].at - received[received.size() - 7].at >= 200ms);
+    const std::vector<ReceivedReport> lastWriteAndReadBack(received.end() - 7, received.end() - 5);
+    QCOMPARE(reportsTooEarly(lastWriteAndReadBack), QStringList());
 }
 
+// The new file is written under another name and renamed over the old one, so that a reader
+// sees the old file or the new, never a part: a second name of the old file (a hard link) still
+// reads the old content afterwards, which a write into the old file would have changed.
 void CliCommandsTest::saveReplacesAFileOnlyWithForce() {
     CliUnderTest cli;
     const QString path = folder_->filePath("backup.json");
+    const QString secondName = folder_->filePath("older.json");
     QVERIFY(writeFile(path, "an older backup"));
+    std::error_code error;
+    std::filesystem::create_hard_link(path.toStdString(), secondName.toStdString(), error);
+    QVERIFY2(!error, error.message().c_str());
 
     QCOMPARE(cli.run({"save", "--force", path}), 0);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QJsonDocument::fromJson(file.readAll())["lines"]["gear-up"].toInt(), 700);
-    // The temporary file it was written to has become the file.
-    QCOMPARE(QDir(folder_->path()).entryList(QDir::Files), QStringList{"backup.json"});
+    QFile older(secondName);
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QCOMPARE(older.readAll(), QByteArray("an older backup"));
+    // No temporary file is left behind.
+    QCOMPARE(QDir(folder_->path()).entryList(QDir::Files),
+             (QStringList{"backup.json", "older.json"}));
 }
 
 void CliCommandsTest::aModelCodeThatIsNoModelIsShownAndLeftAlone() {
@@ -260,6 +301,9 @@ void CliCommandsTest::badInputIsRefusedBeforeAnythingIsSent_data() {
                                   << "line \"gear-up\": 29 is outside its bounds 30..1014";
     QTest::newRow("above bounds") << load << fileWithLine("left", 1005) << 4
                                   << "line \"left\": 1005 is outside its bounds 1..1004";
+    // 700 once cut to 16 bits: the bounds hold the number as written.
+    QTest::newRow("above 16 bits") << load << fileWithLine("gear-up", 66236) << 4
+                                   << "line \"gear-up\": 66236 is outside its bounds 30..1014";
     QTest::newRow("vertical gap") << load << fileWithLine("right", 309) << 4
                                   << "lines \"left\" (300) and \"right\" (309) are closer than 10";
     QTest::newRow("horizontal gap")
@@ -297,6 +341,8 @@ void CliCommandsTest::badInputIsRefusedBeforeAnythingIsSent_data() {
         << QStringList{"set", "middle=500"} << QByteArray() << 4 << "unknown line \"middle\"";
     QTest::newRow("set out of bounds") << QStringList{"set", "gear-down=985"} << QByteArray() << 4
                                        << "line \"gear-down\": 985 is outside its bounds 1..984";
+    QTest::newRow("set above 16 bits") << QStringList{"set", "gear-up=66236"} << QByteArray() << 4
+                                       << "line \"gear-up\": 66236 is outside its bounds 30..1014";
     QTest::newRow("set not a number") << QStringList{"set", "left=3OO"} << QByteArray() << 4
                                       << "line \"left\": \"3OO\" is not an integer";
     QTest::newRow("set twice") << QStringList{"set", "left=300", "left=310"} << QByteArray() << 4
@@ -396,16 +442,41 @@ void CliCommandsTest::setWritesOnlyTheReportsOfTheNamedLines() {
     QCOMPARE(reportTexts(received).mid(static_cast<qsizetype>(received.size()) - 6), READ_BACK);
 }
 
-void CliCommandsTest::setReportsAReadBackThatDiffers() {
+void CliCommandsTest::readBackThatDiffersFailsTheWrite_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("file");  // written to FILE first when not empty
+    QTest::addColumn<QStringList>("differences");
+    QTest::addColumn<QStringList>("writes");
+
+    // The adapter ignores the writes and reads back its defaults: right 370, model G27.
+    QTest::newRow("set") << QStringList{"set", "gear-up=720", "right=380"} << QByteArray()
+                         << QStringList{"gear-up: wrote 720, read back 700",
+                                        "right: wrote 380, read back 370"}
+                         << QStringList{"0 10 2 208 1 44", "0 13 0 0 1 124"};
+    QTest::newRow("load") << QStringList{"load", "FILE"} << fileWithLine("right", 380)
+                          << QStringList{"right: wrote 380, read back 370",
+                                         "model: wrote G25, read back G27"}
+                          << QStringList{"0 2 16 25 0 0", "0 10 2 188 1 44", "0 17 1 144 2 88",
+                                         "0 12 0 0 1 44", "0 13 0 0 1 124"};
+}
+
+void CliCommandsTest::readBackThatDiffersFailsTheWrite() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, differences);
+    QFETCH(QStringList, writes);
+    const QString path = folder_->filePath("calibration.json");
+    if (!file.isEmpty()) QVERIFY(writeFile(path, file));
+    arguments.replaceInStrings("FILE", path);
     CliUnderTest cli;
     cli.adapter().setWritesIgnored(true);
 
-    QCOMPARE(cli.run({"set", "gear-up=720", "right=380"}), 3);
-    QVERIFY2(cli.errText.contains("gear-up: wrote 720, read back 700"), qPrintable(cli.errText));
-    QVERIFY2(cli.errText.contains("right: wrote 380, read back 370"), qPrintable(cli.errText));
+    QCOMPARE(cli.run(arguments), 3);
+    for (const QString& difference : differences)
+        QVERIFY2(cli.errText.contains(difference), qPrintable(cli.errText));
     QVERIFY(cli.errText.contains("verification failed"));
-    QCOMPARE(writesIn(cli.adapter().received()),
-             QStringList({"0 10 2 208 1 44", "0 13 0 0 1 124"}));
+    QVERIFY2(!cli.outText.contains("verified"), qPrintable(cli.outText));
+    QCOMPARE(writesIn(cli.adapter().received()), writes);
 }
 
 void CliCommandsTest::writesLikeTheWindowsButtons_data() {
@@ -432,9 +503,10 @@ void CliCommandsTest::writesLikeTheWindowsButtons() {
     const std::vector<ReceivedReport> received = withoutKeepAlives(cli.adapter().received());
     QCOMPARE(reportTexts(received),
              QStringList{IDENTITY} + READ_BACK + READ_BACK + afterConnection);
-    for (std::size_t i = received.size() - static_cast<std::size_t>(afterConnection.size());
-         i < received.size(); ++i)
-        QVERIFY(received[i].at - received[i - 1].at >= 200ms);
+    // From the connection's last report on, each report a gap after the one before.
+    const std::vector<ReceivedReport> fromLastRead(received.end() - afterConnection.size() - 1,
+                                                   received.end());
+    QCOMPARE(reportsTooEarly(fromLastRead), QStringList());
 }
 
 void CliCommandsTest::adapterThatCannotBeUsed_data() {
@@ -510,6 +582,32 @@ void CliCommandsTest::listShowsEveryAdapter() {
     // Opened to find out, closed again, and nothing sent.
     QCOMPARE(cli.hid.openHandleCount(), 0);
     QCOMPARE(reportTexts(cli.adapter(0).received()), QStringList());
+}
+
+void CliCommandsTest::infoAndReadShowWhatTheAdapterStores_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Fields>("shown");
+    // Every line a value of its own, so that two lines shown swapped would show.
+    const Fields stored{{"model", "G29"}, {"gear-up", "720"}, {"gear-down", "280"}, {"left", "290"},
+                        {"right", "710"}, {"seq-up", "620"},  {"seq-down", "380"}};
+    Fields info = stored;
+    info.insert("adapter", "sim:0");
+    info.insert("device code", QString::number(SimulatedAdapter::DEVICE_CODE));
+    info.insert("firmware", QString::number(SimulatedAdapter::FIRMWARE_VERSION));
+    QTest::newRow("info") << QStringList{"info"} << info;
+    QTest::newRow("read") << QStringList{"read"} << stored;
+    QTest::newRow("read --json") << QStringList{"read", "--json"} << stored;
+}
+
+void CliCommandsTest::infoAndReadShowWhatTheAdapterStores() {
+    QFETCH(QStringList, arguments);
+    QFETCH(Fields, shown);
+    CliUnderTest cli;
+    cli.adapter().setStored(StoredValues{720, 280, 290, 710, 380, 620, MODEL_G29, false});
+
+    QCOMPARE(cli.run(arguments), 0);
+    QCOMPARE(arguments.contains("--json") ? fieldsInJson(cli.outText) : fieldsIn(cli.outText),
+             shown);
 }
 
 void CliCommandsTest::deviceChoosesAmongSeveral_data() {

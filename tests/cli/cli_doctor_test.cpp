@@ -115,6 +115,15 @@ void CliDoctorTest::diagnosis_data() {
         << std::vector<AclEntry>{} << false << 2
         << QStringList{"udev rule: installed, /usr/lib/udev/rules.d/70-shifter.rules\n", reload}
         << QStringList{"40-commented", "sudo tee"};
+    // A rule for every device of the vendor's (the vendor id alone) is not the adapter's rule.
+    QTest::newRow("a rule for the vendor alone")
+        << Setup([](FakeSystem& s) {
+               adapterOwnedByRoot(s);
+               s.write("etc/udev/rules.d/50-vendor.rules",
+                       R"(SUBSYSTEM=="hidraw", ATTRS{idVendor}=="16c0", MODE="0666")");
+           })
+        << std::vector<AclEntry>{} << false << 2
+        << QStringList{"udev rule: not installed", installRule} << QStringList{"50-vendor"};
     QTest::newRow("access granted to the user at the seat")
         << Setup([](FakeSystem& s) {
                adapterOwnedByRoot(s);

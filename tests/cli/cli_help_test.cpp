@@ -15,10 +15,10 @@
 
 namespace {
 
-// The entries of a help section ("Commands:"): each line's first column and the rest.
-QList<QStringList> helpSection(const QString& heading) {
+// The entries of a section ("Commands:") of the help: each line's first column and the rest.
+QList<QStringList> helpSection(const QString& help, const QString& heading) {
     QList<QStringList> entries;
-    const QStringList lines = helpText().split(u'\n');
+    const QStringList lines = help.split(u'\n');
     qsizetype at = lines.indexOf(heading);
     if (at < 0) return entries;
     for (++at; at < lines.size() && lines[at].startsWith(QStringLiteral("  ")); ++at)
@@ -67,6 +67,8 @@ private slots:
 private:
     std::optional<DiagnosticCapture> diagnostics_;
     QTemporaryDir folder_;
+    // What `shifterctl --help` prints: the help is judged by what the user reads.
+    QString help_;
 };
 
 void CliHelpTest::initTestCase() {
@@ -74,18 +76,20 @@ void CliHelpTest::initTestCase() {
     QVERIFY(folder_.isValid());
     CliUnderTest cli;
     QCOMPARE(cli.run({"--help"}), 0);
-    QCOMPARE(cli.outText, helpText());
+    QCOMPARE(cli.errText, QString());
+    help_ = cli.outText;
 }
 
 void CliHelpTest::helpAndManPageAgree_data() {
     QTest::addColumn<QStringList>("help");
     QTest::addColumn<QStringList>("manPage");
-    QTest::newRow("commands") << firstColumn(helpSection("Commands:"))
+    QTest::newRow("commands") << firstColumn(helpSection(help_, "Commands:"))
                               << firstColumn(manSection("COMMANDS"));
-    QTest::newRow("options") << firstColumn(helpSection("Options:"))
+    QTest::newRow("options") << firstColumn(helpSection(help_, "Options:"))
                              << firstColumn(manSection("OPTIONS"));
     QStringList helpCodes;
-    for (const QStringList& entry : helpSection("Exit codes:")) helpCodes << entry.join(u' ');
+    for (const QStringList& entry : helpSection(help_, "Exit codes:"))
+        helpCodes << entry.join(u' ');
     QStringList manCodes;
     for (const QStringList& entry : manSection("EXIT STATUS")) manCodes << entry.join(u' ');
     QTest::newRow("exit codes") << helpCodes << manCodes;
@@ -116,7 +120,7 @@ void CliHelpTest::everyCommandTheHelpListsRuns_data() {
     };
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
-    for (const QString& synopsis : firstColumn(helpSection("Commands:"))) {
+    for (const QString& synopsis : firstColumn(helpSection(help_, "Commands:"))) {
         const QString command = synopsis.section(u' ', 0, 0);
         const auto sample = samples.value(command, {{}, -1});
         QTest::newRow(qPrintable(command)) << sample.first << sample.second;

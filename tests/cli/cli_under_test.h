@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
-#include <chrono>
 #include <vector>
 
 #include "cli/cli_environment.h"
@@ -80,10 +79,5 @@ inline QStringList writesIn(const std::vector<ReceivedReport>& reports) {
 // Which writes came less than a report gap after the report before them, by index; empty when
 // every one kept the gap.
 inline QStringList writesTooEarly(const std::vector<ReceivedReport>& reports) {
-    using namespace std::chrono_literals;
-    QStringList early;
-    for (std::size_t i = 1; i < reports.size(); ++i)
-        if (isWrite(reports[i]) && reports[i].at - reports[i - 1].at < 200ms)
-            early << QStringLiteral("%1 (%2)").arg(i).arg(reportText(reports[i].bytes));
-    return early;
+    return reportsTooEarly(reports, isWrite);
 }

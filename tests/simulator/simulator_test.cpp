@@ -2,9 +2,9 @@
 // scripted walk through the gears, and the position stream that follows the script.
 
 #include <QtTest>
-#include <mutex>
 #include <set>
 
+#include "report_collector.h"
 #include "simulator/scripted_stick.h"
 #include "simulator/simulated_adapter.h"
 
@@ -26,26 +26,6 @@ QList<int> gearsAlongTheScript(const ScriptedStick& stick, int loops) {
     }
     return gears;
 }
-
-// Collects what a reading handle receives, from its reader thread.
-struct Reader {
-    std::mutex mutex;
-    std::vector<Bytes> reports;
-
-    InputReportCallback callback() {
-        return [this](std::span<const std::uint8_t> report) {
-            std::lock_guard lock(mutex);
-            reports.emplace_back(report.begin(), report.end());
-        };
-    }
-    // The last report of this reply type, or none.
-    std::optional<Bytes> last(std::uint8_t type) {
-        std::lock_guard lock(mutex);
-        for (auto report = reports.rbegin(); report != reports.rend(); ++report)
-            if (report->size() > 1 && (*report)[1] == type) return *report;
-        return std::nullopt;
-    }
-};
 
 }  // namespace
 
@@ -148,7 +128,7 @@ void SimulatorTest::streamFollowsThePathWithTheGearOfTheStoredLines() {
     SimulatedAdapter& adapter = hid.adapter();
     std::vector<std::unique_ptr<HidDevice>> devices = hid.listDevices({VID, PID});
     QCOMPARE(devices.size(), 1U);
-    Reader reader;
+    ReportCollector reader;
     QVERIFY(devices[0]->open());
     QVERIFY(devices[0]->setInputReportCallback(reader.callback()));
 

@@ -38,6 +38,9 @@ struct World {
     std::wstring openFailure;
     std::wstring globalError;
     bool shortWrites = false;
+    bool holdNextRead = false;
+    bool readHeld = false;
+    int writesStarted = 0;
     int openHandles = 0;
     int overlaps = 0;
     int closesDuringCalls = 0;
@@ -89,6 +92,16 @@ bool isUnplugged(const World& w, const std::string& path) {
     return std::find(w.unplugged.begin(), w.unplugged.end(), path) != w.unplugged.end();
 }
 
+// Keeps the read open until a write starts or the limit passes; `lock` holds the world's mutex.
+void holdReadForAWrite(World& w, std::unique_lock<std::mutex>& lock) {
+    w.holdNextRead = false;
+    w.readHeld = true;
+    const int writesBefore = w.writesStarted;
+    w.inputArrived.wait_for(lock, std::chrono::milliseconds(fake_hidapi::HELD_READ_LIMIT_MS),
+                            [&] { return w.writesStarted != writesBefore; });
+    w.readHeld = false;
+}
+
 }  // namespace
 
 namespace fake_hidapi {
@@ -103,6 +116,9 @@ void reset() {
     w.writes.clear();
     w.openFailure.clear();
     w.shortWrites = false;
+    w.holdNextRead = false;
+    w.readHeld = false;
+    w.writesStarted = 0;
     w.openHandles = 0;
     w.overlaps = 0;
     w.closesDuringCalls = 0;
@@ -146,6 +162,18 @@ void setShortWrites(bool shortWrites) {
     World& w = world();
     std::lock_guard lock(w.mutex);
     w.shortWrites = shortWrites;
+}
+
+void holdNextRead() {
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    w.holdNextRead = true;
+}
+
+bool readIsHeld() {
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    return w.readHeld;
 }
 
 std::vector<std::vector<std::uint8_t>> writes() {
@@ -229,6 +257,7 @@ int HID_API_EXPORT hid_read_timeout(hid_device* dev, unsigned char* data, size_t
     replaceError(dev, nullptr);
     World& w = world();
     std::unique_lock lock(w.mutex);
+    if (w.holdNextRead) holdReadForAWrite(w, lock);
     w.inputArrived.wait_for(lock, std::chrono::milliseconds(milliseconds),
                             [&] { return isUnplugged(w, dev->path) || !w.input.empty(); });
     if (isUnplugged(w, dev->path)) {
@@ -251,6 +280,8 @@ int HID_API_EXPORT hid_write(hid_device* dev, const unsigned char* data, size_t 
     replaceError(dev, nullptr);
     World& w = world();
     std::unique_lock lock(w.mutex);
+    ++w.writesStarted;
+    w.inputArrived.notify_all();
     if (isUnplugged(w, dev->path)) {
         lock.unlock();
         replaceError(dev, L"Broken pipe");

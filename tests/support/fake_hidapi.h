@@ -3,7 +3,8 @@
 // shipped backend runs without hardware. Like hidapi 0.13, every read and every write on a handle
 // replaces the handle's error string (free, then allocate) without a lock of its own: a read and
 // a write that overlap race on it, which ThreadSanitizer reports, and the stand-in also counts
-// such overlaps itself.
+// such overlaps itself. It can hold a read open until a write comes, so that a write that does
+// not wait its turn is sure to overlap it.
 //
 // The control functions below may be called from any thread.
 
@@ -27,6 +28,13 @@ void failOpens(const std::wstring& reason);
 void sendInput(const std::vector<std::uint8_t>& report);
 // hid_write reports one byte fewer than it was given.
 void setShortWrites(bool shortWrites);
+// The next read on any handle stays open, whatever its time-out, until a write starts or
+// HELD_READ_LIMIT_MS pass: a write that does not wait for the read then overlaps it
+// for certain, and one that waits goes out once the limit ends the read.
+constexpr int HELD_READ_LIMIT_MS = 200;
+void holdNextRead();
+// Whether a read held by holdNextRead() is open now.
+bool readIsHeld();
 
 std::vector<std::vector<std::uint8_t>> writes();
 int openHandles();

@@ -1,5 +1,9 @@
 #include "report_text.h"
 
+#include <chrono>
+
+#include "adapter/report_sender.h"
+
 QString reportText(std::span<const std::uint8_t> report) {
     QStringList bytes;
     for (const std::uint8_t byte : report) bytes.append(QString::number(byte));
@@ -12,6 +16,17 @@ QStringList reportTexts(const std::vector<ReceivedReport>& reports) {
     return texts;
 }
 
-bool isReadBackRead(const QString& report) {
-    return READ_BACK.contains(report) && report != MAINTENANCE;
+bool isReadBackRead(const ReceivedReport& report) {
+    const QString text = reportText(report.bytes);
+    return READ_BACK.contains(text) && text != MAINTENANCE;
+}
+
+QStringList reportsTooEarly(const std::vector<ReceivedReport>& reports,
+                            const std::function<bool(const ReceivedReport&)>& counted) {
+    const std::chrono::milliseconds gap(ReportSender::REPORT_GAP_MS);
+    QStringList early;
+    for (std::size_t i = 1; i < reports.size(); ++i)
+        if (counted(reports[i]) && reports[i].at - reports[i - 1].at < gap)
+            early << QStringLiteral("%1 (%2)").arg(i).arg(reportText(reports[i].bytes));
+    return early;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// Reports as text ("0 1 1 0 0 0"), so that tests compare byte lists readably, and the fixed
-// requests of the protocol spelled out byte by byte.
+// Reports as text ("0 1 1 0 0 0"), so that tests compare byte lists readably, the fixed
+// requests of the protocol spelled out byte by byte, and the check of the gap between reports.
 
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -23,4 +24,12 @@ inline const QStringList READ_BACK{MAINTENANCE,
 
 // One of the five reads of the read-back sequence, each of which comes a report gap after the
 // report before it.
-bool isReadBackRead(const QString& report);
+bool isReadBackRead(const ReceivedReport& report);
+
+// Which of the reports that `counted` picks came less than a report gap after the report before
+// them, as "index (bytes)"; empty when every one kept the gap. The first report has none before.
+QStringList reportsTooEarly(
+    const std::vector<ReceivedReport>& reports,
+    const std::function<bool(const ReceivedReport&)>& counted = [](const ReceivedReport&) {
+        return true;
+    });
