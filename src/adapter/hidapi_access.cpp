@@ -35,14 +35,23 @@ HidapiDevice::~HidapiDevice() {
     close();
 }
 
+// The lock is taken after hidapi's open, so that no descriptor of the node that hidapi might
+// open and close on the way lets go of it.
 bool HidapiDevice::openHandle() {
+    lockProblem_.clear();
     if (!hidapiReady()) return false;
     handle_ = hid_open_path(info().path.c_str());
-    return handle_ != nullptr;
+    if (handle_ == nullptr) return false;
+    if (lock_.take(info().path)) return true;
+    lockProblem_ = lock_.problem();
+    hid_close(handle_);
+    handle_ = nullptr;
+    return false;
 }
 
-// After a failed open hidapi keeps the reason in its global error.
+// After a failed open hidapi keeps the reason in its global error, unless the lock failed.
 std::string HidapiDevice::openFailureReason() const {
+    if (!lockProblem_.empty()) return lockProblem_;
     const std::string reason = utf8(hid_error(nullptr));
     return reason.empty() ? ReadingHidDevice::openFailureReason() : reason;
 }
@@ -60,6 +69,7 @@ bool HidapiDevice::writeReport(std::span<const std::uint8_t> report) {
 void HidapiDevice::closeHandle() {
     hid_close(handle_);
     handle_ = nullptr;
+    lock_.release();
 }
 
 bool HidapiDevice::isListed() const {

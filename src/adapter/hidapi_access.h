@@ -1,10 +1,12 @@
 #pragma once
 // The HID access layer over hidapi: one small backend behind the reader lifecycle that every
-// backend shares.
+// backend shares. An open handle holds the adapter's lock (device_lock.h): a node that another
+// program holds does not open, and the open failure says who holds it.
 
 #include <string>
 #include <utility>
 
+#include "device_lock.h"
 #include "reading_device.h"
 
 struct hid_device_;
@@ -28,6 +30,9 @@ protected:
 private:
     DeviceIds ids_;
     hid_device_* handle_ = nullptr;
+    // Held while the handle is open: one program at a time talks to the adapter.
+    DeviceLock lock_;
+    std::string lockProblem_;  // why the last open could not take the lock
 };
 
 class HidapiAccess : public HidAccess {
