@@ -7,6 +7,7 @@
 #include "adapter/adapter_state.h"
 #include "adapter/requests.h"
 #include "adapter_list.h"
+#include "interruption.h"
 #include "shown_text.h"
 
 using namespace protocol;
@@ -29,11 +30,23 @@ constexpr std::uint8_t ALL_LINE_FLAGS =
 
 }  // namespace
 
+// How a write sequence is going. Shared with its steps, which may in principle outlive send().
 struct AdapterSession::Progress {
     bool finished = false;
+    WriteProgress write;
     std::optional<QString> failedSend;  // what the report that could not be sent writes
     // The number of model replies when the last read went out; a later one answers it.
     std::optional<int> modelRepliesBeforeRead;
+    // What a second signal says, kept up to date while send() runs.
+    WriteInProgress* guard = nullptr;
+    QString adapterPath;
+    QString wayBack;
+
+    void prepareReportIfStopped() const {
+        if (guard != nullptr)
+            guard->setReportIfStopped(partialWriteReport(
+                adapterPath, write, QStringLiteral("stopped by a second Ctrl-C"), wayBack));
+    }
 };
 
 AdapterSession::AdapterSession(CliEnvironment& environment)
@@ -106,36 +119,68 @@ QString AdapterSession::shownPath() const {
     return printable(QString::fromStdString(path_));
 }
 
-ExitCode AdapterSession::send(const std::vector<PlannedReport>& reports, ReadAfter readAfter) {
+ExitCode AdapterSession::send(const std::vector<PlannedReport>& reports, ReadAfter readAfter,
+                              const QString& wayBack) {
+    WriteInProgress guard;
     const auto progress = std::make_shared<Progress>();
+    progress->guard = &guard;
+    progress->adapterPath = shownPath();
+    progress->wayBack = wayBack;
     Sequence sequence;
-    for (const PlannedReport& report : reports)
-        sequence.steps.push_back({true, [bytes = report.bytes] { return bytes; },
-                                  [progress, what = report.description](bool sent) {
+    for (const PlannedReport& report : reports) {
+        const std::size_t index = progress->write.reports.size();
+        progress->write.reports << report.description;
+        sequence.steps.push_back({true,
+                                  [progress, bytes = report.bytes] {
+                                      progress->write.inDoubt = true;
+                                      progress->prepareReportIfStopped();
+                                      return bytes;
+                                  },
+                                  [progress, index, what = report.description](bool sent) {
+                                      progress->write.inDoubt = false;
+                                      if (sent) progress->write.reached = index + 1;
                                       if (!sent) progress->failedSend = what;
+                                      progress->prepareReportIfStopped();
                                       return sent;
                                   }});
+    }
+    progress->prepareReportIfStopped();
     appendReads(sequence, readAfter, progress);
     sequence.onFinished = [progress] { progress->finished = true; };
-    const int sendingMs = static_cast<int>(sequence.steps.size()) * GAP_MS;
     link_.sender().run(std::move(sequence));
 
-    const auto answered = [this, progress, readAfter] {
-        if (readAfter == ReadAfter::Nothing) return true;
-        const bool modelAnswered =
-            progress->modelRepliesBeforeRead && modelReplies_ > *progress->modelRepliesBeforeRead;
-        return modelAnswered && (readAfter == ReadAfter::Model || allLineValuesArrived());
-    };
-    const bool done =
-        waitUntil([&] { return progress->finished && (progress->failedSend || answered()); },
-                  CONNECTION_SENDING_MS + sendingMs + environment_.replyTimeoutMs);
+    // The sequence always comes to its end, each send returning; a send that blocks for long
+    // still counts, so only the answers after its last report have a time limit.
+    waitUntil([&] { return progress->finished; }, std::nullopt);
     if (progress->failedSend) {
-        environment_.err << "could not send " << *progress->failedSend << " to the adapter\n";
+        const HidDevice* device = link_.device();
+        const QString why = device == nullptr || !device->isPluggedIn()
+                                ? QStringLiteral("the adapter was unplugged")
+                                : QStringLiteral("could not send %1").arg(*progress->failedSend);
+        environment_.err << partialWriteReport(shownPath(), progress->write, why, wayBack);
+        progress->guard = nullptr;
         return EXIT_NO_ANSWER;
     }
-    if (done) return EXIT_OK;
-    environment_.err << "the adapter did not answer: " << missingAnswers() << '\n';
-    return EXIT_NO_ANSWER;
+    const ExitCode code = awaitAnswers(*progress, readAfter);
+    progress->guard = nullptr;
+    return code;
+}
+
+ExitCode AdapterSession::awaitAnswers(const Progress& progress, ReadAfter readAfter) {
+    const auto answered = [this, &progress, readAfter] {
+        if (readAfter == ReadAfter::Nothing) return true;
+        const bool modelAnswered =
+            progress.modelRepliesBeforeRead && modelReplies_ > *progress.modelRepliesBeforeRead;
+        return modelAnswered && (readAfter == ReadAfter::Model || allLineValuesArrived());
+    };
+    if (waitUntil(answered, environment_.replyTimeoutMs)) return EXIT_OK;
+    const ExitCode code =
+        explainNoAnswer(QStringLiteral("the read-back after the write: ") + missingAnswers());
+    environment_.err << "every value reached the adapter, but none was verified";
+    if (!progress.wayBack.isEmpty())
+        environment_.err << "; to restore what it held before: " << progress.wayBack;
+    environment_.err << '\n';
+    return code;
 }
 
 // The reads go out after the writes, a report gap after the last of them. Line values that
@@ -173,7 +218,7 @@ void AdapterSession::close() {
     link_.close();
 }
 
-bool AdapterSession::waitUntil(const std::function<bool()>& done, int timeoutMs) {
+bool AdapterSession::waitUntil(const std::function<bool()>& done, std::optional<int> timeoutMs) {
     if (done()) return true;
     QEventLoop loop;
     QTimer check;
@@ -185,7 +230,7 @@ bool AdapterSession::waitUntil(const std::function<bool()>& done, int timeoutMs)
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     check.start();
-    deadline.start(timeoutMs);
+    if (timeoutMs) deadline.start(*timeoutMs);
     loop.exec();
     return done();
 }

@@ -19,6 +19,7 @@
 #include "command_line.h"
 #include "line_checks.h"
 #include "shown_text.h"
+#include "snapshots.h"
 
 using namespace protocol;
 
@@ -65,7 +66,7 @@ ExitCode openAndRead(AdapterSession& session, const Invocation& invocation) {
 
 // Compares what was written with what the adapter reads back; every difference is a failure.
 ExitCode verify(const LinePositions& wrote, std::optional<std::uint8_t> wroteModel,
-                const AdapterValues& readBack, QTextStream& err) {
+                const AdapterValues& readBack, const QString& wayBack, QTextStream& err) {
     bool same = true;
     for (const LineDefinition& definition : LINE_DEFINITIONS) {
         if (wrote.*definition.member == readBack.lines.*definition.member) continue;
@@ -78,8 +79,10 @@ ExitCode verify(const LinePositions& wrote, std::optional<std::uint8_t> wroteMod
             << modelName(readBack.model) << '\n';
         same = false;
     }
-    if (!same) err << "verification failed: the adapter does not hold what was written\n";
-    return same ? EXIT_OK : EXIT_NO_ANSWER;
+    if (same) return EXIT_OK;
+    err << "verification failed: the adapter does not hold what was written\n"
+        << mixAndWayBack(wayBack);
+    return EXIT_NO_ANSWER;
 }
 
 // One line per input report: the stick position, the gear, the pressed buttons and the hat.
@@ -162,6 +165,31 @@ void printPlan(const std::vector<PlannedReport>& plan, QTextStream& out) {
     out << "then read everything back: " << reads.join(QStringLiteral(", ")) << '\n';
 }
 
+// What the adapter holds, as a calibration file keeps it.
+Calibration calibrationOf(const AdapterSession& session) {
+    const AdapterValues values = session.values();
+    return {values.lines, values.model.value_or(0), session.identity(),
+            QDateTime::currentDateTimeUtc(), programVersionText()};
+}
+
+// Keeps what the adapter holds before `command` writes to it; the command that restores it, or
+// an empty string when it could not be kept (said on `err`).
+QString keepTheWayBack(const AdapterSession& session, const QString& command,
+                       const Invocation& invocation, CliEnvironment& environment) {
+    const SnapshotOrProblem snapshot =
+        keepSnapshot(calibrationOf(session), command, environment.stateFolder);
+    if (!snapshot.problem.isEmpty()) {
+        environment.err
+            << snapshot.problem
+            << "\nnothing was written: what the adapter holds could not be kept first\n";
+        return {};
+    }
+    QString wayBack = QStringLiteral("shifterctl ");
+    if (!invocation.devicePath.isEmpty())
+        wayBack += QStringLiteral("--device %1 ").arg(shellWord(invocation.devicePath));
+    return wayBack + QStringLiteral("load %1").arg(shellWord(snapshot.path));
+}
+
 void noteOtherAdapter(const Calibration& calibration, const AdapterIdentity& identity,
                       QTextStream& err) {
     if (calibration.adapter == identity) return;
@@ -230,14 +258,24 @@ ExitCode runMonitor(const Invocation& invocation, CliEnvironment& environment) {
             if (positionKnown)
                 environment.out << monitorLine(link.state(), invocation.json) << Qt::endl;
         });
-    if (const ExitCode code = session.open(invocation.devicePath); code != EXIT_OK) return code;
-
-    ExitCode code = EXIT_OK;
+    // Listening from the start: Ctrl-C ends the monitor even while the connection's first
+    // reports go out.
     QEventLoop loop;
+    bool stopped = false;
     if (environment.stop) {
-        QObject::connect(environment.stop, &StopRequest::requested, &loop, &QEventLoop::quit);
+        QObject::connect(environment.stop, &StopRequest::requested, &loop, [&] {
+            stopped = true;
+            loop.quit();
+        });
         environment.stop->setHeard(true);
     }
+    const ExitCode opened = session.open(invocation.devicePath);
+    if (opened != EXIT_OK || stopped) {
+        if (environment.stop) environment.stop->setHeard(false);
+        return opened;
+    }
+
+    ExitCode code = EXIT_OK;
     QTimer end;
     end.setSingleShot(true);
     QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
@@ -277,10 +315,14 @@ ExitCode runSet(const Invocation& invocation, CliEnvironment& environment) {
         environment.err << "nothing was written\n";
         return EXIT_BAD_INPUT;
     }
-    if (const ExitCode code = session.send(lineReports(wanted, names), ReadAfter::Everything);
+    const QString wayBack = keepTheWayBack(session, QStringLiteral("set"), invocation, environment);
+    if (wayBack.isEmpty()) return EXIT_BAD_INPUT;
+    if (const ExitCode code =
+            session.send(lineReports(wanted, names), ReadAfter::Everything, wayBack);
         code != EXIT_OK)
         return code;
-    if (const ExitCode code = verify(wanted, std::nullopt, session.values(), environment.err);
+    if (const ExitCode code =
+            verify(wanted, std::nullopt, session.values(), wayBack, environment.err);
         code != EXIT_OK)
         return code;
     environment.out << "wrote and verified " << names.join(QStringLiteral(", ")) << '\n';
@@ -329,9 +371,7 @@ ExitCode runSave(const Invocation& invocation, CliEnvironment& environment) {
     }
     AdapterSession session(environment);
     if (const ExitCode code = openAndRead(session, invocation); code != EXIT_OK) return code;
-    const AdapterValues values = session.values();
-    const Calibration calibration{values.lines, values.model.value_or(0), session.identity(),
-                                  QDateTime::currentDateTimeUtc(), programVersionText()};
+    const Calibration calibration = calibrationOf(session);
     session.close();
     if (const QString problem =
             writeFileAtomically(path, calibrationJson(calibration), invocation.force);
@@ -339,7 +379,7 @@ ExitCode runSave(const Invocation& invocation, CliEnvironment& environment) {
         environment.err << problem << '\n';
         return EXIT_BAD_INPUT;
     }
-    for (const QString& problem : refusedValues(values.lines))
+    for (const QString& problem : refusedValues(calibration.lines))
         environment.err << "note: " << problem
                         << "; load will refuse this file until it is fixed\n";
     if (!findShifterModel(calibration.model))
@@ -374,11 +414,14 @@ ExitCode runLoad(const Invocation& invocation, CliEnvironment& environment) {
     AdapterSession session(environment);
     if (const ExitCode code = openAndRead(session, invocation); code != EXIT_OK) return code;
     noteOtherAdapter(calibration, session.identity(), environment.err);
-    if (const ExitCode code = session.send(plan, ReadAfter::Everything); code != EXIT_OK)
+    const QString wayBack =
+        keepTheWayBack(session, QStringLiteral("load"), invocation, environment);
+    if (wayBack.isEmpty()) return EXIT_BAD_INPUT;
+    if (const ExitCode code = session.send(plan, ReadAfter::Everything, wayBack); code != EXIT_OK)
         return code;
     if (const ExitCode code =
             verify(calibration.lines, writesModel ? std::optional(calibration.model) : std::nullopt,
-                   session.values(), environment.err);
+                   session.values(), wayBack, environment.err);
         code != EXIT_OK)
         return code;
     environment.out << "loaded " << printable(invocation.arguments.front()) << " into "

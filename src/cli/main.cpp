@@ -1,51 +1,12 @@
-// shifterctl: the command-line companion of the shifter calibration tool. Runs one command over
-// the hidapi backend, with the adapter's report echo kept off standard output (which carries the
-// command's output) and the connection's explanations left to the command, which says them
-// itself; Ctrl-C and SIGTERM are handled as interruption.h says. Output that cannot be written
-// (a full disk behind standard output) is a failure.
+// shifterctl: the command-line companion of the shifter calibration tool, over hidapi.
 
 #include <QCoreApplication>
-#include <QTextStream>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
-#include "adapter/diagnostics.h"
 #include "adapter/hidapi_access.h"
-#include "cli_environment.h"
-#include "command_line.h"
-#include "interruption.h"
-
-namespace {
-
-// The command's code, or a failure when standard output did not take everything.
-int withOutputWritten(QTextStream& out, ExitCode code) {
-    errno = 0;
-    out.flush();
-    const bool written = out.status() == QTextStream::Ok && std::fflush(stdout) == 0;
-    if (written) return code;
-    const int error = errno;
-    std::fprintf(stderr, "shifterctl: cannot write to standard output: %s\n",
-                 error != 0 ? std::strerror(error) : "the write failed");
-    return code == EXIT_OK ? EXIT_OUTPUT_FAILED : code;
-}
-
-}  // namespace
+#include "program.h"
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("shifterctl"));
-    setDiagnosticSink([](std::string_view) {});
-    setErrorSink([](std::string_view) {});
-
-    QTextStream out(stdout);
-    QTextStream err(stderr);
     HidapiAccess hid;
-    StopRequest stop;
-    installInterruptionHandlers(stop);
-    CliEnvironment environment{hid, out, err};
-    environment.stop = &stop;
-    const ExitCode code = runShifterctl(QCoreApplication::arguments(), environment);
-    err.flush();
-    return withOutputWritten(out, code);
+    return runShifterctlProgram(hid);
 }

@@ -1,6 +1,7 @@
 #include "shown_text.h"
 
 #include <QList>
+#include <QRegularExpression>
 
 namespace {
 
@@ -33,4 +34,12 @@ QString quoted(const QString& text) {
 
 QString printable(const QString& text) {
     return escapeNonPrintable(text, false);
+}
+
+QString shellWord(const QString& text) {
+    static const QRegularExpression plain(QStringLiteral(R"(^[A-Za-z0-9_@%+=:,./-]+$)"));
+    if (plain.match(text).hasMatch()) return text;
+    QString word = text;
+    word.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + printable(word) + u'\'';
 }

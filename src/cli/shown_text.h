@@ -10,3 +10,7 @@
 QString quoted(const QString& text);
 // The text as it is, but for the characters a terminal would act on: for paths.
 QString printable(const QString& text);
+
+// The text as one word of a POSIX shell: as it is when it holds no character the shell would
+// act on, else in single quotes.
+QString shellWord(const QString& text);

@@ -92,7 +92,8 @@ Fields fieldsInJson(const QString& text) {
     for (auto line = lines.begin(); line != lines.end(); ++line)
         fields.insert(line.key(), line->isDouble() ? QString::number(line->toInt()) : "?");
     for (auto other = object.begin(); other != object.end(); ++other)
-        fields.insert(other.key(), other->toString(QStringLiteral("?")));
+        fields.insert(other.key(), other->isDouble() ? QString::number(other->toInt())
+                                                     : other->toString(QStringLiteral("?")));
     return fields;
 }
 
@@ -118,6 +119,7 @@ private slots:
     void setWritesOnlyTheReportsOfTheNamedLines();
     void readBackThatDiffersFailsTheWrite_data();
     void readBackThatDiffersFailsTheWrite();
+    void aWriteThatFailsPartWayIsReportedWithTheWayBack();
     void writesLikeTheWindowsButtons_data();
     void writesLikeTheWindowsButtons();
     void adapterThatCannotBeUsed_data();
@@ -475,8 +477,38 @@ void CliCommandsTest::readBackThatDiffersFailsTheWrite() {
     for (const QString& difference : differences)
         QVERIFY2(cli.errText.contains(difference), qPrintable(cli.errText));
     QVERIFY(cli.errText.contains("verification failed"));
+    QVERIFY2(
+        cli.errText.contains(QRegularExpression(
+            "the adapter may now hold a mix of old and new values; to restore what it held "
+            "before: shifterctl load \\S+/shifter-calibration/\\S+-before-(set|load)\\.json\n$")),
+        qPrintable(cli.errText));
     QVERIFY2(!cli.outText.contains("verified"), qPrintable(cli.outText));
     QCOMPARE(writesIn(cli.adapter().received()), writes);
+}
+
+void CliCommandsTest::aWriteThatFailsPartWayIsReportedWithTheWayBack() {
+    CliUnderTest cli;
+    const QString path = folder_->filePath("calibration.json");
+    QVERIFY(writeFile(path, fileWith([](QJsonObject&) {})));
+    cli.adapter().setSendFails([](const OutputReport& r) { return r[1] == CMD_SEQ_LINES; });
+
+    QCOMPARE(cli.run({"--device", "sim:0", "load", path}), 3);
+    const QString snapshot = cli.environment.stateFolder + u'/' +
+                             QDir(cli.environment.stateFolder).entryList(QDir::Files).value(0);
+    QCOMPARE(cli.errText,
+             "the write to the adapter at sim:0 stopped part-way: could not send seq-down 400, "
+             "seq-up 600\n"
+             "reached the adapter: model G25, gear-up 700, gear-down 300\n"
+             "did not reach the adapter: seq-down 400, seq-up 600, left 300, right 700\n"
+             "the adapter may now hold a mix of old and new values; to restore what it held "
+             "before: shifterctl --device sim:0 load " +
+                 snapshot + '\n');
+    QCOMPARE(writesIn(cli.adapter().received()), QStringList({"0 2 16 25 0 0", "0 10 2 188 1 44"}));
+
+    // The way back restores what the adapter held before.
+    cli.adapter().setSendFails({});
+    QCOMPARE(cli.run({"load", snapshot}), 0);
+    QCOMPARE(cli.adapter().stored(), StoredValues{});
 }
 
 void CliCommandsTest::writesLikeTheWindowsButtons_data() {
@@ -596,7 +628,9 @@ void CliCommandsTest::infoAndReadShowWhatTheAdapterStores_data() {
     info.insert("firmware", QString::number(SimulatedAdapter::FIRMWARE_VERSION));
     QTest::newRow("info") << QStringList{"info"} << info;
     QTest::newRow("read") << QStringList{"read"} << stored;
-    QTest::newRow("read --json") << QStringList{"read", "--json"} << stored;
+    Fields json = stored;
+    json.insert("modelCode", QString::number(MODEL_G29));
+    QTest::newRow("read --json") << QStringList{"read", "--json"} << json;
 }
 
 void CliCommandsTest::infoAndReadShowWhatTheAdapterStores() {

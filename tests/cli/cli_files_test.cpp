@@ -1,6 +1,7 @@
 // What shifterctl writes outside the adapter: a saved file that replaces the one a link points
-// to and keeps its permissions, no temporary file left behind by a write that fails, and a
-// standard output that cannot be written failing the program.
+// to and keeps its permissions, no temporary file left behind by a write that fails, the last
+// few snapshots of the adapter's values kept, and a standard output that cannot be written
+// failing the program.
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,12 +14,14 @@
 #include <csignal>
 
 #include "cli/atomic_file.h"
+#include "cli/snapshots.h"
 
 class CliFilesTest : public QObject {
     Q_OBJECT
 private slots:
     void aLinkIsFollowedAndThePermissionsKept();
     void aFailedWriteLeavesNoTemporaryFile();
+    void onlyTheLatestSnapshotsAreKept();
     void aFullStandardOutputFails_data();
     void aFullStandardOutputFails();
 };
@@ -66,6 +69,27 @@ void CliFilesTest::aFailedWriteLeavesNoTemporaryFile() {
 
     QCOMPARE(problem, "cannot write " + path + ": File too large");
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void CliFilesTest::onlyTheLatestSnapshotsAreKept() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString state = folder.filePath("shifter-calibration");
+    QVERIFY(QDir().mkpath(state));
+    QFile other(state + "/notes.txt");
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    Calibration before;
+    const QDateTime start = QDateTime::fromString("2024-05-01T12:00:00Z", Qt::ISODate);
+    QStringList kept;
+    for (int second = 0; second < SNAPSHOTS_KEPT + 3; ++second) {
+        before.saved = start.addSecs(second);
+        const SnapshotOrProblem snapshot = keepSnapshot(before, "set", state);
+        QCOMPARE(snapshot.problem, QString());
+        kept << QFileInfo(snapshot.path).fileName();
+    }
+    QCOMPARE(kept.front(), "20240501T120000.000Z-before-set.json");
+    QCOMPARE(QDir(state).entryList(QDir::Files),
+             kept.mid(kept.size() - SNAPSHOTS_KEPT) + QStringList{"notes.txt"});
 }
 
 void CliFilesTest::aFullStandardOutputFails_data() {
