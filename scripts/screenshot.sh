@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Takes the README's picture: builds the tool (the package preset's release build, or the preset
-# that SCREENSHOT_PRESET names), starts it in its demo mode on a 1920 x 1080 virtual display with a window manager, lets the trace draw a few
-# laps and saves the screen to docs/screenshot.png.
+# Takes the README's pictures: builds the tool (the package preset's release build, or the preset
+# that SCREENSHOT_PRESET names) and starts it in its demo mode twice, each time letting the trace
+# draw a few laps:
+#   docs/screenshot.png           the whole 1920 x 1080 virtual display, under a window manager
+#                                 that shows the window maximized;
+#   docs/screenshot-restored.png  the window alone on a 1366 x 768 virtual display without a
+#                                 window manager, where it keeps its restored geometry.
 #
 # An optional argument gives the program's arguments, split at spaces (default: --demo):
 #   bash scripts/screenshot.sh
@@ -16,10 +20,8 @@ cd "$project_dir"
 preset=${SCREENSHOT_PRESET:-package}  # the release build that ships, unless said otherwise
 program="$project_dir/build/$preset/shifter-calibration"
 read -r -a program_arguments <<<"${1---demo}"
-screen_size=1920x1080
 window_title="Drelvan, Logitech shifter calibration"
 trace_seconds=10  # the demo's stick draws a few laps in this time
-screenshot=docs/screenshot.png
 log=build/screenshot.log
 
 fail() {
@@ -67,8 +69,9 @@ stop_started_processes() {
 }
 trap stop_started_processes EXIT
 
+# Starts a virtual display of the size $1 and makes it the one the next programs use.
 start_virtual_display() {
-    local display_number_file=build/screenshot.display
+    local screen_size=$1 display_number_file=build/screenshot.display
     : >"$display_number_file"
     Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp 3>"$display_number_file" \
         2>>"$log" &
@@ -89,31 +92,48 @@ start_window_manager() {
     wait_for 10 window_manager_running || fail "openbox did not start; see $log"
 }
 
-program_window_shown() {
-    xwininfo -root -tree | grep -F "\"$window_title"  # " (demo)" may follow
+# The id of the program's window, as the window tree lists it: the title's first line, where
+# " (demo)" may follow the title.
+program_window() {
+    xwininfo -root -tree | grep -F "\"$window_title" | awk 'NR == 1 {print $1}' | grep .
 }
 
+# Starts the program and lets the trace draw; program_pid says which process it is.
 start_program() {
     "$program" "${program_arguments[@]}" >>"$log" 2>&1 &
-    local program_pid=$!
+    program_pid=$!
     pids+=("$program_pid")
-    wait_for 30 program_window_shown || fail "the window did not come up; see $log"
+    wait_for 30 program_window || fail "the window did not come up; see $log"
     sleep "$trace_seconds"
     kill -0 "$program_pid" 2>/dev/null || fail "the program ended early; see $log"
 }
 
-save_screenshot() {
-    mkdir -p "$(dirname "$screenshot")"
+stop_program() {
+    kill "$program_pid"
+    wait "$program_pid" 2>/dev/null || true
+}
+
+# Saves the window given as $1 (root: the whole display) to the file $2.
+save_picture() {
+    local window=$1 picture=$2
+    mkdir -p "$(dirname "$picture")"
     # No time stamps in the file, so an unchanged picture gives the same bytes.
-    import -window root -strip "$screenshot"
-    echo "Saved $screenshot ($(identify -format '%wx%h' "$screenshot"))."
+    import -window "$window" -strip "$picture"
+    echo "Saved $picture ($(identify -format '%wx%h' "$picture"))."
 }
 
 bash "$project_dir/scripts/setup.sh" "$preset"
 require_options_known
 mkdir -p build
 : >"$log"
-start_virtual_display
+
+start_virtual_display 1920x1080
 start_window_manager
 start_program
-save_screenshot
+save_picture root docs/screenshot.png
+stop_program
+
+start_virtual_display 1366x768
+start_program
+save_picture "$(program_window)" docs/screenshot-restored.png
+stop_program

@@ -22,26 +22,32 @@ ColumnScrollArea::ColumnScrollArea(QLayout* column) {
 }
 
 QSize ColumnScrollArea::sizeHint() const {
-    return widget()->sizeHint() + QSize(scrollBarWidth(), 0);
+    return widget()->sizeHint() + QSize(scrollBarWidth(fitted_), 0);
 }
 
 // As narrow as the column, as short as a scroll area can be.
 QSize ColumnScrollArea::minimumSizeHint() const {
-    return {widget()->minimumSizeHint().width() + scrollBarWidth(),
+    return {widget()->minimumSizeHint().width() + scrollBarWidth(fitted_),
             QScrollArea::minimumSizeHint().height()};
+}
+
+int ColumnScrollArea::minimumWidthAt(int height) const {
+    return widget()->minimumSizeHint().width() + scrollBarWidth(columnFits(height));
 }
 
 void ColumnScrollArea::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
-    if (columnFits() == fitted_) return;
-    fitted_ = columnFits();
+    const bool fits = columnFits(viewport()->height());
+    if (fits == fitted_) return;
+    fitted_ = fits;
     updateGeometry();  // the scroll bar comes or goes: ask for its width, or give it back
 }
 
-bool ColumnScrollArea::columnFits() const {
-    return widget()->minimumSizeHint().height() <= viewport()->height();
+// The area has no frame and no horizontal scroll bar: the column gets the area's whole height.
+bool ColumnScrollArea::columnFits(int height) const {
+    return widget()->minimumSizeHint().height() <= height;
 }
 
-int ColumnScrollArea::scrollBarWidth() const {
-    return fitted_ ? 0 : verticalScrollBar()->sizeHint().width();
+int ColumnScrollArea::scrollBarWidth(bool fits) const {
+    return fits ? 0 : verticalScrollBar()->sizeHint().width();
 }

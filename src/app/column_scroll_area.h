@@ -18,14 +18,17 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // How narrow the area can be at the given height: the column's minimum width, and the
+    // scroll bar's where the column does not fit that height.
+    int minimumWidthAt(int height) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool columnFits() const;
-    // The width the vertical scroll bar adds beside the column: none while the column fits.
-    int scrollBarWidth() const;
+    bool columnFits(int height) const;
+    // The width the vertical scroll bar adds beside the column: none where the column fits.
+    int scrollBarWidth(bool fits) const;
 
     bool fitted_ = true;
 };

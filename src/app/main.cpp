@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "embedded_images.h"
 #include "main_window.h"
+#include "window_placement.h"
 
 namespace {
 
@@ -26,6 +27,6 @@ int main(int argc, char** argv) {
     QApplication application(noArguments, nullptr);
     setUpApplication(application);
     const std::unique_ptr<MyWidget> window = makeMainWindow(options.demo);
-    window->showMaximized();
+    showMainWindow(*window);
     return QApplication::exec();
 }

@@ -222,9 +222,11 @@ void MyWidget::buildLayouts() {
     for (QGroupBox* group : {groupBoxStatus, groupBoxGearLayout, groupBoxCalibration, groupBoxGears,
                              groupBoxSeqGears, groupBoxLRSeq, groupLanguage})
         layoutVRight->addWidget(group);
+    graphWidget->setMinimumSize(PLOT_MINIMUM_SIDE, PLOT_MINIMUM_SIDE);
     layoutMain->addWidget(graphWidget);
     // Taller than a 1080-pixel screen: the column scrolls where the window is shorter than it.
-    layoutMain->addWidget(new ColumnScrollArea(layoutVRight));
+    columnArea = new ColumnScrollArea(layoutVRight);
+    layoutMain->addWidget(columnArea);
     setLayout(layoutMain);
 }
 

@@ -22,6 +22,7 @@
 #include "texts.h"
 
 class AdapterLink;
+class ColumnScrollArea;
 class Controls;
 class Coupling;
 class GearLabels;
@@ -40,6 +41,9 @@ class MyWidget : public QWidget {
 public:
     static constexpr int GEAR_SIZE = 30;
     static constexpr int hatSwitchButtonSize = 40;
+    // The plot is never narrower or shorter than this, so that the lines and labels on it stay
+    // apart (unless the screen is too small for it: see window_placement.h).
+    static constexpr int PLOT_MINIMUM_SIDE = 500;
 
     // Talks to the adapter through hidapi.
     MyWidget();
@@ -83,6 +87,7 @@ public:
     QTimer* timer2 = nullptr;
     QTimer* timer3 = nullptr;
     PlotArea* graphWidget = nullptr;
+    ColumnScrollArea* columnArea = nullptr;  // the right column
     Trace* data_line = nullptr;
     Marker* scatter = nullptr;
     LimitLines lines;

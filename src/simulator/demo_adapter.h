@@ -10,5 +10,10 @@
 
 inline constexpr std::chrono::milliseconds DEMO_REPORT_INTERVAL{10};
 
+// What the demo's adapter has stored: the model G27 and the lines a careful user sets for the
+// scripted shifter. The vertical lines lie midway between its columns, the gear lines halfway
+// from neutral to its rows and the sequential lines halfway from neutral to the gear lines.
+StoredValues demoStoredValues();
+
 // The position stream runs from here on; its reports reach whoever reads the adapter.
 std::unique_ptr<SimulatedHidAccess> makeDemoHidAccess();

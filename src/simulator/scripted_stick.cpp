@@ -8,12 +8,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The H pattern in plot units, inside the zones of the adapter's start lines (left 300,
-// right 370, gear-up 700, gear-down 300) with room to spare.
-constexpr std::array<double, 3> COLUMN_X{150, 335, 520};  // gears 1-2, 3-4, 5-6
-constexpr double UPPER_Y = 860;                           // gears 1, 3, 5
-constexpr double LOWER_Y = 150;                           // gears 2, 4, 6
-constexpr double NEUTRAL_Y = 500;
+// The H pattern in plot units, as on a real shifter: three columns about 220 units apart, the
+// rows near the ends of the travel and neutral near the middle.
+constexpr std::array<double, 3> COLUMN_X{290, 510, 730};  // gears 1-2, 3-4, 5-6
+constexpr double UPPER_Y = 890;                           // gears 1, 3, 5
+constexpr double LOWER_Y = 170;                           // gears 2, 4, 6
+constexpr double NEUTRAL_Y = 530;
 constexpr double NEUTRAL_X = COLUMN_X[1];
 
 // One shift: the stick rests in neutral, runs along the neutral band to the gear's column,
@@ -128,11 +128,16 @@ ScriptedStick::Point ScriptedStick::restingPoint(int gear) {
 }
 
 StickSample ScriptedStick::at(std::chrono::milliseconds sinceStart) const {
-    const Point point = pathPoint(sinceStart);
     const std::int64_t step = sinceStart / NOISE_STEP;
-    const std::chrono::milliseconds inLoop = sinceStart % LOOP_TIME;
-    return {onPlot(point.x + noise(step, 0)), onPlot(point.y + noise(step, 1)),
-            pressedAt(BUTTON_PRESSES, inLoop, 0), pressedAt(HAT_PUSHES, inLoop, HAT_AT_REST)};
+    const auto withNoise = [&](Point point, std::uint8_t buttonsA, std::uint8_t buttonsB) {
+        return StickSample{onPlot(point.x + noise(step, 0)), onPlot(point.y + noise(step, 1)),
+                           buttonsA, buttonsB};
+    };
+    if (sinceStart < LEAD_IN) return withNoise(restingPoint(0), 0, HAT_AT_REST);
+    const std::chrono::milliseconds inScript = sinceStart - LEAD_IN;
+    const std::chrono::milliseconds inLoop = inScript % LOOP_TIME;
+    return withNoise(pathPoint(inScript), pressedAt(BUTTON_PRESSES, inLoop, 0),
+                     pressedAt(HAT_PUSHES, inLoop, HAT_AT_REST));
 }
 
 int ScriptedStick::noise(std::int64_t step, int axis) const {

@@ -2,11 +2,11 @@
 // The demo's shifter: where its stick stands and which of its buttons and hat directions are
 // pressed, as a function of the time since the script started. Pure and immutable: any thread.
 //
-// The stick rests in neutral (middle column, between the bands), then shifts into gear 1, back
-// to neutral, into gear 2, and so on up to 6/R, and starts again; a shift runs across the
-// neutral band to the gear's column first, then up or down into the gear, and back the same way.
-// Every position carries a little noise, the same for the same seed and time. Now and then a
-// button is pressed and the hat is pushed.
+// The stick rests in neutral (middle column, between the bands) for a lead-in, then shifts into
+// gear 1, back to neutral, into gear 2, and so on up to 6/R, and starts again at gear 1; a shift
+// runs across the neutral band to the gear's column first, then up or down into the gear, and back
+// the same way. Every position carries a little noise, the same for the same seed and time. Now and
+// then a button is pressed and the hat is pushed.
 
 #include <chrono>
 #include <cstdint>
@@ -28,6 +28,9 @@ public:
     // through the six gears.
     static constexpr std::chrono::milliseconds SHIFT_TIME{1500};
     static constexpr std::chrono::milliseconds LOOP_TIME = SHIFT_TIME * GEAR_COUNT;
+    // How long the stick rests in neutral before its first shift: a program that starts reading
+    // within it first sees the stick in neutral, where it goes on from, rather than in some gear.
+    static constexpr std::chrono::milliseconds LEAD_IN{2000};
     // The most the noise moves the stick from its path, in plot units on each axis.
     static constexpr int NOISE = 4;
     // Byte B while the hat rests: a value that lights neither an arrow nor a button.

@@ -5,6 +5,7 @@
 // stored by the adapter and read back.
 
 #include <QtTest>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -36,16 +37,30 @@ QList<int> litIndicators(const QList<QPushButton*>& indicators, const char* lit)
     return numbers;
 }
 
-// The gear whose zone holds the point, by the lines the window shows: the vertical lines split
-// the columns (1-2, 3-4, 5-6), above the gear-up line the odd gear, below the gear-down line the
-// even one; 0 for neutral.
-int gearZone(double x, double y, const LimitLines& lines) {
-    const int column = x < std::trunc(lines.xLimit1->position())   ? 0
-                       : x > std::trunc(lines.xLimit2->position()) ? 2
-                                                                   : 1;
-    if (y > std::trunc(lines.yLimitGearUp->position())) return 2 * column + 1;
-    if (y < std::trunc(lines.yLimitGearDown->position())) return 2 * column + 2;
-    return 0;
+// Where the demo's stick rests, in neutral and in each gear, and the gear the adapter reports
+// there against the lines it has stored. The script's noise keeps the stick within a few units
+// of these points while it rests.
+struct Rest {
+    double x;
+    double y;
+    int gear;  // 0: neutral
+};
+constexpr std::array<Rest, 7> RESTS{{
+    {510, 530, 0},
+    {290, 890, 1},
+    {290, 170, 2},
+    {510, 890, 3},
+    {510, 170, 4},
+    {730, 890, 5},
+    {730, 170, 6},
+}};
+constexpr double NEAR_REST = 10;
+
+const Rest* restAt(QPointF point) {
+    for (const Rest& rest : RESTS)
+        if (qAbs(point.x() - rest.x) <= NEAR_REST && qAbs(point.y() - rest.y) <= NEAR_REST)
+            return &rest;
+    return nullptr;
 }
 
 QString toText(const QList<int>& numbers) {
@@ -108,11 +123,12 @@ void DemoTest::connectsAtTheWatchdogsFirstTicks() {
     QCOMPARE(adapter().openHandleCount(), 1);
 }
 
-// The read-back of the connection brings the simulated adapter's start values: left 300,
-// right 370 (the right line starts at 700 in the window), gear-up 700, gear-down 300,
-// sequential up 600 and down 400; and the model G27.
+// The read-back of the connection brings the demo adapter's stored values, a careful user's
+// lines for its shifter: left 400 and right 620, midway between the columns; gear-up 710 and
+// gear-down 350, halfway from neutral to the rows; sequential up 620 and down 440; and the model
+// G27.
 void DemoTest::linesStandAtTheStoredValues() {
-    const Positions stored{300, 370, 700, 600, 400, 300};
+    const Positions stored{400, 620, 710, 620, 440, 350};
     QCOMPARE(Positions::of(adapter().stored()), stored);
     QTRY_COMPARE_WITH_TIMEOUT(Positions::of(window().lines), stored, 5000);
     QTRY_COMPARE(window().buttonG27->styleSheet(), QLatin1String(DARK));
@@ -130,11 +146,12 @@ void DemoTest::traceGrows() {
     QTRY_VERIFY(redTracePixels(*window().graphWidget) > redBefore + 100);
 }
 
-// At every live-view tick the lit gear indicator is the zone in which the marker stands; over a
-// few seconds the stick goes through neutral and several gears in their order, presses a button
-// and pushes the hat.
+// At every live-view tick at most one gear indicator is lit, and where the marker rests in
+// neutral or a gear, the indicator of that gear (none in neutral); over a few seconds the stick
+// goes through neutral and several gears in their order, presses a button and pushes the hat.
 void DemoTest::indicatorsFollowTheScriptedShifter() {
     QList<int> gears;  // the lit gear at each tick, 0 for none, repeats folded
+    std::set<int> restsChecked;
     bool buttonLit = false;
     std::set<int> hatStates;  // how many arrows were lit at each tick
     QString mismatch;
@@ -143,13 +160,14 @@ void DemoTest::indicatorsFollowTheScriptedShifter() {
             const QList<int> lit = litIndicators(window().gearButtons, BRIGHT);
             const int gear = lit.isEmpty() ? 0 : lit.first();
             const QPointF marker(window().link->state().AXISX, window().link->state().AXISY);
-            const int zone = gearZone(marker.x(), marker.y(), window().lines);
-            if (lit.size() > 1 || gear != zone)
-                mismatch = QStringLiteral("gear %1 lit, marker at (%2, %3) in zone %4")
-                               .arg(gear)
+            const Rest* rest = restAt(marker);
+            if (rest) restsChecked.insert(rest->gear);
+            if (lit.size() > 1 || (rest && gear != rest->gear))
+                mismatch = QStringLiteral("gears %1 lit, marker at (%2, %3) resting in gear %4")
+                               .arg(toText(lit))
                                .arg(marker.x())
                                .arg(marker.y())
-                               .arg(zone);
+                               .arg(rest ? rest->gear : -1);
             if (gears.isEmpty() || gears.last() != gear) gears.append(gear);
             buttonLit = buttonLit || !litIndicators(window().buttonsButtons, DARK).isEmpty();
             int arrows = 0;
@@ -163,15 +181,19 @@ void DemoTest::indicatorsFollowTheScriptedShifter() {
     };
     const bool seen = QTest::qWaitFor(
         [&] {
-            return !mismatch.isEmpty() ||
-                   (distinctGears() >= 4 && buttonLit && hatStates == std::set<int>{0, 1});
+            return !mismatch.isEmpty() || (distinctGears() >= 4 && restsChecked.size() >= 4 &&
+                                           buttonLit && hatStates == std::set<int>{0, 1});
         },
         20'000);
     disconnect(afterEachTick);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    QVERIFY2(seen, qPrintable(QStringLiteral("gears %1, a button lit: %2, arrows lit at once: %3")
-                                  .arg(toText(gears), buttonLit ? "yes" : "no",
-                                       toText(QList<int>(hatStates.begin(), hatStates.end())))));
+    QVERIFY2(seen,
+             qPrintable(QStringLiteral("gears %1, rests checked %2, a button lit: %3, arrows lit "
+                                       "at once: %4")
+                            .arg(toText(gears),
+                                 toText(QList<int>(restsChecked.begin(), restsChecked.end())),
+                                 buttonLit ? "yes" : "no",
+                                 toText(QList<int>(hatStates.begin(), hatStates.end())))));
 
     // Neutral between gears, and each gear the one after the last, 6 followed by 1.
     const QList<int> engaged = [&] {

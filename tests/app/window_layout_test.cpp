@@ -1,6 +1,7 @@
 // The right column as the user meets it: its parts from top to bottom with their pictures, and,
 // on screens of common sizes, a window that fits the screen with every part of the column within
-// reach. The offscreen platform shows the screens of common_screens.json side by side.
+// reach, and that keeps a square plot of a usable size when it is not maximized. The offscreen
+// platform shows the screens of common_screens.json side by side.
 
 #include <QScreen>
 #include <QScrollBar>
@@ -9,7 +10,9 @@
 #include <QtTest>
 
 #include "app/application.h"
+#include "app/column_scroll_area.h"
 #include "app/embedded_images.h"
+#include "app/window_placement.h"
 #include "plot/plot_area.h"
 #include "window_under_test.h"
 
@@ -122,11 +125,13 @@ private slots:
     void rightColumnInOrderWithItsPictures();
     void windowFitsTheScreen_data();
     void windowFitsTheScreen();
+    void restoredWindowKeepsASquarePlot_data();
+    void restoredWindowKeepsASquarePlot();
 };
 
 void WindowLayoutTest::initTestCase() {
     setUpApplication(*qApp);  // the program's style and palette, which the sizes depend on
-    QCOMPARE(QGuiApplication::screens().size(), 3);
+    QCOMPARE(QGuiApplication::screens().size(), 4);
 }
 
 void WindowLayoutTest::rightColumnInOrderWithItsPictures() {
@@ -239,6 +244,65 @@ void WindowLayoutTest::windowFitsTheScreen() {
     QCOMPARE(window.button1DVP->text(), QStringLiteral("Read values stored in device"));
     QVERIFY(clickFlag(window, window.buttonPOL));
     QCOMPARE(window.groupLanguage->title(), utf8("Język"));
+}
+
+void WindowLayoutTest::restoredWindowKeepsASquarePlot_data() {
+    QTest::addColumn<QSize>("screenSize");
+    QTest::addColumn<int>("smallestSide");  // of the restored plot
+    QTest::addColumn<bool>("evenShare");    // maximized, the plot as wide as the column
+    QTest::newRow("1366 x 768") << QSize(1366, 768) << 500 << true;
+    QTest::newRow("1920 x 1080") << QSize(1920, 1080) << 500 << true;
+    QTest::newRow("2560 x 1440") << QSize(2560, 1440) << 500 << true;
+    // Too narrow for the column beside a plot of 500: the plot takes what is left, which is more
+    // than half the maximized window.
+    QTest::newRow("800 x 600") << QSize(800, 600) << 400 << false;
+}
+
+// The window as the program shows it: maximized, with the plot as high as the window and, where
+// the screen is not too small, as wide as the column beside it, as two plain neighbours share a
+// row. Restored, the plot is a square
+// of at least 500 pixels where the screen has room for it, beside the column at its natural
+// width, and the window stands in the middle of the screen's available area; made as small as
+// it goes, the plot keeps its size.
+void WindowLayoutTest::restoredWindowKeepsASquarePlot() {
+    QFETCH(QSize, screenSize);
+    QFETCH(int, smallestSide);
+    QFETCH(bool, evenShare);
+    QScreen* screen = screenOfSize(screenSize);
+    QVERIFY(screen);
+    const QRect available = screen->availableGeometry();
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    window.setScreen(screen);
+    showMainWindow(window);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.screen(), screen);
+    QVERIFY(window.isMaximized());
+    const QMargins margins = window.layout()->contentsMargins();
+    const auto plot = [&] { return rectInWindow(window, *window.graphWidget); };
+    if (evenShare)
+        QTRY_VERIFY2(qAbs(plot().width() - window.columnArea->width()) <= 1,
+                     qPrintable(describe(window, *window.graphWidget)));
+    QTRY_COMPARE(plot().height(), window.height() - margins.top() - margins.bottom());
+
+    window.showNormal();
+    QTRY_VERIFY(!window.isMaximized() && window.width() < available.width());
+    QTRY_COMPARE(plot().width(), plot().height());
+    QVERIFY2(plot().width() >= smallestSide, qPrintable(describe(window, *window.graphWidget)));
+    QCOMPARE(window.columnArea->width(), window.columnArea->sizeHint().width());
+    const QRect frame = window.frameGeometry();
+    QVERIFY2(available.contains(frame), qPrintable(sizeText(frame.size())));
+    // Centred, give or take the frame, which is not known before the window is first shown.
+    const QPoint offCentre = frame.center() - available.center();
+    const QSize frameMargins = frame.size() - window.size();
+    QVERIFY2(
+        qAbs(offCentre.x()) <= frameMargins.width() && qAbs(offCentre.y()) <= frameMargins.height(),
+        qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+
+    const int side = plot().width();
+    window.resize(1, 1);
+    QTRY_COMPARE(window.size(), window.minimumSize());
+    QCOMPARE(plot().size(), QSize(side, side));
 }
 
 QTEST_MAIN(WindowLayoutTest)

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "report_collector.h"
+#include "simulator/demo_adapter.h"
 #include "simulator/scripted_stick.h"
 #include "simulator/simulated_adapter.h"
 
@@ -15,13 +16,14 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The gear byte of the script at every report of the first `loops` walks, consecutive repeats
-// folded into one.
+// The gear byte of the script at every report of the lead-in and the first `loops` walks,
+// against the lines the demo's adapter has stored, consecutive repeats folded into one.
 QList<int> gearsAlongTheScript(const ScriptedStick& stick, int loops) {
     QList<int> gears;
-    for (std::chrono::milliseconds time{0}; time < ScriptedStick::LOOP_TIME * loops; time += 10ms) {
+    const std::chrono::milliseconds end = ScriptedStick::LEAD_IN + ScriptedStick::LOOP_TIME * loops;
+    for (std::chrono::milliseconds time{0}; time < end; time += 10ms) {
         const StickSample sample = stick.at(time);
-        const int gear = gearAt(sample.x, sample.y, StoredValues{});
+        const int gear = gearAt(sample.x, sample.y, demoStoredValues());
         if (gears.isEmpty() || gears.last() != gear) gears.append(gear);
     }
     return gears;
@@ -86,16 +88,22 @@ void SimulatorTest::scriptWalksNeutralAndTheGearsInOrder() {
 
 void SimulatorTest::scriptNoiseIsSmallAndFollowsTheSeed() {
     const ScriptedStick stick(5);
-    // Gear 1 is held from 600 ms to 1200 ms of the walk.
-    const ScriptedStick::Point gear1 = ScriptedStick::restingPoint(1);
-    std::set<std::pair<int, int>> positions;
-    for (std::chrono::milliseconds time = 600ms; time < 1200ms; time += 10ms) {
-        const StickSample sample = stick.at(time);
-        QVERIFY(qAbs(sample.x - gear1.x) <= ScriptedStick::NOISE);
-        QVERIFY(qAbs(sample.y - gear1.y) <= ScriptedStick::NOISE);
-        positions.insert({sample.x, sample.y});
-    }
-    QVERIFY(positions.size() > 10);
+    // Neutral is held through the lead-in, gear 1 from 600 ms to 1200 ms of the walk.
+    const auto restsWithNoise = [&](int gear, std::chrono::milliseconds from,
+                                    std::chrono::milliseconds until) {
+        const ScriptedStick::Point rest = ScriptedStick::restingPoint(gear);
+        std::set<std::pair<int, int>> positions;
+        for (std::chrono::milliseconds time = from; time < until; time += 10ms) {
+            const StickSample sample = stick.at(time);
+            if (qAbs(sample.x - rest.x) > ScriptedStick::NOISE ||
+                qAbs(sample.y - rest.y) > ScriptedStick::NOISE)
+                return false;
+            positions.insert({sample.x, sample.y});
+        }
+        return positions.size() > 10;
+    };
+    QVERIFY(restsWithNoise(0, 0ms, ScriptedStick::LEAD_IN));
+    QVERIFY(restsWithNoise(1, ScriptedStick::LEAD_IN + 600ms, ScriptedStick::LEAD_IN + 1200ms));
 
     bool otherSeedDiffers = false;
     for (std::chrono::milliseconds time = 0ms; time < ScriptedStick::LOOP_TIME; time += 10ms) {
@@ -110,7 +118,8 @@ void SimulatorTest::scriptPressesButtonsAndPushesTheHat() {
     const ScriptedStick stick(1);
     std::set<int> buttonsA;
     std::set<int> buttonsB;
-    for (std::chrono::milliseconds time = 0ms; time < ScriptedStick::LOOP_TIME; time += 10ms) {
+    const std::chrono::milliseconds end = ScriptedStick::LEAD_IN + ScriptedStick::LOOP_TIME;
+    for (std::chrono::milliseconds time = 0ms; time < end; time += 10ms) {
         buttonsA.insert(stick.at(time).buttonsA);
         buttonsB.insert(stick.at(time).buttonsB);
     }
