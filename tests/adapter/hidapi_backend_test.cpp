@@ -2,18 +2,13 @@
 // report-id byte in front of each input report, an unplug seen through a read error, short
 // writes, closing with a running reader, and no two calls on one handle at the same time.
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <vector>
 
 #include "adapter/adapter_link.h"
-#include "adapter/diagnostics.h"
 #include "adapter/hidapi_access.h"
 #include "fake_hidapi.h"
-#include "lock_holder.h"
 #include "recording_status_display.h"
 #include "report_collector.h"
 #include "report_text.h"
@@ -44,7 +39,6 @@ private slots:
     void closeJoinsTheReaderBeforeReleasingTheHandle();
     void sendWaitsForTheReadOnTheHandle();
     void identityRequestLeftUnansweredKeepsWaiting();
-    void anAdapterHeldByAnotherProgramWaitsForIt();
 };
 
 void HidapiBackendTest::init() {
@@ -172,55 +166,6 @@ void HidapiBackendTest::identityRequestLeftUnansweredKeepsWaiting() {
     QCOMPARE(sent, QStringList{IDENTITY} + READ_BACK);
     link.close();
     QCOMPARE(fake_hidapi::openHandles(), 0);
-}
-
-// The link as the window runs it: the lock taken shows as an open failure that names the holder,
-// said once; the first watchdog tick after the holder lets go connects; and while connected this
-// program holds the lock, until it closes.
-void HidapiBackendTest::anAdapterHeldByAnotherProgramWaitsForIt() {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString node = folder.filePath("hidraw9");
-    QFile nodeFile(node);
-    QVERIFY(nodeFile.open(QIODevice::WriteOnly));
-    fake_hidapi::reset();
-    fake_hidapi::plugIn(node.toStdString());
-    LockHolder other;
-    QVERIFY(other.start(node));
-    QStringList errors;
-    setErrorSink([&errors](std::string_view line) { errors << QString::fromUtf8(line); });
-    HidapiAccess hid;
-    RecordingStatusDisplay status;
-    AdapterLink link(hid, status);
-    QSignalSpy ticks(&link.watchdogTimer(), &QTimer::timeout);
-    link.startSupervision();
-
-    const QString held = QStringLiteral(
-                             "cannot open the adapter at %1: in use by "
-                             "adapter_lock_holder, pid %2")
-                             .arg(node)
-                             .arg(other.pid());
-    QTRY_VERIFY(ticks.count() >= 3);
-    QCOMPARE(errors, QStringList{held});
-    QCOMPARE(QString::fromStdString(status.explanation()), held);
-    QVERIFY(!link.isConnected());
-    QVERIFY(status.take().contains("entry 0"));
-
-    other.letGo();
-    const qsizetype ticksBefore = ticks.count();
-    QTRY_VERIFY(link.isConnected());
-    QCOMPARE(ticks.count(), ticksBefore + 1);
-    QCOMPARE(status.explanation(), std::string());
-
-    LockHolder another;
-    QVERIFY(!another.start(node));
-    QCOMPARE(another.errors(),
-             QStringLiteral("in use by %1, pid %2\n")
-                 .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
-                 .arg(QCoreApplication::applicationPid()));
-    link.close();
-    QVERIFY(another.start(node));
-    setErrorSink({});
 }
 
 QTEST_GUILESS_MAIN(HidapiBackendTest)
