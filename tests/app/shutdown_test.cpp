@@ -310,8 +310,13 @@ void ShutdownTest::builtProgramClosedThroughItsWindowExitsWithZero() {
     WindowCloser closer(displayName);
     QVERIFY(closer.connected());
     std::optional<xcb_window_t> window;
-    QTRY_VERIFY_WITH_TIMEOUT((window = closer.windowOf(program.processId())).has_value(),
-                             PROGRAM_TIMEOUT_MS);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        (window = closer.windowOf(program.processId())).has_value(),
+        qPrintable(QStringLiteral("no window of the program (%1); its standard error: %2")
+                       .arg(program.state() == QProcess::Running ? QStringLiteral("running")
+                                                                 : QStringLiteral("ended"),
+                            QString::fromLocal8Bit(program.readAllStandardError()))),
+        PROGRAM_TIMEOUT_MS);
     closer.askToClose(*window);
 
     QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, PROGRAM_TIMEOUT_MS);

@@ -260,10 +260,9 @@ void WindowLayoutTest::restoredWindowKeepsASquarePlot_data() {
 
 // The window as the program shows it: maximized, with the plot as high as the window and, where
 // the screen is not too small, as wide as the column beside it, as two plain neighbours share a
-// row. Restored, the plot is a square
-// of at least 500 pixels where the screen has room for it, beside the column at its natural
-// width, and the window stands in the middle of the screen's available area; made as small as
-// it goes, the plot keeps its size.
+// row. Restored, the plot is a square of at least 500 pixels where the screen has room for it,
+// beside the column at its natural width, and the window stands in the middle of the screen's
+// available area; made as small as it goes, the plot keeps its size.
 void WindowLayoutTest::restoredWindowKeepsASquarePlot() {
     QFETCH(QSize, screenSize);
     QFETCH(int, smallestSide);
