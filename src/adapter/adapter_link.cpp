@@ -10,7 +10,6 @@ AdapterLink::AdapterLink(HidAccess& hid, StatusDisplay& status, DeviceIds ids, Q
     connection_.setReplyCallback(intake_.callback());
     // The connection hears each reply before anyone outside the link does.
     connect(&intake_, &ReplyIntake::identityReported, &connection_, &Connection::identityReceived);
-    connect(&intake_, &ReplyIntake::modelReported, &connection_, &Connection::modelReplyReceived);
     connect(&intake_, &ReplyIntake::reportHandled, &connection_, &Connection::replyReceived);
     connect(&intake_, &ReplyIntake::modelReported, this, &AdapterLink::modelReported);
     connect(&intake_, &ReplyIntake::identityReported, this, &AdapterLink::identityReported);

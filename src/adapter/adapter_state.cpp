@@ -23,6 +23,7 @@ ReplyEvent applyInputReport(std::span<const std::uint8_t> bytes, AdapterState& s
             break;
         case REPLY_MODEL: {
             const std::uint8_t model = report->byteAt(2);
+            state.modelCode = model;
             if (findShifterModel(model) != nullptr) event = {ReplyEvent::Kind::Model, model};
             break;
         }

@@ -22,6 +22,9 @@ struct AdapterState {
         .gearUp = 700, .gearDown = 300, .left = 300, .right = 370, .seqUp = 600, .seqDown = 400};
     // Which line reports arrived and are not yet taken (PlotChangedFlag bits).
     std::uint8_t plotChanged = 0;
+    // The byte of the last model reply, whether it names a model or not: a fresh adapter may
+    // hold 0. Only a known model becomes a ReplyEvent.
+    std::uint8_t modelCode = 0;
 
     // Whether any of these line reports arrived since they were last taken; from now they count
     // as taken.

@@ -137,7 +137,9 @@ Sequence Connection::watchedModelRead() {
 
 // The watch lives in the sequence's first and last steps, which keep it when a caller moves them
 // into a sequence of its own. When the last copy of those steps goes, the sequence has ended or
-// was dropped, and the watch hears of it.
+// was dropped, and the watch hears of it. A report counts as going out when it is built, just
+// before it is handed to the device: the device's reply may come back before the news that its
+// send has returned.
 Sequence Connection::watched(Sequence reads, std::uint8_t asked) {
     auto watch = std::make_shared<Watch>(Watch{asked});
     watches_.push_back(watch);
@@ -152,17 +154,22 @@ Sequence Connection::watched(Sequence reads, std::uint8_t asked) {
         std::shared_ptr<Watch> watch_;
     };
     const auto end = std::make_shared<SequenceEnd>(watch);
-    const auto wrap = [&watch, &end](SequenceStep& step, void (*note)(Watch&, bool sent)) {
-        step.onSent = [watch, end, note, inner = std::move(step.onSent)](bool sent) {
-            note(*watch, sent);
-            return inner ? inner(sent) : sent;
+    const auto noteWhenBuilt = [&watch, &end](SequenceStep& step, void (*note)(Watch&)) {
+        step.build = [watch, end, note, build = std::move(step.build)] {
+            note(*watch);
+            return build();
         };
     };
-    wrap(reads.steps.front(), [](Watch& w, bool) {
+    noteWhenBuilt(reads.steps.front(), [](Watch& w) {
         w.started = true;
         w.arrived = 0;
     });
-    wrap(reads.steps.back(), [](Watch& w, bool sent) { w.lastReadSent = sent; });
+    noteWhenBuilt(reads.steps.back(), [](Watch& w) { w.lastReadOut = true; });
+    SequenceStep& last = reads.steps.back();
+    last.onSent = [watch, inner = std::move(last.onSent)](bool sent) {
+        if (!sent) watch->lastReadFailed = true;
+        return inner ? inner(sent) : sent;
+    };
     return reads;
 }
 
@@ -182,7 +189,12 @@ std::uint8_t Connection::linesAwaited() {
     return static_cast<std::uint8_t>(oldest.asked & ~oldest.arrived);
 }
 
+// A model reply answers a read whatever code it carries: a fresh adapter may hold 0.
 void Connection::replyReceived(int replyType) {
+    if (replyType == protocol::REPLY_MODEL) {
+        modelReplyReceived();
+        return;
+    }
     const LineReport* lines = reportReplying(static_cast<std::uint8_t>(replyType));
     if (lines == nullptr) return;
     for (const std::shared_ptr<Watch>& watch : watches_)
@@ -193,7 +205,9 @@ void Connection::modelReplyReceived() {
     forgetDroppedReads();
     if (watches_.empty()) return;
     const Watch& oldest = *watches_.front();
-    if (!oldest.lastReadSent || (oldest.arrived & oldest.asked) != oldest.asked) return;
+    if (!oldest.lastReadOut || oldest.lastReadFailed ||
+        (oldest.arrived & oldest.asked) != oldest.asked)
+        return;
     watches_.pop_front();
     emit readBackAnswered();
 }

@@ -46,9 +46,9 @@ public:
     // the model read alone, for the caller to run. A watched read waits for its answer from the
     // moment it is made, so one whose send fails is never answered; one whose sequence ends
     // before its first report went out (a newer request of its kind took its place) is
-    // forgotten. It is answered when, after its last read went out, the adapter reports a known
-    // model, and every line report it asks for came after its first report went out. Reads are
-    // answered in the order they were made; a new connection forgets those still waiting.
+    // forgotten. It is answered when, after its last read went out, the adapter reports a model
+    // (any code), and every line report it asks for came after its first report went out. Reads
+    // are answered in the order they were made; a new connection forgets those still waiting.
     Sequence watchedReadBack();
     Sequence watchedModelRead();
     // Whether no watched read waits for its answer.
@@ -59,7 +59,6 @@ public:
     // What the reply intake heard. The adapter answered the identity request: the status line
     // says so, and the first answer after a connection reads what the adapter holds.
     void identityReceived();
-    void modelReplyReceived();
     void replyReceived(int replyType);
 
     // Closes the open handle; sends that have not returned fail.
@@ -83,14 +82,16 @@ private:
     struct Watch {
         std::uint8_t asked = 0;  // PlotChangedFlag bits
         std::uint8_t arrived = 0;
-        bool started = false;
-        bool lastReadSent = false;
+        bool started = false;      // its first report has gone out
+        bool lastReadOut = false;  // its last read has gone out
+        bool lastReadFailed = false;
         // Set when the last copy of the sequence's steps is gone: it ended or was dropped.
         bool sequenceGone = false;
         bool forgotten() const { return sequenceGone && !started; }
     };
     Sequence watched(Sequence reads, std::uint8_t asked);
     void forgetDroppedReads();
+    void modelReplyReceived();
 
     bool openDevice();
     void showNotConnected();

@@ -27,10 +27,13 @@ void forEachListed(DeviceIds ids, Visit visit) {
     hid_free_enumeration(first);
 }
 
-// An open hidapi handle; its calls come from the device's I/O thread alone.
+// An open hidapi handle and the adapter's lock, held while it is open; its calls come from the
+// device's I/O thread alone once it has been handed over.
 class HidapiHandle : public PlatformHandle {
 public:
     explicit HidapiHandle(hid_device* handle) : handle_(handle) {}
+    // Closing the node's descriptor lets go of the lock too; the lock's own descriptor closes
+    // after it.
     ~HidapiHandle() override { hid_close(handle_); }
     HidapiHandle(const HidapiHandle&) = delete;
     HidapiHandle& operator=(const HidapiHandle&) = delete;
@@ -45,23 +48,33 @@ public:
         return hid_write(handle_, report.data(), report.size()) >= static_cast<int>(report.size());
     }
 
+    DeviceLock& lock() { return lock_; }
+
 private:
     hid_device* const handle_;
+    DeviceLock lock_;
 };
 }  // namespace
 
 HidapiDevice::HidapiDevice(DeviceInfo info, DeviceIds ids)
     : ReadingHidDevice(std::move(info)), ids_(ids) {}
 
+// The lock is taken after hidapi's open, so that no descriptor of the node that hidapi might
+// open and close on the way lets go of it.
 std::unique_ptr<PlatformHandle> HidapiDevice::openHandle() {
+    lockProblem_.clear();
     if (!hidapiReady()) return nullptr;
-    hid_device* const handle = hid_open_path(info().path.c_str());
-    if (handle == nullptr) return nullptr;
-    return std::make_unique<HidapiHandle>(handle);
+    hid_device* const opened = hid_open_path(info().path.c_str());
+    if (opened == nullptr) return nullptr;
+    auto handle = std::make_unique<HidapiHandle>(opened);
+    if (handle->lock().take(info().path)) return handle;
+    lockProblem_ = handle->lock().problem();
+    return nullptr;
 }
 
-// After a failed open hidapi keeps the reason in its global error.
+// After a failed open hidapi keeps the reason in its global error, unless the lock failed.
 std::string HidapiDevice::openFailureReason() const {
+    if (!lockProblem_.empty()) return lockProblem_;
     const std::string reason = utf8(hid_error(nullptr));
     return reason.empty() ? ReadingHidDevice::openFailureReason() : reason;
 }

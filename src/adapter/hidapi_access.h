@@ -1,10 +1,12 @@
 #pragma once
 // The HID access layer over hidapi: one small backend behind the I/O-thread lifecycle that every
-// backend shares.
+// backend shares. An open handle holds the adapter's lock (device_lock.h): a node that another
+// program holds does not open, and the open failure says who holds it.
 
 #include <string>
 #include <utility>
 
+#include "device_lock.h"
 #include "reading_device.h"
 
 class HidapiDevice : public ReadingHidDevice {
@@ -21,6 +23,7 @@ protected:
 
 private:
     DeviceIds ids_;
+    std::string lockProblem_;  // why the last open could not take the lock
 };
 
 class HidapiAccess : public HidAccess {

@@ -7,6 +7,8 @@
 #include "adapter/line_reports.h"
 #include "adapter/requests.h"
 #include "adapter_list.h"
+#include "interruption.h"
+#include "shown_text.h"
 
 using namespace protocol;
 
@@ -25,20 +27,35 @@ constexpr int CHECK_INTERVAL_MS = 10;
 
 }  // namespace
 
+// How a write sequence is going. Shared with its steps, which may in principle outlive send().
 struct AdapterSession::Progress {
     bool finished = false;
+    WriteProgress write;
     std::optional<QString> failedSend;  // what the report that could not be sent writes
+    // What a second signal says, kept up to date while send() runs.
+    WriteInProgress* guard = nullptr;
+    QString adapterPath;
+    QString wayBack;
+
+    void prepareReportIfStopped() const {
+        if (guard != nullptr)
+            guard->setReportIfStopped(partialWriteReport(
+                adapterPath, write, QStringLiteral("stopped by a second Ctrl-C"), wayBack));
+    }
 };
 
 AdapterSession::AdapterSession(CliEnvironment& environment)
-    : environment_(environment), link_(environment.hid, statusLine_) {
+    : environment_(environment), hid_(environment.hid), link_(hid_, statusLine_) {
     QObject::connect(&link_, &AdapterLink::identityReported, &link_,
                      [this](AdapterIdentity identity) {
                          identified_ = true;
                          identity_ = identity;
                      });
-    QObject::connect(&link_, &AdapterLink::modelReported, &link_,
-                     [this](int model) { model_ = static_cast<std::uint8_t>(model); });
+    // Every model reply counts, the code of a known model or not: a fresh adapter may hold 0.
+    QObject::connect(&link_, &AdapterLink::reportHandled, &link_, [this](int replyType) {
+        if (replyType != REPLY_MODEL) return;
+        model_ = link_.state().modelCode;
+    });
 }
 
 AdapterSession::~AdapterSession() {
@@ -47,23 +64,26 @@ AdapterSession::~AdapterSession() {
 
 ExitCode AdapterSession::open(const QString& devicePath) {
     QTextStream& err = environment_.err;
-    const AdapterChoice choice = chooseAdapter(environment_.hid, devicePath, err);
+    const AdapterChoice choice = chooseAdapter(hid_, devicePath, err);
     if (choice.code != EXIT_OK) return choice.code;
     path_ = choice.path;
     link_.selectDevicePath(path_);
     link_.commonConnectUSB();
     if (!link_.isConnected()) {
-        const HidDevice* device = link_.device();
-        err << "cannot open the adapter at " << QString::fromStdString(path_) << ": "
-            << (device ? QString::fromStdString(device->openError()) : QStringLiteral("it is gone"))
-            << "; shifterctl doctor tells why\n";
+        if (link_.device() == nullptr)
+            err << "the adapter at " << shownPath() << " was unplugged while connecting\n";
+        else
+            err << QString::fromStdString(statusLine_.explanation()) << '\n';
         return EXIT_NO_ADAPTER;
     }
     link_.startKeepAlive();
     if (!waitUntil([this] { return identified_; }, environment_.replyTimeoutMs)) {
-        err << "the adapter at " << QString::fromStdString(path_)
-            << " did not answer the identity request\n";
-        return EXIT_NO_ANSWER;
+        // The identity request is the first report of every connection.
+        if (hid_.firstSend().worked() == false && link_.device()->isPluggedIn()) {
+            err << "could not send the identity request to the adapter at " << shownPath() << '\n';
+            return EXIT_NO_ANSWER;
+        }
+        return explainNoAnswer(QStringLiteral("the identity request"));
     }
     return EXIT_OK;
 }
@@ -72,34 +92,82 @@ ExitCode AdapterSession::awaitStoredValues() {
     const bool answered = waitUntil([this] { return link_.readsAnswered() && !link_.isBusy(); },
                                     CONNECTION_SENDING_MS + environment_.replyTimeoutMs);
     if (answered) return EXIT_OK;
-    environment_.err << "the adapter did not answer the read-back: " << missingAnswers() << '\n';
+    return explainNoAnswer(QStringLiteral("the read-back: ") + missingAnswers());
+}
+
+ExitCode AdapterSession::explainNoAnswer(const QString& what) {
+    const HidDevice* device = link_.device();
+    if (device == nullptr || !device->isPluggedIn()) {
+        environment_.err << "the adapter at " << shownPath() << " was unplugged\n";
+        return EXIT_NO_ADAPTER;
+    }
+    environment_.err << "the adapter at " << shownPath() << " did not answer " << what << '\n';
     return EXIT_NO_ANSWER;
 }
 
-ExitCode AdapterSession::send(const std::vector<PlannedReport>& reports, ReadAfter readAfter) {
+QString AdapterSession::shownPath() const {
+    return printable(QString::fromStdString(path_));
+}
+
+ExitCode AdapterSession::send(const std::vector<PlannedReport>& reports, ReadAfter readAfter,
+                              const QString& wayBack) {
+    WriteInProgress guard;
     const auto progress = std::make_shared<Progress>();
+    progress->guard = &guard;
+    progress->adapterPath = shownPath();
+    progress->wayBack = wayBack;
     Sequence sequence;
-    for (const PlannedReport& report : reports)
-        sequence.steps.push_back({true, [bytes = report.bytes] { return bytes; },
-                                  [progress, what = report.description](bool sent) {
+    for (const PlannedReport& report : reports) {
+        const std::size_t index = progress->write.reports.size();
+        progress->write.reports << report.description;
+        sequence.steps.push_back({true,
+                                  [progress, bytes = report.bytes] {
+                                      progress->write.inDoubt = true;
+                                      progress->prepareReportIfStopped();
+                                      return bytes;
+                                  },
+                                  [progress, index, what = report.description](bool sent) {
+                                      progress->write.inDoubt = false;
+                                      if (sent) progress->write.reached = index + 1;
                                       if (!sent) progress->failedSend = what;
+                                      progress->prepareReportIfStopped();
                                       return sent;
                                   }});
+    }
+    progress->prepareReportIfStopped();
     appendReads(sequence, readAfter, progress);
     sequence.onFinished = [progress] { progress->finished = true; };
-    const int sendingMs = static_cast<int>(sequence.steps.size()) * GAP_MS;
     link_.sender().run(std::move(sequence));
 
-    const bool done = waitUntil(
-        [&] { return progress->finished && (progress->failedSend || link_.readsAnswered()); },
-        CONNECTION_SENDING_MS + sendingMs + environment_.replyTimeoutMs);
+    // The sequence always comes to its end, each send returning; a send that blocks for long
+    // still counts, so only the answers after its last report have a time limit.
+    waitUntil([&] { return progress->finished; }, std::nullopt);
     if (progress->failedSend) {
-        environment_.err << "could not send " << *progress->failedSend << " to the adapter\n";
+        const HidDevice* device = link_.device();
+        const QString why = device == nullptr || !device->isPluggedIn()
+                                ? QStringLiteral("the adapter was unplugged")
+                                : QStringLiteral("could not send %1").arg(*progress->failedSend);
+        environment_.err << partialWriteReport(shownPath(), progress->write, why, wayBack);
+        progress->guard = nullptr;
         return EXIT_NO_ANSWER;
     }
-    if (done) return EXIT_OK;
-    environment_.err << "the adapter did not answer: " << missingAnswers() << '\n';
-    return EXIT_NO_ANSWER;
+    const ExitCode code = awaitAnswers(*progress, readAfter);
+    progress->guard = nullptr;
+    return code;
+}
+
+ExitCode AdapterSession::awaitAnswers(const Progress& progress, ReadAfter readAfter) {
+    const auto answered = [this, readAfter] {
+        return readAfter == ReadAfter::Nothing || link_.readsAnswered();
+    };
+    if (waitUntil(answered, environment_.replyTimeoutMs)) return EXIT_OK;
+    const ExitCode code =
+        explainNoAnswer(QStringLiteral("the read-back after the write: ") + missingAnswers());
+    environment_.err << "every value reached the adapter, but none was verified";
+    if (!progress.wayBack.isEmpty())
+        environment_.err << "; to restore what it held before: " << progress.wayBack;
+    environment_.err << '\n';
+    return code;
 }
 
 // The reads go out after the writes, a report gap after the last of them, in the same sequence;
@@ -127,7 +195,7 @@ void AdapterSession::close() {
     link_.close();
 }
 
-bool AdapterSession::waitUntil(const std::function<bool()>& done, int timeoutMs) {
+bool AdapterSession::waitUntil(const std::function<bool()>& done, std::optional<int> timeoutMs) {
     if (done()) return true;
     QEventLoop loop;
     QTimer check;
@@ -141,7 +209,7 @@ bool AdapterSession::waitUntil(const std::function<bool()>& done, int timeoutMs)
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     check.start();
-    deadline.start(timeoutMs);
+    if (timeoutMs) deadline.start(*timeoutMs);
     loop.exec();
     return done();
 }

@@ -17,7 +17,9 @@
 #include "cli_environment.h"
 #include "exit_codes.h"
 #include "shifter/line_positions.h"
+#include "watched_hid_access.h"
 #include "write_plan.h"
+#include "write_report.h"
 
 // What the adapter reported it stores.
 struct AdapterValues {
@@ -43,8 +45,12 @@ public:
     // holds what the adapter stores.
     ExitCode awaitStoredValues();
     // Sends the reports as one sequence, the report gap before each, followed by the reads that
-    // `readAfter` asks for, and waits until those are answered.
-    ExitCode send(const std::vector<PlannedReport>& reports, ReadAfter readAfter);
+    // `readAfter` asks for, and waits until those are answered. A write that stops part-way (a
+    // send fails, the adapter goes, a second Ctrl-C) is reported with what reached the adapter
+    // and `wayBack`, the command that restores what it held before (empty: none was kept); a
+    // first Ctrl-C lets the sequence and its reads finish (interruption.h).
+    ExitCode send(const std::vector<PlannedReport>& reports, ReadAfter readAfter,
+                  const QString& wayBack = {});
 
     const protocol::AdapterIdentity& identity() const { return identity_; }
     AdapterValues values() const;
@@ -59,14 +65,33 @@ public:
 private:
     struct Progress;
 
-    // Runs the event loop until `done` holds or `timeoutMs` has passed; whether it holds.
-    bool waitUntil(const std::function<bool()>& done, int timeoutMs);
+    // The status line of a command: it keeps the connection's explanation of a failed open.
+    class ExplainingStatus : public SilentStatusDisplay {
+    public:
+        void setExplanation(const std::string& text) override { explanation_ = text; }
+        const std::string& explanation() const { return explanation_; }
+
+    private:
+        std::string explanation_;
+    };
+
+    // Runs the event loop until `done` holds or `timeoutMs` has passed (none: no limit); whether
+    // it holds.
+    bool waitUntil(const std::function<bool()>& done, std::optional<int> timeoutMs);
+    // Waits for the answers to the reads after a write; says what is missing when they do not
+    // come.
+    ExitCode awaitAnswers(const Progress& progress, ReadAfter readAfter);
     QString missingAnswers();
+    // Says why an answer did not come: the adapter is gone, or `what` went unanswered. Returns
+    // the exit code for it.
+    ExitCode explainNoAnswer(const QString& what);
+    QString shownPath() const;
     void appendReads(Sequence& sequence, ReadAfter readAfter,
                      const std::shared_ptr<Progress>& progress);
 
     CliEnvironment& environment_;
-    SilentStatusDisplay statusLine_;
+    WatchedHidAccess hid_;
+    ExplainingStatus statusLine_;
     AdapterLink link_;
     std::string path_;
     bool identified_ = false;

@@ -1,20 +1,17 @@
 #include "calibration_file.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QTemporaryFile>
+#include <QSet>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
+#include <cstring>
 
 #include "line_checks.h"
 #include "shifter/shifter_models.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -30,10 +27,6 @@ const QString DEVICE_CODE = QStringLiteral("deviceCode");
 const QString FIRMWARE = QStringLiteral("firmware");
 const QString MODEL = QStringLiteral("model");
 const QString LINES = QStringLiteral("lines");
-
-QString quoted(const QString& name) {
-    return u'"' + name + u'"';
-}
 
 // The value as a whole number, if it is one.
 std::optional<long long> wholeNumber(const QJsonValue& value) {
@@ -150,7 +143,15 @@ protocol::AdapterIdentity checkAdapter(const QJsonObject& document, Checker& che
     return identity;
 }
 
+// A model is a name, or the code an adapter held that is no model (a fresh one holds 0).
 std::uint8_t checkModel(const QJsonObject& document, Checker& check) {
+    if (document.value(MODEL).isDouble()) {
+        const std::optional<long long> code =
+            check.integer(document, MODEL, QStringLiteral("model"));
+        if (code && (*code < 0 || *code > 255))
+            check.fail(QStringLiteral("model code %1 is not a byte").arg(*code));
+        return code ? static_cast<std::uint8_t>(*code) : 0;
+    }
     const std::optional<QString> name = check.string(document, MODEL, QStringLiteral("model"));
     if (!name) return 0;
     if (const ShifterModel* model = findShifterModel(name->toStdString())) return model->code;
@@ -182,6 +183,97 @@ LinePositions checkLines(const QJsonObject& document, Checker& check) {
     return positions;
 }
 
+// JSON readers disagree on which of two equal keys in an object wins, so a document that gives
+// a key twice is refused. Runs over a document that the JSON parser has taken, so it follows the
+// structure without checking the syntax; every step stops at the end of the text all the same.
+class DuplicateKeyFinder {
+public:
+    explicit DuplicateKeyFinder(const QByteArray& json) : json_(json) {}
+
+    // The first key given twice, with the object it is in; none when every key is given once.
+    std::optional<QString> find() {
+        value({});
+        return duplicate_;
+    }
+
+private:
+    char peek() const { return at_ < json_.size() ? json_[at_] : '\0'; }
+    bool atEnd() const { return at_ >= json_.size(); }
+    char take() {
+        const char next = peek();
+        ++at_;
+        return next;
+    }
+
+    void skipSpace() {
+        while (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r') ++at_;
+    }
+
+    // The string that starts here, decoded, so that "gear-up" and "gear\u002dup" are one key.
+    QString string() {
+        const qsizetype start = at_++;
+        while (!atEnd() && peek() != '"') at_ += peek() == '\\' ? 2 : 1;
+        ++at_;
+        const QByteArray token = '[' + json_.mid(start, at_ - start) + ']';
+        return QJsonDocument::fromJson(token).array().first().toString();
+    }
+
+    void value(const QString& where) {
+        skipSpace();
+        if (peek() == '{')
+            object(where);
+        else if (peek() == '[')
+            array(where);
+        else if (peek() == '"')
+            string();
+        else
+            while (!atEnd() && std::strchr(",]} \t\n\r", peek()) == nullptr) ++at_;
+    }
+
+    void object(const QString& where) {
+        ++at_;
+        QSet<QString> keys;
+        skipSpace();
+        if (peek() == '}') {
+            ++at_;
+            return;
+        }
+        while (!duplicate_ && !atEnd()) {
+            skipSpace();
+            const QString key = string();
+            if (keys.contains(key)) {
+                duplicate_ =
+                    where.isEmpty() ? quoted(key) : quoted(key) + QStringLiteral(" in ") + where;
+                return;
+            }
+            keys.insert(key);
+            skipSpace();
+            ++at_;  // the colon
+            value(quoted(key));
+            skipSpace();
+            if (take() == '}') return;
+        }
+    }
+
+    void array(const QString& where) {
+        ++at_;
+        skipSpace();
+        if (peek() == ']') {
+            ++at_;
+            return;
+        }
+        while (!duplicate_ && !atEnd()) {
+            value(where);
+            skipSpace();
+            if (take() == ']') return;
+        }
+    }
+
+    const QByteArray& json_;
+    qsizetype at_ = 0;
+    std::optional<QString> duplicate_;
+};
+
 }  // namespace
 
 QByteArray calibrationJson(const Calibration& calibration) {
@@ -210,6 +302,8 @@ CalibrationOrProblem parseCalibration(const QByteArray& json) {
             std::nullopt,
             QStringLiteral("not JSON: %1 at byte %2").arg(error.errorString()).arg(error.offset)};
     if (!document.isObject()) return {std::nullopt, QStringLiteral("not a JSON object")};
+    if (const std::optional<QString> twice = DuplicateKeyFinder(json).find())
+        return {std::nullopt, QStringLiteral("the key %1 is given twice").arg(*twice)};
     const QJsonObject root = document.object();
 
     Checker check;
@@ -229,52 +323,22 @@ CalibrationOrProblem parseCalibration(const QByteArray& json) {
 CalibrationOrProblem readCalibrationFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
-    if (file.size() > MAX_FILE_SIZE)
-        return {std::nullopt, QStringLiteral("%1 is too large for a calibration file").arg(path)};
-    CalibrationOrProblem result = parseCalibration(file.readAll());
-    if (!result.calibration) result.problem = path + QStringLiteral(": ") + result.problem;
-    return result;
-}
-
-namespace {
-// A temporary file is made readable by its owner alone; the saved file gets the permissions that
-// any new file of the user would get.
-void giveUsualPermissions(QFile& file) {
-#ifdef Q_OS_UNIX
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(file.handle(), 0666 & ~mask);
-#else
-    Q_UNUSED(file);
-#endif
-}
-}  // namespace
-
-QString fileInTheWay(const QString& path, bool replace) {
-    if (replace || !QFileInfo::exists(path)) return {};
-    return QStringLiteral("%1 exists; give --force to replace it").arg(path);
-}
-
-QString writeFileAtomically(const QString& path, const QByteArray& bytes, bool replace) {
-    if (const QString inTheWay = fileInTheWay(path, replace); !inTheWay.isEmpty()) return inTheWay;
-    QTemporaryFile temporary(path + QStringLiteral(".XXXXXX"));
-    if (!temporary.open() || temporary.write(bytes) != bytes.size() || !temporary.flush())
-        return QStringLiteral("cannot write %1: %2")
-            .arg(temporary.fileName(), temporary.errorString());
-    giveUsualPermissions(temporary);
-    temporary.close();
-    if (replace) {
-        // The rename replaces the old file in one step: a reader sees the old file or the new.
-        std::error_code error;
-        std::filesystem::rename(temporary.fileName().toStdString(), path.toStdString(), error);
-        if (error)
-            return QStringLiteral("cannot write %1: %2")
-                .arg(path, QString::fromStdString(error.message()));
-    } else if (!temporary.rename(path)) {
-        // This rename never replaces a file, so one that appeared meanwhile is kept.
-        return QStringLiteral("cannot write %1: %2").arg(path, temporary.errorString());
+        return {std::nullopt,
+                QStringLiteral("cannot read %1: %2").arg(printable(path), file.errorString())};
+    // Read to one byte past the limit, whatever size the file claims: a pipe or a device claims
+    // none and may never end.
+    QByteArray bytes;
+    while (bytes.size() <= MAX_FILE_SIZE) {
+        const QByteArray more = file.read(MAX_FILE_SIZE + 1 - bytes.size());
+        if (more.isEmpty()) break;
+        bytes += more;
     }
-    temporary.setAutoRemove(false);
-    return {};
+    if (bytes.size() > MAX_FILE_SIZE)
+        return {std::nullopt, QStringLiteral("%1 is larger than a calibration file can be (%2 KiB)")
+                                  .arg(printable(path))
+                                  .arg(MAX_FILE_SIZE / 1024)};
+    CalibrationOrProblem result = parseCalibration(bytes);
+    if (!result.calibration)
+        result.problem = printable(path) + QStringLiteral(": ") + result.problem;
+    return result;
 }

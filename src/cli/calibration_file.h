@@ -1,8 +1,8 @@
 #pragma once
 // The calibration file: a small JSON document with a format name and version, when and by which
 // program it was saved, the adapter's identity, the shifter model and the six line values by
-// name. Reading checks the whole document before anything is taken from it; saving goes through
-// a temporary file that is renamed into place. GUI thread or any other; no shared state.
+// name. Reading checks the whole document before anything is taken from it. GUI thread or any
+// other; no shared state.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -18,7 +18,9 @@ inline constexpr int CALIBRATION_VERSION = 1;
 
 struct Calibration {
     LinePositions lines;
-    std::uint8_t model = 0;  // a code of SHIFTER_MODELS
+    // A code of SHIFTER_MODELS, saved by its name; or a code the adapter held that is no model,
+    // saved as the number, which load leaves alone.
+    std::uint8_t model = 0;
     protocol::AdapterIdentity adapter;
     QDateTime saved;  // UTC
     QString program;  // the program and its version, "shifterctl 0.1"
@@ -39,11 +41,3 @@ CalibrationOrProblem parseCalibration(const QByteArray& json);
 
 // Reads and checks the file at `path`.
 CalibrationOrProblem readCalibrationFile(const QString& path);
-
-// Why the file at `path` stands in the way of saving, or an empty string: an existing file is
-// replaced only with `replace`.
-QString fileInTheWay(const QString& path, bool replace);
-
-// Writes `bytes` to a temporary file beside `path` and renames it into place. An existing file
-// is replaced only with `replace`. Returns why it failed, or an empty string.
-QString writeFileAtomically(const QString& path, const QByteArray& bytes, bool replace);

@@ -1,8 +1,8 @@
 #pragma once
 // What a shifterctl command works with: the HID access layer, the output streams, the system the
-// doctor examines, how long to wait for each answer of the adapter, and the request to stop a
-// command that runs until it is told to. main() makes the real one; tests make their own. GUI
-// thread only.
+// doctor examines, how long to wait for each answer of the adapter, the request to stop a
+// command that runs until it is told to, and where the values from before a write are kept. main()
+// makes the real one; tests make their own. GUI thread only.
 
 #include <QObject>
 #include <QTextStream>
@@ -38,4 +38,7 @@ struct CliEnvironment {
     DoctorSystem system{};
     int replyTimeoutMs = REPLY_TIMEOUT_MS;
     StopRequest* stop = nullptr;
+    // Where the values from before a write are kept; empty: the state folder of the
+    // environment (snapshots.h).
+    QString stateFolder = {};
 };

@@ -12,11 +12,14 @@
 #include "adapter/requests.h"
 #include "adapter_list.h"
 #include "adapter_session.h"
+#include "atomic_file.h"
 #include "calibration_file.h"
 #include "command_line.h"
 #include "line_checks.h"
 #include "shifter/shifter_inputs.h"
 #include "shifter/shifter_models.h"
+#include "shown_text.h"
+#include "snapshots.h"
 
 using namespace protocol;
 
@@ -26,9 +29,11 @@ namespace {
 // watchdog does.
 constexpr int PLUGGED_IN_CHECK_MS = 500;
 
+// "G27", or for a code that is no model "unknown (code 0)".
 QString modelName(std::optional<std::uint8_t> code) {
-    const ShifterModel* model = code ? findShifterModel(*code) : nullptr;
-    return model ? QLatin1String(model->name) : QStringLiteral("unknown");
+    if (!code) return QStringLiteral("unknown");
+    const ShifterModel* model = findShifterModel(*code);
+    return model ? QLatin1String(model->name) : QStringLiteral("unknown (code %1)").arg(*code);
 }
 
 // Name and value pairs, the values lined up in one column.
@@ -61,7 +66,7 @@ ExitCode openAndRead(AdapterSession& session, const Invocation& invocation) {
 
 // Compares what was written with what the adapter reads back; every difference is a failure.
 ExitCode verify(const LinePositions& wrote, std::optional<std::uint8_t> wroteModel,
-                const AdapterValues& readBack, QTextStream& err) {
+                const AdapterValues& readBack, const QString& wayBack, QTextStream& err) {
     bool same = true;
     for (const LineDefinition& definition : LINE_DEFINITIONS) {
         if (wrote.*definition.member == readBack.lines.*definition.member) continue;
@@ -74,8 +79,10 @@ ExitCode verify(const LinePositions& wrote, std::optional<std::uint8_t> wroteMod
             << modelName(readBack.model) << '\n';
         same = false;
     }
-    if (!same) err << "verification failed: the adapter does not hold what was written\n";
-    return same ? EXIT_OK : EXIT_NO_ANSWER;
+    if (same) return EXIT_OK;
+    err << "verification failed: the adapter does not hold what was written\n"
+        << mixAndWayBack(wayBack);
+    return EXIT_NO_ANSWER;
 }
 
 // One line per input report: the stick position, the gear, the pressed buttons and the hat.
@@ -120,21 +127,21 @@ GivenLines parseGivenLines(const QStringList& arguments, QTextStream& err) {
     for (const QString& argument : arguments) {
         const qsizetype equals = argument.indexOf(u'=');
         if (equals <= 0) {
-            err << "set takes NAME=VALUE, not \"" << argument << "\"\n";
+            err << "set takes NAME=VALUE, not " << quoted(argument) << '\n';
             return {EXIT_USAGE, {}};
         }
         const QString name = argument.left(equals);
         const QString text = argument.mid(equals + 1);
         const LineDefinition* line = findLine(name.toStdString());
         if (line == nullptr) {
-            err << "unknown line \"" << name
-                << "\"; the lines are gear-up, gear-down, left, right, seq-up, seq-down\n";
+            err << "unknown line " << quoted(name)
+                << "; the lines are gear-up, gear-down, left, right, seq-up, seq-down\n";
             return {EXIT_BAD_INPUT, {}};
         }
         bool isNumber = false;
         const long long value = text.toLongLong(&isNumber);
         if (!isNumber) {
-            err << "line \"" << name << "\": \"" << text << "\" is not an integer\n";
+            err << "line " << quoted(name) << ": " << quoted(text) << " is not an integer\n";
             return {EXIT_BAD_INPUT, {}};
         }
         if (const QString problem = boundsProblem(*line, value); !problem.isEmpty()) {
@@ -143,7 +150,7 @@ GivenLines parseGivenLines(const QStringList& arguments, QTextStream& err) {
         }
         for (const auto& earlier : given.values)
             if (earlier.first == line) {
-                err << "line \"" << name << "\" is given twice\n";
+                err << "line " << quoted(name) << " is given twice\n";
                 return {EXIT_BAD_INPUT, {}};
             }
         given.values.emplace_back(line, static_cast<int>(value));
@@ -158,6 +165,31 @@ void printPlan(const std::vector<PlannedReport>& plan, QTextStream& out) {
     QStringList reads;
     for (const SequenceStep& step : readBackSequence().steps) reads << bytesText(step.build());
     out << "then read everything back: " << reads.join(QStringLiteral(", ")) << '\n';
+}
+
+// What the adapter holds, as a calibration file keeps it.
+Calibration calibrationOf(const AdapterSession& session) {
+    const AdapterValues values = session.values();
+    return {values.lines, values.model.value_or(0), session.identity(),
+            QDateTime::currentDateTimeUtc(), programVersionText()};
+}
+
+// Keeps what the adapter holds before `command` writes to it; the command that restores it, or
+// an empty string when it could not be kept (said on `err`).
+QString keepTheWayBack(const AdapterSession& session, const QString& command,
+                       const Invocation& invocation, CliEnvironment& environment) {
+    const SnapshotOrProblem snapshot =
+        keepSnapshot(calibrationOf(session), command, environment.stateFolder);
+    if (!snapshot.problem.isEmpty()) {
+        environment.err
+            << snapshot.problem
+            << "\nnothing was written: what the adapter holds could not be kept first\n";
+        return {};
+    }
+    QString wayBack = QStringLiteral("shifterctl ");
+    if (!invocation.devicePath.isEmpty())
+        wayBack += QStringLiteral("--device %1 ").arg(shellWord(invocation.devicePath));
+    return wayBack + QStringLiteral("load %1").arg(shellWord(snapshot.path));
 }
 
 void noteOtherAdapter(const Calibration& calibration, const AdapterIdentity& identity,
@@ -201,7 +233,10 @@ ExitCode runRead(const Invocation& invocation, CliEnvironment& environment) {
     if (const ExitCode code = openAndRead(session, invocation); code != EXIT_OK) return code;
     const AdapterValues values = session.values();
     if (invocation.json) {
-        const QJsonObject read{{QStringLiteral("model"), modelName(values.model)},
+        const ShifterModel* model = findShifterModel(values.model.value_or(0));
+        const QJsonObject read{{QStringLiteral("model"),
+                                model ? QLatin1String(model->name) : QLatin1String("unknown")},
+                               {QStringLiteral("modelCode"), values.model.value_or(0)},
                                {QStringLiteral("lines"), linesJson(values.lines)}};
         environment.out << QJsonDocument(read).toJson(QJsonDocument::Indented);
         return EXIT_OK;
@@ -216,17 +251,33 @@ ExitCode runRead(const Invocation& invocation, CliEnvironment& environment) {
 ExitCode runMonitor(const Invocation& invocation, CliEnvironment& environment) {
     AdapterSession session(environment);
     AdapterLink& link = session.link();
-    const QMetaObject::Connection printing = QObject::connect(
-        &link, &AdapterLink::reportHandled, &link,
-        [&] { environment.out << monitorLine(link.state(), invocation.json) << Qt::endl; });
-    if (const ExitCode code = session.open(invocation.devicePath); code != EXIT_OK) return code;
-
-    ExitCode code = EXIT_OK;
+    // The stick's place is known from the first position report on; until then the state holds
+    // the values it starts with, which the adapter never sent.
+    bool positionKnown = false;
+    const QMetaObject::Connection printing =
+        QObject::connect(&link, &AdapterLink::reportHandled, &link, [&](int replyType) {
+            positionKnown = positionKnown || replyType == REPLY_POSITION;
+            if (positionKnown)
+                environment.out << monitorLine(link.state(), invocation.json) << Qt::endl;
+        });
+    // Listening from the start: Ctrl-C ends the monitor even while the connection's first
+    // reports go out.
     QEventLoop loop;
+    bool stopped = false;
     if (environment.stop) {
-        QObject::connect(environment.stop, &StopRequest::requested, &loop, &QEventLoop::quit);
+        QObject::connect(environment.stop, &StopRequest::requested, &loop, [&] {
+            stopped = true;
+            loop.quit();
+        });
         environment.stop->setHeard(true);
     }
+    const ExitCode opened = session.open(invocation.devicePath);
+    if (opened != EXIT_OK || stopped) {
+        if (environment.stop) environment.stop->setHeard(false);
+        return opened;
+    }
+
+    ExitCode code = EXIT_OK;
     QTimer end;
     end.setSingleShot(true);
     QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
@@ -266,10 +317,14 @@ ExitCode runSet(const Invocation& invocation, CliEnvironment& environment) {
         environment.err << "nothing was written\n";
         return EXIT_BAD_INPUT;
     }
-    if (const ExitCode code = session.send(lineReports(wanted, names), ReadAfter::Everything);
+    const QString wayBack = keepTheWayBack(session, QStringLiteral("set"), invocation, environment);
+    if (wayBack.isEmpty()) return EXIT_BAD_INPUT;
+    if (const ExitCode code =
+            session.send(lineReports(wanted, names), ReadAfter::Everything, wayBack);
         code != EXIT_OK)
         return code;
-    if (const ExitCode code = verify(wanted, std::nullopt, session.values(), environment.err);
+    if (const ExitCode code =
+            verify(wanted, std::nullopt, session.values(), wayBack, environment.err);
         code != EXIT_OK)
         return code;
     environment.out << "wrote and verified " << names.join(QStringLiteral(", ")) << '\n';
@@ -280,7 +335,7 @@ ExitCode runModel(const Invocation& invocation, CliEnvironment& environment) {
     const QString name = invocation.arguments.front();
     const ShifterModel* model = findShifterModel(name.toStdString());
     if (model == nullptr) {
-        environment.err << "unknown model \"" << name << "\"; the models are g25, g27, g29\n";
+        environment.err << "unknown model " << quoted(name) << "; the models are g25, g27, g29\n";
         return EXIT_BAD_INPUT;
     }
     AdapterSession session(environment);
@@ -311,26 +366,30 @@ ExitCode runAutocal(const Invocation& invocation, CliEnvironment& environment) {
 
 ExitCode runSave(const Invocation& invocation, CliEnvironment& environment) {
     const QString path = invocation.arguments.front();
-    if (const QString inTheWay = fileInTheWay(path, invocation.force); !inTheWay.isEmpty()) {
-        environment.err << inTheWay << '\n';
+    if (const QString problem = saveDestinationProblem(path, invocation.force);
+        !problem.isEmpty()) {
+        environment.err << problem << "\nnothing was read from the adapter\n";
         return EXIT_BAD_INPUT;
     }
     AdapterSession session(environment);
     if (const ExitCode code = openAndRead(session, invocation); code != EXIT_OK) return code;
-    const AdapterValues values = session.values();
-    const Calibration calibration{values.lines, values.model.value_or(0), session.identity(),
-                                  QDateTime::currentDateTimeUtc(), programVersionText()};
+    const Calibration calibration = calibrationOf(session);
+    session.close();
     if (const QString problem =
             writeFileAtomically(path, calibrationJson(calibration), invocation.force);
         !problem.isEmpty()) {
         environment.err << problem << '\n';
         return EXIT_BAD_INPUT;
     }
-    for (const QString& problem : gapProblems(values.lines))
+    for (const QString& problem : refusedValues(calibration.lines))
         environment.err << "note: " << problem
                         << "; load will refuse this file until it is fixed\n";
+    if (!findShifterModel(calibration.model))
+        environment.err << "note: the adapter's model code " << calibration.model
+                        << " is no shifter model; the file keeps it, and load leaves the "
+                           "adapter's model as it is\n";
     environment.out << "saved the calibration of " << QString::fromStdString(session.path())
-                    << " to " << path << '\n';
+                    << " to " << printable(path) << '\n';
     return EXIT_OK;
 }
 
@@ -341,7 +400,12 @@ ExitCode runLoad(const Invocation& invocation, CliEnvironment& environment) {
         return EXIT_BAD_INPUT;
     }
     const Calibration& calibration = *file.calibration;
-    std::vector<PlannedReport> plan{modelReport(calibration.model)};
+    const bool writesModel = findShifterModel(calibration.model) != nullptr;
+    if (!writesModel)
+        environment.err << "note: the file's model code " << calibration.model
+                        << " is no shifter model; the adapter's model is left as it is\n";
+    std::vector<PlannedReport> plan;
+    if (writesModel) plan.push_back(modelReport(calibration.model));
     for (PlannedReport& report : allLineReports(calibration.lines))
         plan.push_back(std::move(report));
     if (invocation.dryRun) {
@@ -352,13 +416,17 @@ ExitCode runLoad(const Invocation& invocation, CliEnvironment& environment) {
     AdapterSession session(environment);
     if (const ExitCode code = openAndRead(session, invocation); code != EXIT_OK) return code;
     noteOtherAdapter(calibration, session.identity(), environment.err);
-    if (const ExitCode code = session.send(plan, ReadAfter::Everything); code != EXIT_OK)
+    const QString wayBack =
+        keepTheWayBack(session, QStringLiteral("load"), invocation, environment);
+    if (wayBack.isEmpty()) return EXIT_BAD_INPUT;
+    if (const ExitCode code = session.send(plan, ReadAfter::Everything, wayBack); code != EXIT_OK)
         return code;
     if (const ExitCode code =
-            verify(calibration.lines, calibration.model, session.values(), environment.err);
+            verify(calibration.lines, writesModel ? std::optional(calibration.model) : std::nullopt,
+                   session.values(), wayBack, environment.err);
         code != EXIT_OK)
         return code;
-    environment.out << "loaded " << invocation.arguments.front() << " into "
+    environment.out << "loaded " << printable(invocation.arguments.front()) << " into "
                     << QString::fromStdString(session.path()) << " and verified it\n";
     return EXIT_OK;
 }

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "adapter/open_failure.h"
 #include "adapter/protocol.h"
-#include "udev_rule.h"
 
 #ifdef Q_OS_UNIX
 #include <grp.h>
@@ -26,9 +26,6 @@ constexpr std::uint32_t ACL_XATTR_VERSION = 2;
 constexpr std::size_t ACL_HEADER_SIZE = 4;
 constexpr std::size_t ACL_ENTRY_SIZE = 8;
 const char* const ACL_ATTRIBUTE = "system.posix_acl_access";
-
-// Where the system keeps rules: the administrator's, then the packages'.
-const std::array<const char*, 2> RULE_FOLDERS{"etc/udev/rules.d", "usr/lib/udev/rules.d"};
 
 std::uint32_t littleEndian(std::span<const std::uint8_t> bytes) {
     std::uint32_t value = 0;
@@ -125,15 +122,15 @@ bool mentionsAdapter(const QString& rules) {
 // The rules files, as the system names them, that give the adapter a rule.
 QStringList installedRules(const fs::path& root) {
     QStringList found;
-    for (const char* folder : RULE_FOLDERS) {
+    for (const char* systemFolder : UDEV_RULE_FOLDERS) {
+        const fs::path folder = fs::path(systemFolder).relative_path();
         std::error_code error;
         std::vector<fs::path> files;
         for (const fs::directory_entry& entry : fs::directory_iterator(root / folder, error))
             if (entry.path().extension() == ".rules") files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         for (const fs::path& file : files)
-            if (mentionsAdapter(readText(file)))
-                found << systemPath(fs::path(folder) / file.filename());
+            if (mentionsAdapter(readText(file))) found << systemPath(folder / file.filename());
     }
     return found;
 }
@@ -206,14 +203,9 @@ bool checkNode(const DoctorSystem& system, const AdapterOnBus& adapter, QTextStr
 }
 
 void printFix(bool ruleInstalled, QTextStream& out) {
-    const QString target =
-        QStringLiteral("/etc/udev/rules.d/%1").arg(QLatin1String(UDEV_RULE_NAME));
     out << "\nTo fix it, run:\n";
-    if (!ruleInstalled)
-        out << "  echo '" << UDEV_RULE << "' | sudo tee " << target << '\n'
-            << "  (or, in the project's folder: sudo cp packaging/linux/" << UDEV_RULE_NAME
-            << " /etc/udev/rules.d/)\n";
-    out << "  sudo udevadm control --reload-rules && sudo udevadm trigger\n"
+    if (!ruleInstalled) out << "  " << QString::fromStdString(udevRuleInstallCommand()) << '\n';
+    out << "  " << UDEV_RELOAD_COMMAND << '\n'
         << "then unplug the adapter and plug it in again.\n"
         << "The rule lets the user logged in at the machine open the adapter; a remote\n"
            "login (ssh) gets no access from it.\n";

@@ -10,6 +10,7 @@ enum ExitCode : int {
     EXIT_NO_ADAPTER = 2,
     EXIT_NO_ANSWER = 3,
     EXIT_BAD_INPUT = 4,
+    EXIT_OUTPUT_FAILED = 5,
 };
 
 struct ExitCodeText {
@@ -17,10 +18,12 @@ struct ExitCodeText {
     const char* meaning;
 };
 
-inline constexpr std::array<ExitCodeText, 5> EXIT_CODE_TEXTS{{
+inline constexpr std::array<ExitCodeText, 6> EXIT_CODE_TEXTS{{
     {EXIT_OK, "success"},
     {EXIT_USAGE, "usage error"},
     {EXIT_NO_ADAPTER, "no adapter, or it cannot be opened"},
-    {EXIT_NO_ANSWER, "the adapter did not answer, or verification failed"},
+    {EXIT_NO_ANSWER,
+     "the adapter did not answer, a write stopped part-way, or verification failed"},
     {EXIT_BAD_INPUT, "bad file or bad value"},
+    {EXIT_OUTPUT_FAILED, "standard output could not be written"},
 }};

@@ -4,11 +4,13 @@
 
 QString boundsProblem(const LineDefinition& line, long long value) {
     if (value >= line.minimum && value <= line.maximum) return {};
-    return QStringLiteral("line \"%1\": %2 is outside its bounds %3..%4")
+    const bool offTheTravel = value < STICK_TRAVEL_MIN || value > STICK_TRAVEL_MAX;
+    return QStringLiteral("line \"%1\": %2 is outside its bounds %3..%4%5")
         .arg(QLatin1String(line.name))
         .arg(value)
         .arg(line.minimum)
-        .arg(line.maximum);
+        .arg(line.maximum)
+        .arg(offTheTravel ? QStringLiteral(" (an uncalibrated adapter's value)") : QString());
 }
 
 namespace {
@@ -40,4 +42,12 @@ QStringList gapProblems(const LinePositions& lines,
     addChainProblems(VERTICAL_CHAIN, lines, involves, problems);
     addChainProblems(HORIZONTAL_CHAIN, lines, involves, problems);
     return problems;
+}
+
+QStringList refusedValues(const LinePositions& lines) {
+    QStringList problems;
+    for (const LineDefinition& line : LINE_DEFINITIONS)
+        if (const QString problem = boundsProblem(line, lines.*line.member); !problem.isEmpty())
+            problems << problem;
+    return problems + gapProblems(lines);
 }

@@ -77,8 +77,12 @@ void FaultHooks::unpluggedDuringClose() {
 }
 
 void FaultHooks::setSendDelay(std::chrono::milliseconds delay) {
+    setSendDelay([delay](const protocol::OutputReport&) { return delay; });
+}
+
+void FaultHooks::setSendDelay(SendDelay delayOf) {
     std::lock_guard lock(mutex_);
-    sendDelay_ = delay;
+    sendDelay_ = std::move(delayOf);
 }
 
 void FaultHooks::holdSends() {
@@ -111,10 +115,11 @@ bool FaultHooks::readsFail() const {
 
 // The delay and the hold end early when the adapter is unplugged, as a write to a device that
 // has gone returns with an error.
-bool FaultHooks::waitForSendToReturn() {
+bool FaultHooks::waitForSendToReturn(const protocol::OutputReport& report) {
     std::unique_lock lock(mutex_);
     ++sendsWaiting_;
-    const auto delayEnds = std::chrono::steady_clock::now() + sendDelay_;
+    const auto delay = sendDelay_ ? sendDelay_(report) : std::chrono::milliseconds(0);
+    const auto delayEnds = std::chrono::steady_clock::now() + delay;
     sendReturn_.wait_until(lock, delayEnds, [this] { return !pluggedIn_; });
     sendReturn_.wait(lock, [this] { return !sendsHeld_ || !pluggedIn_; });
     --sendsWaiting_;

@@ -30,6 +30,10 @@ public:
     // Every send takes this long before it reaches the adapter, as by an adapter that does not
     // take a report at once; 0: none.
     void setSendDelay(std::chrono::milliseconds delay);
+    // Each send takes as long as `delayOf` says for its report. `delayOf` runs on the sending
+    // thread, under the hooks' lock, and must not call back into the adapter.
+    using SendDelay = std::function<std::chrono::milliseconds(const protocol::OutputReport&)>;
+    void setSendDelay(SendDelay delayOf);
     // From now on every send stays in the adapter's hands until releaseSends(), as a write held
     // in the kernel does. An unplug ends a held send as a failure.
     void holdSends();
@@ -57,8 +61,9 @@ protected:
     bool writesIgnored() const;
     bool sendFails(const protocol::OutputReport& report) const;
     bool readsFail() const;
-    // Waits out the send delay and a hold; false when the adapter is unplugged before they end.
-    bool waitForSendToReturn();
+    // Waits out the report's send delay and a hold; false when the adapter is unplugged before
+    // they end.
+    bool waitForSendToReturn(const protocol::OutputReport& report);
 
     // The hold of unplugDuringNextClose: whether reads hold, that one now holds, and that one
     // ended on the unplug during its close.
@@ -82,7 +87,7 @@ private:
     std::condition_variable readHeldWake_;
     int unplugsDuringClose_ = 0;
     bool pluggedIn_ = true;
-    std::chrono::milliseconds sendDelay_{0};
+    SendDelay sendDelay_;
     bool sendsHeld_ = false;
     int sendsWaiting_ = 0;
     std::condition_variable sendReturn_;

@@ -126,8 +126,12 @@ public:
         return channel_->next(buffer, timeoutMs);
     }
 
-    bool write(std::span<const std::uint8_t> report) override {
-        if (!adapter_->waitForSendToReturn()) return false;
+    // A report of the wrong size never reaches the adapter, nor waits.
+    bool write(std::span<const std::uint8_t> bytes) override {
+        if (bytes.size() != OUTPUT_REPORT_SIZE) return false;
+        OutputReport report{};
+        std::copy(bytes.begin(), bytes.end(), report.begin());
+        if (!adapter_->waitForSendToReturn(report)) return false;
         return adapter_->receive(generation_, report);
     }
 
@@ -322,12 +326,9 @@ void SimulatedAdapter::readerJoined(const std::shared_ptr<ReaderChannel>& channe
     ++counts_.readersJoined;
 }
 
-bool SimulatedAdapter::receive(unsigned generation, std::span<const std::uint8_t> bytes) {
+bool SimulatedAdapter::receive(unsigned generation, const OutputReport& report) {
     std::lock_guard lock(mutex_);
-    if (!pluggedIn_ || generation != generation_ || bytes.size() != OUTPUT_REPORT_SIZE)
-        return false;
-    OutputReport report{};
-    std::copy(bytes.begin(), bytes.end(), report.begin());
+    if (!pluggedIn_ || generation != generation_) return false;
     if (sendFails(report)) return false;
     received_.push_back({report, std::chrono::steady_clock::now()});
     if (!writesIgnored()) model_.store(report);

@@ -106,7 +106,7 @@ private:
     // A reader starts on the channel that addReader gives; readerJoined says that it has ended.
     std::shared_ptr<ReaderChannel> addReader(unsigned generation);
     void readerJoined(const std::shared_ptr<ReaderChannel>& channel);
-    bool receive(unsigned generation, std::span<const std::uint8_t> bytes);
+    bool receive(unsigned generation, const protocol::OutputReport& report);
 
     // These run with mutex_ held.
     void deliverLocked(const std::vector<std::uint8_t>& report);

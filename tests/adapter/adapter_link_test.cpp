@@ -3,7 +3,10 @@
 
 #include "adapter/adapter_link.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -12,6 +15,7 @@
 #include <thread>
 
 #include "adapter/diagnostics.h"
+#include "adapter/open_failure.h"
 #include "adapter/requests.h"
 #include "device_send.h"
 #include "diagnostic_capture.h"
@@ -76,6 +80,8 @@ private slots:
     void failedAttemptClosesHandleAndNextTickRetries();
     void firstListedAdapterIsUsed();
     void openFailureIsExplainedOncePerReason();
+    void openFailureAdviceFitsTheSystem_data();
+    void openFailureAdviceFitsTheSystem();
     void keepAlive_data();
     void keepAlive();
     void readBackStopsAtFirstFailedSend_data();
@@ -90,6 +96,7 @@ private slots:
     void aSlowAdapterNeverHoldsTheGuiThread();
     void readsThatFailAfterOpeningPileUpNothing();
     void aReadReplacedBeforeItBeganIsNotWaitedFor();
+    void aReplyBeforeItsSendHasReturnedAnswersTheRead();
 
 private:
     std::optional<DiagnosticCapture> diagnostics_;
@@ -251,11 +258,8 @@ void AdapterLinkTest::openFailureIsExplainedOncePerReason() {
     QStringList errors;
     setErrorSink([&errors](std::string_view line) { errors << QString::fromUtf8(line); });
     Link link;
-    const QString denied = QStringLiteral(
-        "cannot open the adapter at sim:0: Permission denied; this user may not open it: "
-        "install the udev rule (sudo cp packaging/linux/60-shifter-adapter.rules "
-        "/etc/udev/rules.d/), reload udev (sudo udevadm control --reload-rules && sudo udevadm "
-        "trigger) and plug the adapter in again; see the README");
+    const QString denied =
+        QString::fromStdString(explainOpenFailure("sim:0", SimulatedAdapter::OPEN_FAILURE));
     const QString busy =
         QStringLiteral("cannot open the adapter at sim:0: Device or resource busy");
 
@@ -276,6 +280,57 @@ void AdapterLinkTest::openFailureIsExplainedOncePerReason() {
     QCOMPARE(link.status.explanation(), std::string());
     QCOMPARE(errors.size(), 2);
     setErrorSink({});
+}
+
+// One line, with advice that fits the system: the rule named where it is installed, the one
+// command that installs it where it is not, and no pointer to files a system does not have.
+void AdapterLinkTest::openFailureAdviceFitsTheSystem_data() {
+    QTest::addColumn<QString>("installedRule");  // below the test's root; empty: none
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("advice");
+    const QString reload =
+        "reload udev (sudo udevadm control --reload-rules && sudo udevadm "
+        "trigger) and plug the adapter in again; man shifterctl and "
+        "shifterctl doctor tell more";
+    QTest::newRow("rule from the package")
+        << "usr/lib/udev/rules.d/60-shifter-adapter.rules"
+        << "Permission denied"
+        << "; this user may not open it although the udev rule "
+           "/usr/lib/udev/rules.d/60-shifter-adapter.rules is installed: " +
+               reload;
+    QTest::newRow("rule of a local install")
+        << "etc/udev/rules.d/60-shifter-adapter.rules"
+        << "Operation not permitted"
+        << "; this user may not open it although the udev rule "
+           "/etc/udev/rules.d/60-shifter-adapter.rules is installed: " +
+               reload;
+    QTest::newRow("no rule") << ""
+                             << "Permission denied"
+                             << "; this user may not open it: install the udev rule (echo "
+                                "'KERNEL==\"hidraw*\", ATTRS{idVendor}==\"16c0\", "
+                                "ATTRS{idProduct}==\"0482\", TAG+=\"uaccess\"' | sudo tee "
+                                "/etc/udev/rules.d/60-shifter-adapter.rules), " +
+                                    reload;
+    QTest::newRow("another reason") << ""
+                                    << "No such device"
+                                    << "";
+}
+
+void AdapterLinkTest::openFailureAdviceFitsTheSystem() {
+    QFETCH(QString, installedRule);
+    QFETCH(QString, reason);
+    QFETCH(QString, advice);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    if (!installedRule.isEmpty()) {
+        QVERIFY(QDir(root.path()).mkpath(QFileInfo(installedRule).path()));
+        QFile rule(root.filePath(installedRule));
+        QVERIFY(rule.open(QIODevice::WriteOnly));
+    }
+    const QString explanation = QString::fromStdString(
+        explainOpenFailure("/dev/hidraw3", reason.toStdString(), root.path().toStdString()));
+    QCOMPARE(explanation, "cannot open the adapter at /dev/hidraw3: " + reason + advice);
+    QVERIFY(!explanation.contains(u'\n'));
 }
 
 void AdapterLinkTest::keepAlive_data() {
@@ -559,6 +614,23 @@ void AdapterLinkTest::aReadReplacedBeforeItBeganIsNotWaitedFor() {
     link.adapter().releaseSends();
     QTRY_VERIFY_WITH_TIMEOUT(link.api.readsAnswered() && link.settled(), SETTLE_TIMEOUT_MS);
     QCOMPARE(reportTexts(link.adapter().received()), QStringList{IDENTITY} + READ_BACK + READ_BACK);
+}
+
+// The adapter may answer a read before the news that its send returned reaches the GUI thread:
+// here the send is held and the model reply comes meanwhile. The read counts as answered.
+void AdapterLinkTest::aReplyBeforeItsSendHasReturnedAnswersTheRead() {
+    Link link;
+    link.tick();
+    QTRY_VERIFY_WITH_TIMEOUT(link.settled() && link.api.readsAnswered(), SETTLE_TIMEOUT_MS);
+    link.adapter().holdSends();
+    link.api.sender().run(link.api.watchedModelRead());
+    QTRY_COMPARE(link.adapter().sendsWaiting(), 1);
+    QSignalSpy answered(&link.api, &AdapterLink::readBackAnswered);
+    link.api.commonSampleHandler(Bytes{0, REPLY_MODEL, MODEL_G29, 0, 0, 0, 0, 0, 0});
+    QCOMPARE(answered.count(), 1);
+    QVERIFY(link.api.readsAnswered());
+    link.adapter().releaseSends();
+    QTRY_VERIFY(!link.api.isBusy());
 }
 
 QTEST_GUILESS_MAIN(AdapterLinkTest)

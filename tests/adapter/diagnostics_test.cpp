@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QtTest>
 #include <cstdio>
@@ -94,9 +95,13 @@ void DiagnosticsTest::aBatchHandsItsLinesOnTogetherWhenItEnds() {
 
 // Nobody reads the pipe while the lines are written: every write returns, the pipe and the buffer
 // fill, and the rest is dropped. Once the reader reads, the writer catches up and says how many
-// were lost, once, after the lines it kept, which come in order.
+// were lost after the lines it kept, which come in order. A writer that catches up while the lines
+// are still coming (it got to the empty pipe first) says so then too: every line is either read
+// or counted.
 void DiagnosticsTest::aStalledReaderLosesLinesCountedOnceItCatchesUp() {
     constexpr int lines = 5000;
+    const QRegularExpression droppedLine(
+        QStringLiteral("^(\\d+) diagnostic lines dropped: the output could not keep up$"));
     int pipeFds[2];
     QVERIFY(pipe(pipeFds) == 0);
     fcntl(pipeFds[1], F_SETPIPE_SZ, 4096);
@@ -109,19 +114,22 @@ void DiagnosticsTest::aStalledReaderLosesLinesCountedOnceItCatchesUp() {
         QVERIFY(writer.waitUntilWritten(WRITTEN_LIMIT));
         close(pipeFds[1]);
         reader.join();
-        QStringList received = QString::fromStdString(text).split(u'\n', Qt::SkipEmptyParts);
-        const QString last = received.takeLast();
-        const int lost = last.section(u' ', 0, 0).toInt();
-        QCOMPARE(last.section(u' ', 1),
-                 QStringLiteral("diagnostic lines dropped: the output could not keep up"));
-        QVERIFY(lost > 0);
-        QCOMPARE(received.size() + lost, lines);
+        const QStringList received = QString::fromStdString(text).split(u'\n', Qt::SkipEmptyParts);
+        int kept = 0;
+        int lost = 0;
         int before = -1;
         for (const QString& line : received) {
-            QVERIFY(line.startsWith(QStringLiteral("line ")));
+            if (const QRegularExpressionMatch count = droppedLine.match(line); count.hasMatch()) {
+                lost += count.captured(1).toInt();
+                continue;
+            }
+            QVERIFY2(line.startsWith(QStringLiteral("line ")), qPrintable(line));
             QVERIFY(line.mid(5).toInt() > before);
             before = line.mid(5).toInt();
+            ++kept;
         }
+        QVERIFY(lost > 0);
+        QCOMPARE(kept + lost, lines);
     }
     close(pipeFds[0]);
 }

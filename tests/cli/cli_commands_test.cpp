@@ -92,7 +92,8 @@ Fields fieldsInJson(const QString& text) {
     for (auto line = lines.begin(); line != lines.end(); ++line)
         fields.insert(line.key(), line->isDouble() ? QString::number(line->toInt()) : "?");
     for (auto other = object.begin(); other != object.end(); ++other)
-        fields.insert(other.key(), other->toString(QStringLiteral("?")));
+        fields.insert(other.key(), other->isDouble() ? QString::number(other->toInt())
+                                                     : other->toString(QStringLiteral("?")));
     return fields;
 }
 
@@ -109,6 +110,8 @@ private slots:
 
     void saveThenLoadRestoresLinesAndModel();
     void saveReplacesAFileOnlyWithForce();
+    void aModelCodeThatIsNoModelIsShownAndLeftAlone();
+    void uncalibratedValuesAreNamedOnSaveAndLoad();
     void badInputIsRefusedBeforeAnythingIsSent_data();
     void badInputIsRefusedBeforeAnythingIsSent();
     void setRefusesAGapWithoutWriting_data();
@@ -116,10 +119,12 @@ private slots:
     void setWritesOnlyTheReportsOfTheNamedLines();
     void readBackThatDiffersFailsTheWrite_data();
     void readBackThatDiffersFailsTheWrite();
+    void aWriteThatFailsPartWayIsReportedWithTheWayBack();
     void writesLikeTheWindowsButtons_data();
     void writesLikeTheWindowsButtons();
     void adapterThatCannotBeUsed_data();
     void adapterThatCannotBeUsed();
+    void adapterLostWhileConnecting();
     void listShowsEveryAdapter();
     void infoAndReadShowWhatTheAdapterStores_data();
     void infoAndReadShowWhatTheAdapterStores();
@@ -218,6 +223,59 @@ void CliCommandsTest::saveReplacesAFileOnlyWithForce() {
              (QStringList{"backup.json", "older.json"}));
 }
 
+void CliCommandsTest::aModelCodeThatIsNoModelIsShownAndLeftAlone() {
+    CliUnderTest cli;
+    StoredValues fresh;
+    fresh.model = 0;
+    cli.adapter().setStored(fresh);
+    const QString path = folder_->filePath("fresh.json");
+
+    QCOMPARE(cli.run({"read"}), 0);
+    QVERIFY2(cli.outText.contains(QRegularExpression("model +unknown \\(code 0\\)\n")),
+             qPrintable(cli.outText));
+    QCOMPARE(cli.run({"read", "--json"}), 0);
+    QCOMPARE(QJsonDocument::fromJson(cli.outText.toUtf8())["modelCode"].toInt(), 0);
+    QCOMPARE(cli.run({"save", path}), 0);
+    QVERIFY2(cli.errText.contains("the adapter's model code 0 is no shifter model"),
+             qPrintable(cli.errText));
+
+    StoredValues later;
+    later.lines.gearUp = 800;
+    later.model = MODEL_G25;
+    cli.adapter().setStored(later);
+    cli.adapter().clearReceived();
+    QCOMPARE(cli.run({"load", path}), 0);
+    QVERIFY2(cli.errText.contains("the file's model code 0 is no shifter model; the adapter's "
+                                  "model is left as it is"),
+             qPrintable(cli.errText));
+    StoredValues restored = fresh;
+    restored.model = MODEL_G25;
+    QCOMPARE(cli.adapter().stored(), restored);
+    QCOMPARE(writesIn(cli.adapter().received()).filter(QRegularExpression("^0 2 16 ")),
+             QStringList());
+}
+
+void CliCommandsTest::uncalibratedValuesAreNamedOnSaveAndLoad() {
+    CliUnderTest cli;
+    StoredValues uncalibrated;
+    uncalibrated.lines.gearUp = 65535;
+    uncalibrated.lines.left = 0;
+    cli.adapter().setStored(uncalibrated);
+    const QString path = folder_->filePath("uncalibrated.json");
+
+    QCOMPARE(cli.run({"save", path}), 0);
+    for (const char* note :
+         {"note: line \"gear-up\": 65535 is outside its bounds 30..1014 (an uncalibrated "
+          "adapter's value); load will refuse this file until it is fixed\n",
+          "note: line \"left\": 0 is outside its bounds 1..1004 (an uncalibrated adapter's "
+          "value); load will refuse this file until it is fixed\n"})
+        QVERIFY2(cli.errText.contains(note), qPrintable(cli.errText));
+    QCOMPARE(cli.run({"load", path}), 4);
+    QVERIFY2(cli.errText.contains("line \"gear-up\": 65535 is outside its bounds 30..1014 (an "
+                                  "uncalibrated adapter's value)"),
+             qPrintable(cli.errText));
+}
+
 void CliCommandsTest::badInputIsRefusedBeforeAnythingIsSent_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("file");  // written to FILE first when not empty
@@ -263,6 +321,26 @@ void CliCommandsTest::badInputIsRefusedBeforeAnythingIsSent_data() {
         << QStringList{"load", "FILE", "--dry-run"} << fileWithLine("left", 0) << 4
         << "line \"left\": 0 is outside";
     QTest::newRow("no such file") << load << QByteArray() << 4 << "cannot read";
+    const QByteArray twice = fileWithLine("seq-up", 600).replace("\"seq-up\"", "\"gear-up\"");
+    QTest::newRow("a key twice") << load << twice << 4
+                                 << "the key \"gear-up\" in \"lines\" is given twice";
+    QTest::newRow("a key twice, once escaped")
+        << load << QByteArray(twice).replace("\"gear-up\": 600", "\"gear\\u002dup\": 600") << 4
+        << "the key \"gear-up\" in \"lines\" is given twice";
+    QTest::newRow("a top-level key twice")
+        << load << fileWith([](QJsonObject&) {}).replace("\"version\"", "\"format\"") << 4
+        << "the key \"format\" is given twice\n";
+    QTest::newRow("too large")
+        << load << QByteArray(64 * 1024, ' ') + fileWith([](QJsonObject&) {}) << 4
+        << "calibration.json is larger than a calibration file can be (64 KiB)";
+    QTest::newRow("an endless device") << QStringList{"load", "/dev/zero"} << QByteArray() << 4
+                                       << "/dev/zero is larger than a calibration file can be";
+    QTest::newRow("a terminal sequence in a key")
+        << load << fileWith([](QJsonObject& f) { f["\x1b]0;owned\x07\u202e"] = "\x1b[2J"; }) << 4
+        << "unknown field \"\\u001b]0;owned\\u0007\\u202e\"";
+    QTest::newRow("a terminal sequence in a value")
+        << load << fileWith([](QJsonObject& f) { f["model"] = "G2\x1b[5m5\"\\"; }) << 4
+        << "model \"G2\\u001b[5m5\\\"\\\\\" is not one of";
 
     QTest::newRow("set unknown line")
         << QStringList{"set", "middle=500"} << QByteArray() << 4 << "unknown line \"middle\"";
@@ -274,6 +352,9 @@ void CliCommandsTest::badInputIsRefusedBeforeAnythingIsSent_data() {
                                       << "line \"left\": \"3OO\" is not an integer";
     QTest::newRow("set twice") << QStringList{"set", "left=300", "left=310"} << QByteArray() << 4
                                << "line \"left\" is given twice";
+    QTest::newRow("set a terminal sequence")
+        << QStringList{"set", "\x1b[2Jleft=3\r"} << QByteArray() << 4
+        << "unknown line \"\\u001b[2Jleft\"";
     QTest::newRow("set without value")
         << QStringList{"set", "left"} << QByteArray() << 1 << "set takes NAME=VALUE";
     QTest::newRow("set nothing") << QStringList{"set"} << QByteArray() << 1
@@ -281,7 +362,15 @@ void CliCommandsTest::badInputIsRefusedBeforeAnythingIsSent_data() {
     QTest::newRow("unknown model name")
         << QStringList{"model", "g26"} << QByteArray() << 4 << "unknown model \"g26\"";
     QTest::newRow("save over a file") << QStringList{"save", "FILE"} << QByteArray("keep me") << 4
-                                      << "exists; give --force to replace it";
+                                      << "calibration.json exists; give --force to replace it";
+    QTest::newRow("save into a missing folder")
+        << QStringList{"save", "FOLDER/missing/new.json"} << QByteArray() << 4
+        << "missing/new.json: the folder FOLDER/missing does not exist";
+    QTest::newRow("save into a file as folder")
+        << QStringList{"save", "FILE/new.json"} << QByteArray("keep me") << 4
+        << "calibration.json/new.json: the folder FOLDER/calibration.json is not a folder";
+    QTest::newRow("save over a folder") << QStringList{"save", "--force", "FOLDER"} << QByteArray()
+                                        << 4 << "cannot write FOLDER: it is not a regular file";
     QTest::newRow("unknown command")
         << QStringList{"calibrate"} << QByteArray() << 1 << "unknown command \"calibrate\"";
     QTest::newRow("option of another command")
@@ -297,11 +386,15 @@ void CliCommandsTest::badInputIsRefusedBeforeAnythingIsSent() {
     QFETCH(QString, reason);
     const QString path = folder_->filePath("calibration.json");
     if (!file.isEmpty()) QVERIFY(writeFile(path, file));
-    arguments.replaceInStrings("FILE", path);
+    arguments.replaceInStrings("FILE", path).replaceInStrings("FOLDER", folder_->path());
+    reason.replace("FOLDER", folder_->path());
     CliUnderTest cli;
 
     QCOMPARE(cli.run(arguments), exitCode);
     QVERIFY2(cli.errText.contains(reason), qPrintable(cli.errText));
+    // What came from the file or the command line reaches the terminal escaped.
+    QVERIFY2(!cli.errText.contains(QRegularExpression("[\\x00-\\x09\\x0b-\\x1f\\x7f\\x{202e}]")),
+             qPrintable(cli.errText));
     QCOMPARE(reportTexts(cli.adapter().received()), QStringList());
     QCOMPARE(cli.hid.enumerationCount(), 0);
     if (!file.isEmpty()) {
@@ -387,8 +480,38 @@ void CliCommandsTest::readBackThatDiffersFailsTheWrite() {
     for (const QString& difference : differences)
         QVERIFY2(cli.errText.contains(difference), qPrintable(cli.errText));
     QVERIFY(cli.errText.contains("verification failed"));
+    QVERIFY2(
+        cli.errText.contains(QRegularExpression(
+            "the adapter may now hold a mix of old and new values; to restore what it held "
+            "before: shifterctl load \\S+/shifter-calibration/\\S+-before-(set|load)\\.json\n$")),
+        qPrintable(cli.errText));
     QVERIFY2(!cli.outText.contains("verified"), qPrintable(cli.outText));
     QCOMPARE(writesIn(cli.adapter().received()), writes);
+}
+
+void CliCommandsTest::aWriteThatFailsPartWayIsReportedWithTheWayBack() {
+    CliUnderTest cli;
+    const QString path = folder_->filePath("calibration.json");
+    QVERIFY(writeFile(path, fileWith([](QJsonObject&) {})));
+    cli.adapter().setSendFails([](const OutputReport& r) { return r[1] == CMD_SEQ_LINES; });
+
+    QCOMPARE(cli.run({"--device", "sim:0", "load", path}), 3);
+    const QString snapshot = cli.environment.stateFolder + u'/' +
+                             QDir(cli.environment.stateFolder).entryList(QDir::Files).value(0);
+    QCOMPARE(cli.errText,
+             "the write to the adapter at sim:0 stopped part-way: could not send seq-down 400, "
+             "seq-up 600\n"
+             "reached the adapter: model G25, gear-up 700, gear-down 300\n"
+             "did not reach the adapter: seq-down 400, seq-up 600, left 300, right 700\n"
+             "the adapter may now hold a mix of old and new values; to restore what it held "
+             "before: shifterctl --device sim:0 load " +
+                 snapshot + '\n');
+    QCOMPARE(writesIn(cli.adapter().received()), QStringList({"0 2 16 25 0 0", "0 10 2 188 1 44"}));
+
+    // The way back restores what the adapter held before.
+    cli.adapter().setSendFails({});
+    QCOMPARE(cli.run({"load", snapshot}), 0);
+    QCOMPARE(cli.adapter().stored(), StoredValues{});
 }
 
 void CliCommandsTest::writesLikeTheWindowsButtons_data() {
@@ -432,12 +555,17 @@ void CliCommandsTest::adapterThatCannotBeUsed_data() {
         << std::function<void(SimulatedAdapter&)>([](SimulatedAdapter& a) {
                a.setSendFails([](const OutputReport& r) { return r[1] == CMD_READ && r[2] == 1; });
            })
-        << 3 << "did not answer the identity request";
+        << 3 << "could not send the identity request to the adapter at sim:0";
+    QTest::newRow("every write failing")
+        << std::function<void(SimulatedAdapter&)>([](SimulatedAdapter& a) {
+               a.setSendFails([](const OutputReport&) { return true; });
+           })
+        << 3 << "could not send the identity request to the adapter at sim:0";
     QTest::newRow("no model reply")
         << std::function<void(SimulatedAdapter&)>([](SimulatedAdapter& a) {
                a.setSendFails([](const OutputReport& r) { return r[1] == CMD_READ && r[3] == 4; });
            })
-        << 3 << "the adapter did not answer the read-back: no model";
+        << 3 << "the adapter at sim:0 did not answer the read-back: no model";
     QTest::newRow("unplugged") << std::function<void(SimulatedAdapter&)>([](SimulatedAdapter& a) {
         a.unplug();
     }) << 2 << "no adapter (USB 16c0:0482) found";
@@ -454,6 +582,26 @@ void CliCommandsTest::adapterThatCannotBeUsed() {
     QVERIFY2(cli.errText.contains(reason), qPrintable(cli.errText));
     QCOMPARE(cli.outText, QString());
     QCOMPARE(cli.hid.openHandleCount(), 0);
+}
+
+void CliCommandsTest::adapterLostWhileConnecting() {
+    // The adapter goes between the listing that chooses it and the connection's own.
+    struct LostAfterListing : HidAccess {
+        SimulatedHidAccess& inner;
+        explicit LostAfterListing(SimulatedHidAccess& hid) : inner(hid) {}
+        std::vector<std::unique_ptr<HidDevice>> listDevices(DeviceIds ids) override {
+            std::vector<std::unique_ptr<HidDevice>> listed = inner.listDevices(ids);
+            inner.adapter().unplug();
+            return listed;
+        }
+    };
+    CliUnderTest cli;
+    LostAfterListing hid(cli.hid);
+    CliEnvironment environment{hid, cli.out, cli.err};
+
+    QCOMPARE(runShifterctl({"shifterctl", "read"}, environment), 2);
+    cli.err.flush();
+    QCOMPARE(cli.errText, "the adapter at sim:0 was unplugged while connecting\n");
 }
 
 void CliCommandsTest::listShowsEveryAdapter() {
@@ -483,7 +631,9 @@ void CliCommandsTest::infoAndReadShowWhatTheAdapterStores_data() {
     info.insert("firmware", QString::number(SimulatedAdapter::FIRMWARE_VERSION));
     QTest::newRow("info") << QStringList{"info"} << info;
     QTest::newRow("read") << QStringList{"read"} << stored;
-    QTest::newRow("read --json") << QStringList{"read", "--json"} << stored;
+    Fields json = stored;
+    json.insert("modelCode", QString::number(MODEL_G29));
+    QTest::newRow("read --json") << QStringList{"read", "--json"} << json;
 }
 
 void CliCommandsTest::infoAndReadShowWhatTheAdapterStores() {
@@ -543,17 +693,17 @@ void CliCommandsTest::deviceChoosesAmongSeveral() {
 
 void CliCommandsTest::monitorPrintsEachReportThenClosesTheAdapter_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("everyLine");  // the replies before the first position report
-    QTest::addColumn<QString>("lastLine");   // still carry the stick's start position
+    QTest::addColumn<QString>("everyLine");  // nothing before the first position report
+    QTest::addColumn<QString>("lastLine");
     QTest::addColumn<int>("keepAlives");
     // Gear byte 4 is 3rd gear; button byte A 128 is button 1, 2 is button 5; button byte B 16
     // is the hat to the right.
     QTest::newRow("text, past the keep-alive") << QStringList{"monitor", "--seconds", "6"}
-                                               << R"(^x=\d+ y=\d+ gear=3 buttons=1,5 hat=right$)"
+                                               << R"(^x=300 y=400 gear=3 buttons=1,5 hat=right$)"
                                                << "x=300 y=400 gear=3 buttons=1,5 hat=right" << 1;
     // Long enough for the connection's two read-backs (2.2 s), short of the first keep-alive.
     QTest::newRow("json") << QStringList{"monitor", "--json", "--seconds", "3"}
-                          << R"(^\{"buttons":\[1,5\],"gear":3,"hat":"right","x":\d+,"y":\d+\}$)"
+                          << R"(^\{"buttons":\[1,5\],"gear":3,"hat":"right","x":300,"y":400\}$)"
                           << R"({"buttons":[1,5],"gear":3,"hat":"right","x":300,"y":400})" << 0;
 }
 

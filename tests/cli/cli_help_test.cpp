@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "cli/atomic_file.h"
 #include "cli/calibration_file.h"
 #include "cli_under_test.h"
 #include "diagnostic_capture.h"
@@ -140,8 +141,12 @@ void CliHelpTest::everyCommandTheHelpListsRuns() {
     arguments.replaceInStrings("NEW", folder_.filePath("new.json")).replaceInStrings("FILE", file);
     CliUnderTest cli;
     cli.environment.system.root = folder_.path().toStdString();
+    // The monitor prints what the stick's position reports say.
+    cli.adapter().startPositionStream(std::chrono::milliseconds(20));
 
-    QCOMPARE(cli.run(arguments), exitCode);
+    const int code = cli.run(arguments);
+    QVERIFY2(code == exitCode,
+             qPrintable(QStringLiteral("exit code %1: %2").arg(code).arg(cli.errText)));
     QVERIFY2(!cli.outText.isEmpty(), qPrintable(cli.errText));
 }
 

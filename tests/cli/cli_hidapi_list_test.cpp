@@ -1,19 +1,25 @@
-// shifterctl list over the shipped hidapi backend, linked against a stand-in for hidapi: the
-// path, serial number and product string that the enumeration gives, and whether each adapter
-// can be opened, with hidapi's reason when it cannot.
+// shifterctl over the shipped hidapi backend, linked against a stand-in for hidapi: list shows
+// the path, serial number and product string that the enumeration gives, and whether each
+// adapter can be opened, with hidapi's reason when it cannot; an adapter that another program
+// holds is not used, and the holder is named.
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "adapter/hidapi_access.h"
 #include "cli/cli_environment.h"
 #include "cli/command_line.h"
 #include "fake_hidapi.h"
+#include "lock_holder.h"
 
 class CliHidapiListTest : public QObject {
     Q_OBJECT
 private slots:
     void listsWhatTheEnumerationTells_data();
     void listsWhatTheEnumerationTells();
+    void anAdapterHeldByAnotherProgramIsLeftAlone_data();
+    void anAdapterHeldByAnotherProgramIsLeftAlone();
 };
 
 void CliHidapiListTest::listsWhatTheEnumerationTells_data() {
@@ -50,6 +56,44 @@ void CliHidapiListTest::listsWhatTheEnumerationTells() {
     for (QString& line : shown) line = line.simplified();
     QCOMPARE(shown, lines);
     QCOMPARE(fake_hidapi::openHandles(), 0);
+    QVERIFY(fake_hidapi::writes().empty());
+}
+
+void CliHidapiListTest::anAdapterHeldByAnotherProgramIsLeftAlone_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("shown");  // NODE and PID stand for the node and the holder
+    QTest::newRow("read") << "read" << 2
+                          << "cannot open the adapter at NODE: in use by adapter_lock_holder, "
+                             "pid PID";
+    QTest::newRow("list") << "list" << 0 << "NODE - - no (in use by adapter_lock_holder, pid PID)";
+}
+
+void CliHidapiListTest::anAdapterHeldByAnotherProgramIsLeftAlone() {
+    QFETCH(QString, command);
+    QFETCH(int, exitCode);
+    QFETCH(QString, shown);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString node = folder.filePath("hidraw5");
+    QFile nodeFile(node);
+    QVERIFY(nodeFile.open(QIODevice::WriteOnly));
+    fake_hidapi::reset();
+    fake_hidapi::plugIn(node.toStdString());
+    LockHolder other;
+    QVERIFY(other.start(node));
+    HidapiAccess hid;
+    QString outText;
+    QString errText;
+    QTextStream out(&outText);
+    QTextStream err(&errText);
+    CliEnvironment environment{hid, out, err};
+
+    QCOMPARE(runShifterctl({"shifterctl", command}, environment), exitCode);
+    out.flush();
+    err.flush();
+    shown.replace("NODE", node).replace("PID", QString::number(other.pid()));
+    QVERIFY2((outText + errText).simplified().contains(shown), qPrintable(outText + errText));
     QVERIFY(fake_hidapi::writes().empty());
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct CliUnderTest {
 
     explicit CliUnderTest(std::size_t adapterCount = 1) : hid(adapterCount) {
         environment.replyTimeoutMs = TEST_REPLY_TIMEOUT_MS;
+        environment.stateFolder = stateFolder.filePath(QStringLiteral("shifter-calibration"));
     }
 
     SimulatedAdapter& adapter(std::size_t index = 0) { return hid.adapter(index); }
@@ -33,6 +35,8 @@ struct CliUnderTest {
         return code;
     }
 
+    // Where the values from before each write are kept: the test's own.
+    QTemporaryDir stateFolder;
     SimulatedHidAccess hid;
     QString outText;
     QString errText;

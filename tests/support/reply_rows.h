@@ -66,13 +66,19 @@ inline void addReplyRows() {
                               << afterReport([](AdapterState& s) { gearAndButtons(s, 8, 0, 0); })
                               << Kind::Identity << 0;
     for (const int model : {25, 27, 29})
-        QTest::addRow("model %d", model)
-            << Bytes{0, 16, std::uint8_t(model), 0, 0, 0, 0, 5, 0}
-            << afterReport([](AdapterState& s) { gearAndButtons(s, 0, 5, 0); }) << Kind::Model
-            << model;
+        QTest::addRow("model %d", model) << Bytes{0, 16, std::uint8_t(model), 0, 0, 0, 0, 5, 0}
+                                         << afterReport([model](AdapterState& s) {
+                                                s.modelCode = static_cast<std::uint8_t>(model);
+                                                gearAndButtons(s, 0, 5, 0);
+                                            })
+                                         << Kind::Model << model;
+    // The byte is kept, so that a program can tell what the adapter holds.
     QTest::newRow("model 26 is no model")
-        << Bytes{0, 16, 26, 0, 0, 0, 2, 0, 0}
-        << afterReport([](AdapterState& s) { gearAndButtons(s, 2, 0, 0); }) << Kind::None << 0;
+        << Bytes{0, 16, 26, 0, 0, 0, 2, 0, 0} << afterReport([](AdapterState& s) {
+               s.modelCode = 26;
+               gearAndButtons(s, 2, 0, 0);
+           })
+        << Kind::None << 0;
     QTest::newRow("type 17 is not a sequential-lines reply")
         << Bytes{0, 17, 1, 144, 2, 88, 3, 64, 1}
         << afterReport([](AdapterState& s) { gearAndButtons(s, 3, 64, 1); }) << Kind::None << 0;

@@ -1,0 +1,162 @@
+#include "atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "interruption.h"
+#include "shown_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where a save to a path writes, and with which permissions.
+struct Destination {
+    QString problem;
+    fs::path file;  // a link resolved to the file it points to
+    mode_t mode = 0;
+};
+
+QString cannotWrite(const QString& path, const QString& reason) {
+    return QStringLiteral("cannot write %1: %2").arg(printable(path), reason);
+}
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+fs::path nativePath(const QString& path) {
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+QString shownPath(const fs::path& path) {
+    return printable(QFile::decodeName(QByteArray::fromStdString(path.string())));
+}
+
+// A new file gets the permissions that any new file of the user would get.
+mode_t usualMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// A link is followed to the file it points to; a link that points nowhere is replaced itself.
+fs::path followLink(const fs::path& path) {
+    std::error_code error;
+    if (!fs::is_symlink(path, error)) return path;
+    const fs::path resolved = fs::canonical(path, error);
+    return error ? path : resolved;
+}
+
+Destination examine(const QString& path, bool replace) {
+    Destination destination;
+    destination.file = followLink(nativePath(path));
+    const fs::path folder =
+        destination.file.has_parent_path() ? destination.file.parent_path() : fs::path(".");
+    struct stat info {};
+    const bool folderExists = ::stat(folder.c_str(), &info) == 0;
+    if (!folderExists || !S_ISDIR(info.st_mode)) {
+        const QString reason = folderExists ? QStringLiteral("the folder %1 is not a folder")
+                                            : QStringLiteral("the folder %1 does not exist");
+        destination.problem = cannotWrite(path, reason.arg(shownPath(folder)));
+        return destination;
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        destination.problem = cannotWrite(path, QStringLiteral("the folder %1 is not writable: %2")
+                                                    .arg(shownPath(folder), systemError(errno)));
+        return destination;
+    }
+    if (::lstat(destination.file.c_str(), &info) != 0) {
+        destination.mode = usualMode();
+        return destination;
+    }
+    if (!replace)
+        destination.problem =
+            QStringLiteral("%1 exists; give --force to replace it").arg(printable(path));
+    else if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+        destination.problem = cannotWrite(path, QStringLiteral("it is not a regular file"));
+    destination.mode = S_ISREG(info.st_mode) ? info.st_mode & 07777 : usualMode();
+    return destination;
+}
+
+bool writeAll(int descriptor, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    std::size_t left = static_cast<std::size_t>(bytes.size());
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Takes the temporary file's name without ever replacing a file that is there.
+bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without that rename: a hard link fails as well when the name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+// Makes the rename itself last: the folder's entry reaches the disk too. Some file systems
+// cannot flush a folder, and say so with EINVAL; nothing is lost there.
+bool flushFolder(const fs::path& file) {
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    const bool flushed = ::fsync(descriptor) == 0 || errno == EINVAL;
+    ::close(descriptor);
+    return flushed;
+}
+
+}  // namespace
+
+QString saveDestinationProblem(const QString& path, bool replace) {
+    return examine(path, replace).problem;
+}
+
+QString writeFileAtomically(const QString& path, const QByteArray& bytes, bool replace) {
+    const Destination destination = examine(path, replace);
+    if (!destination.problem.isEmpty()) return destination.problem;
+
+    std::string temporary =
+        (destination.file.parent_path() / ("." + destination.file.filename().string() + ".XXXXXX"))
+            .string();
+    const int descriptor = ::mkstemp(temporary.data());
+    if (descriptor < 0) return cannotWrite(path, systemError(errno));
+    const TemporaryFileGuard guard(QByteArray::fromStdString(temporary));
+    const auto fail = [&](int error, bool open) {
+        if (open) ::close(descriptor);
+        ::unlink(temporary.c_str());
+        return cannotWrite(path, systemError(error));
+    };
+    if (!writeAll(descriptor, bytes) || ::fchmod(descriptor, destination.mode) != 0 ||
+        ::fsync(descriptor) != 0)
+        return fail(errno, true);
+    if (::close(descriptor) != 0) return fail(errno, false);
+    const bool renamed = replace ? ::rename(temporary.c_str(), destination.file.c_str()) == 0
+                                 : renameWithoutReplacing(temporary, destination.file);
+    if (!renamed) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        // The name was free when it was checked; a file that took it since is kept.
+        return error == EEXIST ? examine(path, false).problem
+                               : cannotWrite(path, systemError(error));
+    }
+    if (!flushFolder(destination.file)) return cannotWrite(path, systemError(errno));
+    return {};
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Saving a file so that a reader finds the old file or the new one, never a part: the bytes go to
+// a temporary file beside the destination, are flushed to disk with the folder, and the file is
+// renamed into place. The destination is checked before anything else is done, so that a command
+// can refuse before it starts its work. POSIX; any thread, but one save at a time (the temporary
+// file is handed to the interruption handlers, which know of one).
+
+#include <QByteArray>
+#include <QString>
+
+// Why a file cannot be saved at `path`, naming the path, or an empty string: the folder must
+// exist and be writable, and an existing file is replaced only with `replace` (and must be a
+// regular file, or a link to one).
+QString saveDestinationProblem(const QString& path, bool replace);
+
+// Writes `bytes` to `path` as a whole. With `replace` an existing file is replaced; when `path`
+// is a symbolic link, the file it points to is, and keeps its permissions. Without `replace` a
+// file that appeared meanwhile is kept. The temporary file is removed on every failure and when
+// a signal ends the program. Returns why it failed, naming the path, or an empty string.
+QString writeFileAtomically(const QString& path, const QByteArray& bytes, bool replace);

@@ -1,0 +1,44 @@
+#include "program.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "adapter/diagnostics.h"
+#include "cli_environment.h"
+#include "command_line.h"
+#include "interruption.h"
+
+namespace {
+
+// The command's code, or a failure when standard output did not take everything.
+int withOutputWritten(QTextStream& out, ExitCode code) {
+    errno = 0;
+    out.flush();
+    const bool written = out.status() == QTextStream::Ok && std::fflush(stdout) == 0;
+    if (written) return code;
+    const int error = errno;
+    std::fprintf(stderr, "shifterctl: cannot write to standard output: %s\n",
+                 error != 0 ? std::strerror(error) : "the write failed");
+    return code == EXIT_OK ? EXIT_OUTPUT_FAILED : code;
+}
+
+}  // namespace
+
+int runShifterctlProgram(HidAccess& hid) {
+    QCoreApplication::setApplicationName(QStringLiteral("shifterctl"));
+    setDiagnosticSink([](std::string_view) {});
+    setErrorSink([](std::string_view) {});
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    StopRequest stop;
+    installInterruptionHandlers(stop);
+    CliEnvironment environment{hid, out, err};
+    environment.stop = &stop;
+    const ExitCode code = runShifterctl(QCoreApplication::arguments(), environment);
+    err.flush();
+    return withOutputWritten(out, code);
+}

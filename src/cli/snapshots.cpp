@@ -1,0 +1,47 @@
+#include "snapshots.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include "atomic_file.h"
+#include "shown_text.h"
+
+namespace {
+
+const QRegularExpression SNAPSHOT_NAME(
+    QStringLiteral(R"(^\d{8}T\d{6}\.\d{3}Z-before-[a-z]+\.json$)"));
+
+// The names sort as the times they carry, so the oldest come first.
+void removeOldSnapshots(QDir& folder) {
+    QStringList names = folder.entryList(QDir::Files, QDir::Name).filter(SNAPSHOT_NAME);
+    while (names.size() > SNAPSHOTS_KEPT) folder.remove(names.takeFirst());
+}
+
+}  // namespace
+
+QString snapshotFolder(const QString& stateFolder) {
+    if (!stateFolder.isEmpty()) return stateFolder;
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    // The specification asks for an absolute path and says to ignore any other.
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/shifter-calibration");
+}
+
+SnapshotOrProblem keepSnapshot(const Calibration& before, const QString& command,
+                               const QString& stateFolder) {
+    const QString folderPath = snapshotFolder(stateFolder);
+    QDir folder(folderPath);
+    if (!folder.mkpath(QStringLiteral(".")))
+        return {{}, QStringLiteral("cannot make the folder %1").arg(printable(folderPath))};
+    QFile::setPermissions(folderPath,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString name = before.saved.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'")) +
+                         QStringLiteral("-before-%1.json").arg(command);
+    const QString path = folder.filePath(name);
+    if (const QString problem = writeFileAtomically(path, calibrationJson(before), false);
+        !problem.isEmpty())
+        return {{}, problem};
+    removeOldSnapshots(folder);
+    return {path, {}};
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The values the adapter held before shifterctl wrote to it, kept as calibration files (the
+// format of save) in the state folder, $XDG_STATE_HOME/shifter-calibration (by default
+// ~/.local/state/shifter-calibration), so that a write that stops part-way can be undone with
+// one load. The last SNAPSHOTS_KEPT are kept; older ones are removed when a new one is made.
+// Files are named by the time (UTC) and the command: 20240501T120000.123Z-before-load.json.
+// GUI thread only.
+
+#include <QString>
+
+#include "calibration_file.h"
+
+inline constexpr int SNAPSHOTS_KEPT = 10;
+
+struct SnapshotOrProblem {
+    QString path;     // the snapshot, when it was kept
+    QString problem;  // why it could not be, naming the path
+};
+
+// The folder: `stateFolder` when given (tests), else the one of the environment.
+QString snapshotFolder(const QString& stateFolder);
+
+// Keeps `before` as the snapshot of `command` ("load", "set") and removes the oldest beyond
+// SNAPSHOTS_KEPT.
+SnapshotOrProblem keepSnapshot(const Calibration& before, const QString& command,
+                               const QString& stateFolder);

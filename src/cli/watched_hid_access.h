@@ -1,0 +1,37 @@
+#pragma once
+// The HID access layer as shifterctl's adapter link uses it: the devices of the layer underneath,
+// each open made with the stop signals kept off the I/O thread it starts, so that Ctrl-C and
+// SIGTERM always reach the GUI thread, and the outcome of the first send kept. Used on one
+// thread, like the layer it wraps; the I/O threads record the first send's outcome.
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include "adapter/hid_access.h"
+
+// How the first send to any of the devices went.
+class FirstSend {
+public:
+    void record(bool worked);
+    // Whether it worked; none until it has returned.
+    std::optional<bool> worked() const;
+
+private:
+    enum First { NONE, WORKED, FAILED };
+    std::atomic<int> first_{NONE};
+};
+
+class WatchedHidAccess : public HidAccess {
+public:
+    explicit WatchedHidAccess(HidAccess& inner) : inner_(inner) {}
+    std::vector<std::unique_ptr<HidDevice>> listDevices(DeviceIds ids) override;
+
+    // The first send of the devices this layer listed.
+    const FirstSend& firstSend() const { return *firstSend_; }
+
+private:
+    HidAccess& inner_;
+    // Shared with the devices and their sends in flight, which may outlive this layer.
+    std::shared_ptr<FirstSend> firstSend_ = std::make_shared<FirstSend>();
+};

@@ -1,0 +1,78 @@
+// One program at a time holds the adapter, over the shipped hidapi backend linked against the
+// stand-in for hidapi, with a second process holding the lock on a file that stands for the
+// device node. A test of its own: forking the second process is not for ThreadSanitizer's runs.
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "adapter/adapter_link.h"
+#include "adapter/diagnostics.h"
+#include "adapter/hidapi_access.h"
+#include "fake_hidapi.h"
+#include "lock_holder.h"
+#include "recording_status_display.h"
+
+class AdapterLockTest : public QObject {
+    Q_OBJECT
+private slots:
+    void anAdapterHeldByAnotherProgramWaitsForIt();
+};
+
+// The link as the window runs it: the lock taken shows as an open failure that names the holder,
+// said once; the first watchdog tick after the holder lets go connects; and while connected this
+// program holds the lock, until it closes.
+void AdapterLockTest::anAdapterHeldByAnotherProgramWaitsForIt() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString node = folder.filePath("hidraw9");
+    QFile nodeFile(node);
+    QVERIFY(nodeFile.open(QIODevice::WriteOnly));
+    fake_hidapi::reset();
+    fake_hidapi::plugIn(node.toStdString());
+    LockHolder other;
+    QVERIFY(other.start(node));
+    QStringList errors;
+    setErrorSink([&errors](std::string_view line) { errors << QString::fromUtf8(line); });
+    HidapiAccess hid;
+    RecordingStatusDisplay status;
+    AdapterLink link(hid, status);
+    // The watchdog, as the window runs it.
+    QTimer watchdog;
+    watchdog.callOnTimeout(&link, &AdapterLink::commonCheckConnection);
+    QSignalSpy ticks(&watchdog, &QTimer::timeout);
+    watchdog.start(AdapterLink::WATCHDOG_MS);
+
+    const QString held = QStringLiteral(
+                             "cannot open the adapter at %1: in use by "
+                             "adapter_lock_holder, pid %2")
+                             .arg(node)
+                             .arg(other.pid());
+    QTRY_VERIFY(ticks.count() >= 3);
+    QCOMPARE(errors, QStringList{held});
+    QCOMPARE(QString::fromStdString(status.explanation()), held);
+    QVERIFY(!link.isConnected());
+    QVERIFY(status.take().contains("entry 0"));
+
+    other.letGo();
+    const qsizetype ticksBefore = ticks.count();
+    QTRY_VERIFY(link.isConnected());
+    QCOMPARE(ticks.count(), ticksBefore + 1);
+    QCOMPARE(status.explanation(), std::string());
+
+    LockHolder another;
+    QVERIFY(!another.start(node));
+    QCOMPARE(another.errors(),
+             QStringLiteral("in use by %1, pid %2\n")
+                 .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+                 .arg(QCoreApplication::applicationPid()));
+    link.close();
+    QVERIFY(another.start(node));
+    setErrorSink({});
+}
+
+QTEST_GUILESS_MAIN(AdapterLockTest)
+#include "adapter_lock_test.moc"

@@ -1,0 +1,203 @@
+// shifterctl's writes as transactions, run as a process of its own over the simulated adapter
+// and sent real signals: the first Ctrl-C or SIGTERM lets the write and its verification finish,
+// a second ends the program at once with what reached the adapter and the way back; a write
+// that blocks for long but succeeds is no failure; and monitor hears Ctrl-C while a write
+// blocks.
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+#include "cli/atomic_file.h"
+#include "cli/calibration_file.h"
+#include "cli/interruption.h"
+#include "cli/write_plan.h"
+#include "report_text.h"
+
+namespace {
+
+const LinePositions LOADED{
+    .gearUp = 720, .gearDown = 280, .left = 290, .right = 710, .seqUp = 620, .seqDown = 380};
+
+QString text(const PlannedReport& report) {
+    return reportText(report.bytes);
+}
+
+// The program over the simulated adapter, with its state folder in `folder`.
+class Shifterctl {
+public:
+    Shifterctl(const QTemporaryDir& folder, const QStringList& arguments,
+               const QString& slowReports) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_STATE_HOME", folder.filePath("state"));
+        environment.insert("SHIFTER_SLOW_REPORTS", slowReports);
+        process_.setProcessEnvironment(environment);
+        process_.setReadChannel(QProcess::StandardError);
+        process_.start(SHIFTERCTL_ON_SIMULATOR, arguments);
+    }
+    ~Shifterctl() {
+        if (process_.state() != QProcess::NotRunning) process_.kill();
+        process_.waitForFinished();
+    }
+
+    // Waits until standard error has said `line` `times` times; false if the program ended
+    // first.
+    bool waitForErrorLine(const QString& line, int times = 1) {
+        while (errors().count(line + u'\n') < times) {
+            if (process_.state() == QProcess::NotRunning) return false;
+            process_.waitForReadyRead(100);
+        }
+        return true;
+    }
+    void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
+    // The exit code once the program has ended by itself within `timeoutMs`, else -1.
+    int finish(int timeoutMs = 60000) {
+        if (!process_.waitForFinished(timeoutMs)) return -1;
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    QString errors() {
+        errors_ += QString::fromUtf8(process_.readAllStandardError());
+        return errors_;
+    }
+    QString output() { return QString::fromUtf8(process_.readAllStandardOutput()); }
+    // The reports that reached the adapter, in order.
+    QStringList received() {
+        QStringList reports;
+        for (const QString& line : errors().split(u'\n'))
+            if (line.startsWith("adapter received ")) reports << line.mid(17);
+        return reports;
+    }
+
+private:
+    QProcess process_;
+    QString errors_;
+};
+
+}  // namespace
+
+class CliInterruptionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void aFirstSignalLetsTheWriteFinish_data();
+    void aFirstSignalLetsTheWriteFinish();
+    void aSecondSignalStopsAndSaysWhatReachedTheAdapter();
+    void aSlowWriteThatSucceededIsNoFailure();
+    void monitorHearsCtrlCWhileAWriteBlocks();
+
+private:
+    std::optional<QTemporaryDir> folder_;
+    QString file_;
+    QString modelWrite_;
+    QStringList lineWrites_;
+};
+
+void CliInterruptionTest::init() {
+    folder_.emplace();
+    QVERIFY(folder_->isValid());
+    file_ = folder_->filePath("calibration.json");
+    Calibration calibration;
+    calibration.lines = LOADED;
+    calibration.model = MODEL_G25;
+    calibration.saved = QDateTime::currentDateTimeUtc();
+    QCOMPARE(writeFileAtomically(file_, calibrationJson(calibration), false), QString());
+    modelWrite_ = text(modelReport(MODEL_G25));
+    lineWrites_.clear();
+    for (const PlannedReport& report : allLineReports(LOADED)) lineWrites_ << text(report);
+}
+
+void CliInterruptionTest::aFirstSignalLetsTheWriteFinish_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("Ctrl-C") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+}
+
+void CliInterruptionTest::aFirstSignalLetsTheWriteFinish() {
+    QFETCH(int, signalNumber);
+    Shifterctl shifterctl(*folder_, {"load", file_}, modelWrite_ + "@1=1500");
+    QVERIFY(shifterctl.waitForErrorLine("adapter received " + modelWrite_));
+    shifterctl.signal(signalNumber);
+
+    QCOMPARE(shifterctl.finish(), 0);
+    QCOMPARE(shifterctl.errors().count(FINISHING_THE_WRITE), 1);
+    QVERIFY2(shifterctl.output().contains("and verified it"), qPrintable(shifterctl.errors()));
+    const QStringList received = shifterctl.received();
+    const qsizetype first = received.indexOf(modelWrite_);
+    QCOMPARE(received.mid(first, 5), QStringList{modelWrite_} + lineWrites_);
+    QCOMPARE(received.mid(first + 5, 6), READ_BACK);
+}
+
+void CliInterruptionTest::aSecondSignalStopsAndSaysWhatReachedTheAdapter() {
+    const QString gearWrite = lineWrites_.front();
+    Shifterctl shifterctl(*folder_, {"load", file_},
+                          modelWrite_ + "@1=1500;" + gearWrite + "@1=60000");
+    QVERIFY(shifterctl.waitForErrorLine("adapter received " + modelWrite_));
+    shifterctl.signal(SIGINT);
+    QVERIFY(shifterctl.waitForErrorLine(FINISHING_THE_WRITE));
+    QVERIFY(shifterctl.waitForErrorLine("adapter received " + gearWrite));
+    shifterctl.signal(SIGINT);
+
+    QCOMPARE(shifterctl.finish(10000), 3);
+    const QStringList snapshots =
+        QDir(folder_->filePath("state/shifter-calibration")).entryList(QDir::Files);
+    QCOMPARE(snapshots.size(), 1);
+    QVERIFY(QRegularExpression(R"(^\d{8}T\d{6}\.\d{3}Z-before-load\.json$)")
+                .match(snapshots.front())
+                .hasMatch());
+    const QString snapshot = folder_->filePath("state/shifter-calibration/" + snapshots.front());
+    const QString report = shifterctl.errors()
+                               .section(FINISHING_THE_WRITE, 1)
+                               .section("adapter received " + gearWrite + '\n', 1);
+    QCOMPARE(report,
+             "the write to the adapter at sim:0 stopped part-way: stopped by a second Ctrl-C\n"
+             "reached the adapter: model G25\n"
+             "may have reached the adapter: gear-up 720, gear-down 280\n"
+             "did not reach the adapter: seq-down 380, seq-up 620, left 290, right 710\n"
+             "the adapter may now hold a mix of old and new values; to restore what it held "
+             "before: shifterctl load " +
+                 snapshot + '\n');
+    // The snapshot holds what the adapter held before: the simulated adapter's values.
+    const CalibrationOrProblem before = readCalibrationFile(snapshot);
+    QVERIFY2(before.calibration, qPrintable(before.problem));
+    QCOMPARE(before.calibration->lines, (LinePositions{.gearUp = 700,
+                                                       .gearDown = 300,
+                                                       .left = 300,
+                                                       .right = 370,
+                                                       .seqUp = 600,
+                                                       .seqDown = 400}));
+    QCOMPARE(before.calibration->model, MODEL_G27);
+}
+
+// The write blocks for longer than the whole command may wait for answers, and then succeeds.
+void CliInterruptionTest::aSlowWriteThatSucceededIsNoFailure() {
+    const QString gearWrite = text(lineReports(LinePositions{.gearUp = 720,
+                                                             .gearDown = 300,
+                                                             .left = 300,
+                                                             .right = 370,
+                                                             .seqUp = 600,
+                                                             .seqDown = 400},
+                                               {"gear-up"})
+                                       .front());
+    Shifterctl shifterctl(*folder_, {"set", "gear-up=720"}, gearWrite + "@1=8000");
+
+    QCOMPARE(shifterctl.finish(), 0);
+    QVERIFY2(shifterctl.output().contains("wrote and verified gear-up"),
+             qPrintable(shifterctl.errors()));
+}
+
+// The third maintenance report is the first keep-alive, 5 s after the connection.
+void CliInterruptionTest::monitorHearsCtrlCWhileAWriteBlocks() {
+    Shifterctl shifterctl(*folder_, {"monitor"}, MAINTENANCE + "@3=120000");
+    QVERIFY(shifterctl.waitForErrorLine("adapter received " + MAINTENANCE, 3));
+    shifterctl.signal(SIGINT);
+
+    QCOMPARE(shifterctl.finish(20000), 0);
+}
+
+QTEST_GUILESS_MAIN(CliInterruptionTest)
+#include "cli_interruption_test.moc"
