@@ -11,7 +11,7 @@
 
 using namespace protocol;
 
-// The queue between an adapter and one handle's reader thread, and the handle's share of the
+// The queue between an adapter and one handle's I/O thread, and the handle's share of the
 // position stream: a position report falls due every interval, built when the reader takes it.
 struct ReaderChannel {
     using Clock = std::chrono::steady_clock;

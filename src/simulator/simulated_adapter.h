@@ -2,14 +2,14 @@
 // An in-process shifter adapter behind the HidAccess interface, for driving the adapter link
 // without hardware.
 //
-// Its handles share the reader lifecycle of the real backend: every open handle with a
-// registered callback has a reader thread of its own, and every input report (replies, position
-// reports, raw reports a test delivers) reaches the callback on that thread, report-id byte first.
+// Its handles share the I/O-thread lifecycle of the real backend: every open handle has an I/O
+// thread of its own, and every input report (replies, position reports, raw reports a test
+// delivers) reaches the callback on that thread, report-id byte first.
 // Replies therefore cross threads exactly as they do in the program.
 //
 // What the adapter stores and answers is its device model (adapter_model.h); the faults a test
 // can make it show are its fault hooks (fault_hooks.h). This file is the transport between them
-// and the adapter link: listing, handles, reader threads and the position stream.
+// and the adapter link: listing, handles, their reads and the position stream.
 //
 // Adapter n of a SimulatedHidAccess is listed under the path "sim:n" with the serial number
 // "SIM000n"; an open that is made to fail gives the reason "Permission denied", as an adapter
