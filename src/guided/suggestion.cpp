@@ -298,7 +298,7 @@ bool contains(const std::vector<HeldPosition>& side, HeldPosition position) {
 
 class SuggestionBuilder {
 public:
-    SuggestionBuilder(const SuggestionInput& input)
+    explicit SuggestionBuilder(const SuggestionInput& input)
         : input_(input), clusters_(clustersOf(input.samples)) {
         const ShifterModel* model = findShifterModel(input.model);
         pushes_ = model != nullptr && model->hasSequentialLines &&

@@ -216,6 +216,15 @@ void SuggestionTest::suggestsLinesOrRefuses_data() {
         << with(cleanShifter(), Gear3, thirdWithStray) << Lines{690, 330, REFUSED, 660, 600, 400}
         << Refusals{{RefusalKind::ColumnsOverlap, {Gear2, Gear3}}} << 140;
 
+    // 1st, 3rd and 5th at the top of the travel, neutral up to 1016: the gear-up line's gap,
+    // 1017, lies above its highest position, 1014.
+    SuggestionInput atTheTop = with(cleanShifter(), Neutral, corners({480, 520, 490, 1016}));
+    for (HeldPosition gear : {Gear1, Gear3, Gear5})
+        for (StickSample& sample : samplesOf(atTheTop.samples, gear)) sample.y = 1018;
+    QTest::newRow("no room within the bounds")
+        << atTheTop << Lines{REFUSED, 330, 355, 660, REFUSED, REFUSED}
+        << Refusals{{RefusalKind::NoRoom, {Neutral, Gear1, Gear3, Gear5}}} << 135;
+
     // Left midway in 496..499 at 498, right midway in 503..510 at 507: one apart too few, so
     // the right line moves up to 508.
     QTest::newRow("narrow middle column pushes the right line up")
