@@ -171,6 +171,14 @@ void SuggestionTest::suggestsLinesOrRefuses_data() {
         << with(cleanShifter(), Gear3, corners({210, 240, 870, 890}))
         << Lines{690, 330, REFUSED, 660, 600, 400}
         << Refusals{{RefusalKind::ColumnsOverlap, {Gear1, Gear2, Gear3}}} << 140;
+    // A line needs a whole unit strictly between the columns: 2nd reaches 220.
+    QTest::newRow("columns touching")
+        << with(cleanShifter(), Gear3, corners({221, 240, 870, 890}))
+        << Lines{690, 330, REFUSED, 660, 600, 400}
+        << Refusals{{RefusalKind::ColumnsOverlap, {Gear2, Gear3}}} << 140;
+    QTest::newRow("columns one unit apart")
+        << with(cleanShifter(), Gear3, corners({222, 240, 870, 890}))
+        << Lines{690, 330, 221, 660, 600, 400} << Refusals{} << 1;
     // A worn potentiometer: 3rd and 4th both reach into neutral's row, so neither gear line has
     // room, nor have the sequential lines between them.
     QTest::newRow("rows overlap") << with(
