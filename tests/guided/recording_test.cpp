@@ -44,6 +44,7 @@ private slots:
     void readsTheDocumentedExample();
     void refusesBadDocuments_data();
     void refusesBadDocuments();
+    void readsTheLargestRecording();
     void refusesAnOversizedFile();
 };
 
@@ -129,6 +130,23 @@ void RecordingTest::refusesBadDocuments() {
     const RecordingOrProblem read = parseRecording(json);
     QVERIFY(!read.recording);
     QVERIFY2(read.problem.contains(problem), qPrintable(read.problem));
+}
+
+// Every position at its most samples, each at the widest: the file limit leaves room for it.
+void RecordingTest::readsTheLargestRecording() {
+    Recording recording;
+    recording.model = MODEL_G25;
+    for (std::vector<StickSample>& samples : recording.samples)
+        samples.assign(MAX_RECORDED_SAMPLES, StickSample{1023, 1023});
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("largest.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(recordingJson(recording));
+    file.close();
+    const RecordingOrProblem read = readRecordingFile(path);
+    QVERIFY2(read.recording, qPrintable(read.problem));
+    QVERIFY(sameRecording(*read.recording, recording));
 }
 
 void RecordingTest::refusesAnOversizedFile() {
