@@ -7,8 +7,8 @@
 #include "adapter/line_reports.h"
 #include "adapter/requests.h"
 #include "adapter_list.h"
+#include "input_checks/shown_text.h"
 #include "interruption.h"
-#include "shown_text.h"
 
 using namespace protocol;
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <system_error>
 
+#include "input_checks/shown_text.h"
 #include "interruption.h"
-#include "shown_text.h"
 
 namespace fs = std::filesystem;
 

@@ -15,10 +15,10 @@
 #include "atomic_file.h"
 #include "calibration_file.h"
 #include "command_line.h"
-#include "line_checks.h"
+#include "input_checks/line_checks.h"
+#include "input_checks/shown_text.h"
 #include "shifter/shifter_inputs.h"
 #include "shifter/shifter_models.h"
-#include "shown_text.h"
 #include "snapshots.h"
 
 using namespace protocol;

@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 
 #include "atomic_file.h"
-#include "shown_text.h"
+#include "input_checks/shown_text.h"
 
 namespace {
 

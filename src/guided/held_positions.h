@@ -1,0 +1,80 @@
+#pragma once
+// The positions a guided calibration asks the user to hold the stick in, and the samples taken
+// in each: neutral, the six gears and reverse, and for a shifter with a sequential mode a push
+// up and a pull down. Plain data; any thread.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+enum class HeldPosition {
+    Neutral,
+    Gear1,
+    Gear2,
+    Gear3,
+    Gear4,
+    Gear5,
+    Gear6,
+    Reverse,
+    SequentialUp,
+    SequentialDown,
+};
+
+struct HeldPositionDefinition {
+    HeldPosition position;
+    const char* key;    // the name in a recording and in the command's output: "3", "seq-up"
+    const char* shown;  // the name in a sentence: "3rd", "the push up"
+    bool sequential;    // only a shifter with a sequential mode has it
+};
+
+// In the order the positions are asked for.
+inline constexpr std::array<HeldPositionDefinition, 10> HELD_POSITIONS{{
+    {HeldPosition::Neutral, "neutral", "neutral", false},
+    {HeldPosition::Gear1, "1", "1st", false},
+    {HeldPosition::Gear2, "2", "2nd", false},
+    {HeldPosition::Gear3, "3", "3rd", false},
+    {HeldPosition::Gear4, "4", "4th", false},
+    {HeldPosition::Gear5, "5", "5th", false},
+    {HeldPosition::Gear6, "6", "6th", false},
+    {HeldPosition::Reverse, "R", "reverse", false},
+    {HeldPosition::SequentialUp, "seq-up", "the push up", true},
+    {HeldPosition::SequentialDown, "seq-down", "the pull down", true},
+}};
+
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < HELD_POSITIONS.size(); ++i)
+            if (static_cast<std::size_t>(HELD_POSITIONS[i].position) != i) return false;
+        return true;
+    }(),
+    "HELD_POSITIONS is indexed by HeldPosition");
+
+constexpr const HeldPositionDefinition& definitionOf(HeldPosition position) {
+    return HELD_POSITIONS[static_cast<std::size_t>(position)];
+}
+
+constexpr std::optional<HeldPosition> findHeldPosition(std::string_view key) {
+    for (const HeldPositionDefinition& definition : HELD_POSITIONS)
+        if (definition.key == key) return definition.position;
+    return std::nullopt;
+}
+
+// One position report's stick position, in plot units (0..1023 on each axis).
+struct StickSample {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const StickSample&, const StickSample&) = default;
+};
+
+// The samples of each position, indexed by HeldPosition; an empty list is a position skipped.
+using PositionSamples = std::array<std::vector<StickSample>, HELD_POSITIONS.size()>;
+
+inline std::vector<StickSample>& samplesOf(PositionSamples& samples, HeldPosition position) {
+    return samples[static_cast<std::size_t>(position)];
+}
+inline const std::vector<StickSample>& samplesOf(const PositionSamples& samples,
+                                                 HeldPosition position) {
+    return samples[static_cast<std::size_t>(position)];
+}
