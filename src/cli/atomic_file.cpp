@@ -133,9 +133,10 @@ QString writeFileAtomically(const QString& path, const QByteArray& bytes, bool r
     const Destination destination = examine(path, replace);
     if (!destination.problem.isEmpty()) return destination.problem;
 
-    std::string temporary =
-        (destination.file.parent_path() / ("." + destination.file.filename().string() + ".XXXXXX"))
-            .string();
+    std::string hiddenName = destination.file.filename().string();
+    hiddenName.insert(hiddenName.begin(), '.');
+    hiddenName.append(".XXXXXX");
+    std::string temporary = (destination.file.parent_path() / hiddenName).string();
     const int descriptor = ::mkstemp(temporary.data());
     if (descriptor < 0) return cannotWrite(path, systemError(errno));
     const TemporaryFileGuard guard(QByteArray::fromStdString(temporary));
