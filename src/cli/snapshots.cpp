@@ -22,7 +22,7 @@ void removeOldSnapshots(QDir& folder) {
 QString snapshotFolder(const QString& stateFolder) {
     if (!stateFolder.isEmpty()) return stateFolder;
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The specification asks for an absolute path and says to ignore any other.
+    // An XDG folder given as a relative path is ignored, as the XDG base directories require.
     if (state.isEmpty() || QDir::isRelativePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
     return state + QStringLiteral("/shifter-calibration");

@@ -3,16 +3,14 @@
 // device node. A test of its own: forking the second process is not for ThreadSanitizer's runs.
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "adapter/adapter_link.h"
 #include "adapter/diagnostics.h"
 #include "adapter/hidapi_access.h"
-#include "fake_hidapi.h"
+#include "fake_adapter_node.h"
 #include "lock_holder.h"
 #include "recording_status_display.h"
 
@@ -26,13 +24,9 @@ private slots:
 // said once; the first watchdog tick after the holder lets go connects; and while connected this
 // program holds the lock, until it closes.
 void AdapterLockTest::anAdapterHeldByAnotherProgramWaitsForIt() {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString node = folder.filePath("hidraw9");
-    QFile nodeFile(node);
-    QVERIFY(nodeFile.open(QIODevice::WriteOnly));
-    fake_hidapi::reset();
-    fake_hidapi::plugIn(node.toStdString());
+    FakeAdapterNode adapterNode;
+    QVERIFY(adapterNode.plugIn(QStringLiteral("hidraw9")));
+    const QString& node = adapterNode.path();
     LockHolder other;
     QVERIFY(other.start(node));
     QStringList errors;

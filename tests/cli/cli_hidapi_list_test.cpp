@@ -3,14 +3,12 @@
 // adapter can be opened, with hidapi's reason when it cannot; an adapter that another program
 // holds is not used, and the holder is named.
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "adapter/hidapi_access.h"
 #include "cli/cli_environment.h"
 #include "cli/command_line.h"
-#include "fake_hidapi.h"
+#include "fake_adapter_node.h"
 #include "lock_holder.h"
 
 class CliHidapiListTest : public QObject {
@@ -73,13 +71,9 @@ void CliHidapiListTest::anAdapterHeldByAnotherProgramIsLeftAlone() {
     QFETCH(QString, command);
     QFETCH(int, exitCode);
     QFETCH(QString, shown);
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString node = folder.filePath("hidraw5");
-    QFile nodeFile(node);
-    QVERIFY(nodeFile.open(QIODevice::WriteOnly));
-    fake_hidapi::reset();
-    fake_hidapi::plugIn(node.toStdString());
+    FakeAdapterNode adapterNode;
+    QVERIFY(adapterNode.plugIn(QStringLiteral("hidraw5")));
+    const QString& node = adapterNode.path();
     LockHolder other;
     QVERIFY(other.start(node));
     HidapiAccess hid;
