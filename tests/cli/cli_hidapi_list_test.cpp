@@ -11,6 +11,26 @@
 #include "fake_adapter_node.h"
 #include "lock_holder.h"
 
+namespace {
+// shifterctl over the hidapi backend, which the stand-in for hidapi serves; what it prints is
+// kept.
+struct ShifterctlOverHidapi {
+    int run(const QString& command) {
+        const int code = runShifterctl({"shifterctl", command}, environment);
+        out.flush();
+        err.flush();
+        return code;
+    }
+
+    HidapiAccess hid;
+    QString outText;
+    QString errText;
+    QTextStream out{&outText};
+    QTextStream err{&errText};
+    CliEnvironment environment{hid, out, err};
+};
+}  // namespace
+
 class CliHidapiListTest : public QObject {
     Q_OBJECT
 private slots:
@@ -40,16 +60,10 @@ void CliHidapiListTest::listsWhatTheEnumerationTells() {
     fake_hidapi::plugIn("/dev/hidraw3", L"A1B2", L"Shifter adapter");
     fake_hidapi::plugIn("/dev/hidraw4");
     fake_hidapi::failOpens(openFailure.toStdWString());
-    HidapiAccess hid;
-    QString outText;
-    QString errText;
-    QTextStream out(&outText);
-    QTextStream err(&errText);
-    CliEnvironment environment{hid, out, err};
+    ShifterctlOverHidapi shifterctl;
 
-    QCOMPARE(runShifterctl({"shifterctl", "list"}, environment), 0);
-    out.flush();
-    QStringList shown = outText.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(shifterctl.run(QStringLiteral("list")), 0);
+    QStringList shown = shifterctl.outText.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(shown.takeFirst().simplified(), "PATH SERIAL PRODUCT CAN OPEN");
     for (QString& line : shown) line = line.simplified();
     QCOMPARE(shown, lines);
@@ -76,18 +90,12 @@ void CliHidapiListTest::anAdapterHeldByAnotherProgramIsLeftAlone() {
     const QString& node = adapterNode.path();
     LockHolder other;
     QVERIFY(other.start(node));
-    HidapiAccess hid;
-    QString outText;
-    QString errText;
-    QTextStream out(&outText);
-    QTextStream err(&errText);
-    CliEnvironment environment{hid, out, err};
+    ShifterctlOverHidapi shifterctl;
 
-    QCOMPARE(runShifterctl({"shifterctl", command}, environment), exitCode);
-    out.flush();
-    err.flush();
+    QCOMPARE(shifterctl.run(command), exitCode);
     shown.replace("NODE", node).replace("PID", QString::number(other.pid()));
-    QVERIFY2((outText + errText).simplified().contains(shown), qPrintable(outText + errText));
+    const QString printed = shifterctl.outText + shifterctl.errText;
+    QVERIFY2(printed.simplified().contains(shown), qPrintable(printed));
     QVERIFY(fake_hidapi::writes().empty());
 }
 
