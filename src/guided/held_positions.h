@@ -62,19 +62,19 @@ constexpr std::optional<HeldPosition> findHeldPosition(std::string_view key) {
 }
 
 // One position report's stick position, in plot units (0..1023 on each axis).
-struct StickSample {
+struct HeldSample {
     int x = 0;
     int y = 0;
-    friend bool operator==(const StickSample&, const StickSample&) = default;
+    friend bool operator==(const HeldSample&, const HeldSample&) = default;
 };
 
 // The samples of each position, indexed by HeldPosition; an empty list is a position skipped.
-using PositionSamples = std::array<std::vector<StickSample>, HELD_POSITIONS.size()>;
+using PositionSamples = std::array<std::vector<HeldSample>, HELD_POSITIONS.size()>;
 
-inline std::vector<StickSample>& samplesOf(PositionSamples& samples, HeldPosition position) {
+inline std::vector<HeldSample>& samplesOf(PositionSamples& samples, HeldPosition position) {
     return samples[static_cast<std::size_t>(position)];
 }
-inline const std::vector<StickSample>& samplesOf(const PositionSamples& samples,
+inline const std::vector<HeldSample>& samplesOf(const PositionSamples& samples,
                                                  HeldPosition position) {
     return samples[static_cast<std::size_t>(position)];
 }

@@ -42,7 +42,7 @@ std::optional<int> checkCoordinate(const QJsonValue& value, const QString& what,
     return static_cast<int>(*number);
 }
 
-std::vector<StickSample> checkSamples(const QJsonValue& list, const QString& key,
+std::vector<HeldSample> checkSamples(const QJsonValue& list, const QString& key,
                                       JsonChecker& check) {
     const QString what = QStringLiteral("position %1").arg(quoted(key));
     if (!list.isArray()) {
@@ -57,7 +57,7 @@ std::vector<StickSample> checkSamples(const QJsonValue& list, const QString& key
                        .arg(MAX_RECORDED_SAMPLES));
         return {};
     }
-    std::vector<StickSample> taken;
+    std::vector<HeldSample> taken;
     for (qsizetype i = 0; i < samples.size() && check.ok(); ++i) {
         const QString sampleWhat = QStringLiteral("%1, sample %2").arg(what).arg(i + 1);
         const QJsonArray pair = samples.at(i).toArray();
@@ -107,7 +107,7 @@ QByteArray recordingJson(const Recording& recording) {
                       "\",\n    \"positions\": {";
     const char* separator = "\n";
     for (const HeldPositionDefinition& definition : HELD_POSITIONS) {
-        const std::vector<StickSample>& samples = samplesOf(recording.samples, definition.position);
+        const std::vector<HeldSample>& samples = samplesOf(recording.samples, definition.position);
         if (samples.empty()) continue;
         json += separator + QByteArray("        \"") + definition.key + "\": [";
         for (std::size_t i = 0; i < samples.size(); ++i)

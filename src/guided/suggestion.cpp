@@ -32,10 +32,10 @@ struct Cluster {
 
 using Clusters = std::array<std::optional<Cluster>, HELD_POSITIONS.size()>;
 
-AxisSpread spreadOf(const std::vector<StickSample>& samples, Axis axis) {
+AxisSpread spreadOf(const std::vector<HeldSample>& samples, Axis axis) {
     std::vector<int> values;
     values.reserve(samples.size());
-    for (const StickSample& sample : samples)
+    for (const HeldSample& sample : samples)
         values.push_back(axis == Axis::X ? sample.x : sample.y);
     std::sort(values.begin(), values.end());
     const std::size_t count = values.size();

@@ -74,8 +74,8 @@ void RecordingTest::readsTheDocumentedExample() {
     QVERIFY2(read.recording, qPrintable(read.problem));
     QCOMPARE(read.recording->model, MODEL_G27);
     QCOMPARE(samplesOf(read.recording->samples, Gear1),
-             (std::vector<StickSample>{{300, 880}, {302, 884}}));
-    QCOMPARE(samplesOf(read.recording->samples, Reverse), (std::vector<StickSample>{{760, 150}}));
+             (std::vector<HeldSample>{{300, 880}, {302, 884}}));
+    QCOMPARE(samplesOf(read.recording->samples, Reverse), (std::vector<HeldSample>{{760, 150}}));
     QVERIFY(samplesOf(read.recording->samples, Gear6).empty());
     QCOMPARE(parseRecording(recordingJson(*read.recording)).recording.has_value(), true);
 }
@@ -136,8 +136,8 @@ void RecordingTest::refusesBadDocuments() {
 void RecordingTest::readsTheLargestRecording() {
     Recording recording;
     recording.model = MODEL_G25;
-    for (std::vector<StickSample>& samples : recording.samples)
-        samples.assign(MAX_RECORDED_SAMPLES, StickSample{1023, 1023});
+    for (std::vector<HeldSample>& samples : recording.samples)
+        samples.assign(MAX_RECORDED_SAMPLES, HeldSample{1023, 1023});
     QTemporaryDir directory;
     const QString path = directory.filePath(QStringLiteral("largest.json"));
     QFile file(path);

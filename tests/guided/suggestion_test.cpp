@@ -17,19 +17,19 @@ struct Box {
 };
 
 // A cluster of fewer than 20 samples: its two corners are its extremes.
-std::vector<StickSample> corners(Box box) {
+std::vector<HeldSample> corners(Box box) {
     return {{box.x0, box.y0}, {box.x1, box.y1}};
 }
 
 // The same extremes among 40 samples: a 6 by 6 grid over the box, and four strays far outside
 // it, two beyond each end of each axis, which the extremes leave out.
-std::vector<StickSample> noisyWithStrays(Box box) {
-    std::vector<StickSample> samples;
+std::vector<HeldSample> noisyWithStrays(Box box) {
+    std::vector<HeldSample> samples;
     for (int k = 0; k < 36; ++k)
         samples.push_back(
             {box.x0 + (box.x1 - box.x0) * (k % 6) / 5, box.y0 + (box.y1 - box.y0) * (k / 6) / 5});
-    const StickSample low{std::max(0, box.x0 - 290), std::min(1023, box.y1 + 330)};
-    const StickSample high{std::min(1023, box.x1 + 290), std::max(0, box.y0 - 330)};
+    const HeldSample low{std::max(0, box.x0 - 290), std::min(1023, box.y1 + 330)};
+    const HeldSample high{std::min(1023, box.x1 + 290), std::max(0, box.y0 - 330)};
     samples.insert(samples.end(), {low, low, high, high});
     return samples;
 }
@@ -53,7 +53,7 @@ const std::array<std::pair<HeldPosition, Box>, 8> CLEAN_BOXES{{
 // The adapter's sequential lines, which fit between the clean gear lines.
 constexpr LinePositions ADAPTER_LINES{700, 300, 300, 700, 600, 400};
 
-SuggestionInput cleanShifter(std::vector<StickSample> (*cluster)(Box) = corners) {
+SuggestionInput cleanShifter(std::vector<HeldSample> (*cluster)(Box) = corners) {
     SuggestionInput input;
     input.model = MODEL_G27;
     input.current = ADAPTER_LINES;
@@ -63,7 +63,7 @@ SuggestionInput cleanShifter(std::vector<StickSample> (*cluster)(Box) = corners)
 }
 
 SuggestionInput with(SuggestionInput input, HeldPosition position,
-                     std::vector<StickSample> samples) {
+                     std::vector<HeldSample> samples) {
     samplesOf(input.samples, position) = std::move(samples);
     return input;
 }
@@ -99,9 +99,9 @@ SuggestionInput narrowMiddleColumn(int rightFrom) {
     for (HeldPosition gear : {Gear5, Gear6, Reverse})
         samplesOf(input.samples, gear) = {{rightFrom, 200}, {rightFrom + 10, 860}};
     for (HeldPosition gear : {Gear1, Gear3, Gear5})
-        for (StickSample& sample : samplesOf(input.samples, gear)) sample.y = 860;
+        for (HeldSample& sample : samplesOf(input.samples, gear)) sample.y = 860;
     for (HeldPosition gear : {Gear2, Gear4, Gear6, Reverse})
-        for (StickSample& sample : samplesOf(input.samples, gear)) sample.y = 160;
+        for (HeldSample& sample : samplesOf(input.samples, gear)) sample.y = 160;
     return input;
 }
 
@@ -218,7 +218,7 @@ void SuggestionTest::suggestsLinesOrRefuses_data() {
     QTest::newRow("noise and strays")
         << cleanShifter(noisyWithStrays) << CLEAN_LINES << Refusals{} << 135;
     // Below 20 samples every one counts: one stray of 3rd at x 215 overlaps 2nd.
-    std::vector<StickSample> thirdWithStray = corners({490, 510, 870, 890});
+    std::vector<HeldSample> thirdWithStray = corners({490, 510, 870, 890});
     thirdWithStray.push_back({215, 880});
     QTest::newRow("a stray in a small cluster counts")
         << with(cleanShifter(), Gear3, thirdWithStray) << Lines{690, 330, REFUSED, 660, 600, 400}
@@ -228,7 +228,7 @@ void SuggestionTest::suggestsLinesOrRefuses_data() {
     // 1017, lies above its highest position, 1014.
     SuggestionInput atTheTop = with(cleanShifter(), Neutral, corners({480, 520, 490, 1016}));
     for (HeldPosition gear : {Gear1, Gear3, Gear5})
-        for (StickSample& sample : samplesOf(atTheTop.samples, gear)) sample.y = 1018;
+        for (HeldSample& sample : samplesOf(atTheTop.samples, gear)) sample.y = 1018;
     QTest::newRow("no room within the bounds")
         << atTheTop << Lines{REFUSED, 330, 355, 660, REFUSED, REFUSED}
         << Refusals{{RefusalKind::NoRoom, {Neutral, Gear1, Gear3, Gear5}}} << 135;
