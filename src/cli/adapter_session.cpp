@@ -9,6 +9,7 @@
 #include "adapter_list.h"
 #include "input_checks/shown_text.h"
 #include "interruption.h"
+#include "shifter/shifter_models.h"
 
 using namespace protocol;
 
@@ -26,6 +27,12 @@ constexpr int CONNECTION_SENDING_MS = 2 * READ_BACK_MS;
 constexpr int CHECK_INTERVAL_MS = 10;
 
 }  // namespace
+
+QString modelName(std::optional<std::uint8_t> code) {
+    if (!code) return QStringLiteral("unknown");
+    const ShifterModel* model = findShifterModel(*code);
+    return model ? QLatin1String(model->name) : QStringLiteral("unknown (code %1)").arg(*code);
+}
 
 // How a write sequence is going. Shared with its steps, which may in principle outlive send().
 struct AdapterSession::Progress {

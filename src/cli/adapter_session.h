@@ -27,6 +27,9 @@ struct AdapterValues {
     std::optional<std::uint8_t> model;
 };
 
+// "G27", or for a code that is no model "unknown (code 0)"; "unknown" without a code.
+QString modelName(std::optional<std::uint8_t> code);
+
 // What a sequence of writes asks back after its last report.
 enum class ReadAfter { Nothing, Model, Everything };
 

@@ -1,14 +1,16 @@
 #pragma once
-// What a shifterctl command works with: the HID access layer, the output streams, the system the
-// doctor examines, how long to wait for each answer of the adapter, the request to stop a
-// command that runs until it is told to, and where the values from before a write are kept. main()
-// makes the real one; tests make their own. GUI thread only.
+// What a shifterctl command works with: the HID access layer, the output streams, what the user
+// types, the system the doctor examines, how long to wait for each answer of the adapter, the
+// request to stop a command that runs until it is told to, where the values from before a write
+// are kept, and when a held stick has settled. main() makes the real one; tests make their own.
+// GUI thread only.
 
 #include <QObject>
 #include <QTextStream>
 #include <atomic>
 
 #include "doctor.h"
+#include "guided/settling.h"
 
 class HidAccess;
 
@@ -28,6 +30,29 @@ private:
     std::atomic<bool> heard_{false};
 };
 
+// The lines the user types, for a command that asks: each as it is entered, without its line
+// end, and the end of the input. Nothing is taken before start(), so that a command that does not
+// ask leaves the input alone. standard_input.h reads standard input into one.
+class UserInput : public QObject {
+    Q_OBJECT
+public:
+    virtual void start() {}
+    bool hasEnded() const { return ended_; }
+
+signals:
+    void lineEntered(const QString& line);
+    void ended();
+
+protected:
+    void setEnded() {
+        ended_ = true;
+        emit ended();
+    }
+
+private:
+    bool ended_ = false;
+};
+
 struct CliEnvironment {
     // How long the adapter may take to answer one request.
     static constexpr int REPLY_TIMEOUT_MS = 3000;
@@ -38,6 +63,12 @@ struct CliEnvironment {
     DoctorSystem system{};
     int replyTimeoutMs = REPLY_TIMEOUT_MS;
     StopRequest* stop = nullptr;
+    // What the user types; none: a command that would ask takes the input as ended.
+    UserInput* input = nullptr;
+    // Whether standard error is a terminal, where a command may show what changes in place.
+    bool errIsTerminal = false;
+    // When a held stick counts as settled, for a guided calibration.
+    SettlingRule settling = {};
     // Where the values from before a write are kept; empty: the state folder of the
     // environment (snapshots.h).
     QString stateFolder = {};

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "shifter/line_positions.h"
+#include "text_table.h"
 
 namespace {
 
@@ -25,13 +26,19 @@ const OptionDefinition HELP{"help", "h", "", "show this help"};
 const OptionDefinition VERSION{"version", "v", "", "show the program's version"};
 const OptionDefinition DEVICE{"device", "", "PATH",
                               "the adapter to use when several are connected"};
-const OptionDefinition JSON{"json", "", "", "read, monitor: print JSON"};
+const OptionDefinition JSON{"json", "", "", "read, monitor, calibrate: print JSON"};
 const OptionDefinition SECONDS{"seconds", "", "N", "monitor: end after N seconds"};
-const OptionDefinition FORCE{"force", "", "", "save: replace an existing file"};
-const OptionDefinition DRY_RUN{"dry-run", "", "", "load: print the reports, send nothing"};
+const OptionDefinition FORCE{"force", "", "", "save, calibrate --record: replace an existing file"};
+const OptionDefinition DRY_RUN{"dry-run", "", "",
+                               "load: print the reports; calibrate: only show; send nothing"};
+const OptionDefinition YES{"yes", "", "", "calibrate: write without asking"};
+const OptionDefinition ENGAGE{"engage", "", "F",
+                              "calibrate: gear lines F of the way from neutral, 0..1 (0.5)"};
+const OptionDefinition RECORD{"record", "", "FILE", "calibrate: keep the samples in FILE"};
+const OptionDefinition FROM{"from", "", "FILE", "calibrate: use a recording, not the stick"};
 
-const std::array<const OptionDefinition*, 7> OPTIONS{&HELP,    &VERSION, &DEVICE, &JSON,
-                                                     &SECONDS, &FORCE,   &DRY_RUN};
+const std::array<const OptionDefinition*, 11> OPTIONS{
+    &HELP, &VERSION, &DEVICE, &JSON, &SECONDS, &FORCE, &DRY_RUN, &YES, &ENGAGE, &RECORD, &FROM};
 
 struct CommandDefinition {
     const char* name;
@@ -43,7 +50,7 @@ struct CommandDefinition {
     ExitCode (*run)(const Invocation&, CliEnvironment&);
 };
 
-const std::array<CommandDefinition, 10> COMMANDS{{
+const std::array<CommandDefinition, 11> COMMANDS{{
     {"list", "", "every adapter: path, serial, product, access", {}, 0, 0, runList},
     {"info", "", "identity, model and the six stored lines", {}, 0, 0, runInfo},
     {"read", "[--json]", "the six stored lines and the model", {&JSON}, 0, 0, runRead},
@@ -71,6 +78,13 @@ const std::array<CommandDefinition, 10> COMMANDS{{
      1,
      1,
      runLoad},
+    {"calibrate",
+     "[--from FILE|--record FILE] [--engage F] [--yes|--dry-run] [--json]",
+     "suggests the lines from where the stick goes, and writes them",
+     {&FROM, &RECORD, &FORCE, &ENGAGE, &YES, &DRY_RUN, &JSON},
+     0,
+     0,
+     runCalibrate},
     {"doctor", "", "why the adapter cannot be used, and the fix", {}, 0, 0, runDoctorCommand},
 }};
 
@@ -137,6 +151,27 @@ bool takeSeconds(const QCommandLineParser& parser, Invocation& invocation) {
     return true;
 }
 
+// The fraction of --engage, or a usage error.
+bool takeEngageFraction(const QCommandLineParser& parser, Invocation& invocation) {
+    if (!parser.isSet(QLatin1String(ENGAGE.name))) return true;
+    bool isNumber = false;
+    const double fraction = parser.value(QLatin1String(ENGAGE.name)).toDouble(&isNumber);
+    if (!isNumber || !(fraction >= 0.0 && fraction <= 1.0)) return false;
+    invocation.engageFraction = fraction;
+    return true;
+}
+
+// Options that each make sense alone but contradict each other.
+QString contradiction(const QCommandLineParser& parser) {
+    static constexpr std::array<std::pair<const OptionDefinition*, const OptionDefinition*>, 2>
+        EXCLUSIVE{{{&YES, &DRY_RUN}, {&FROM, &RECORD}}};
+    for (const auto& [one, other] : EXCLUSIVE)
+        if (parser.isSet(QLatin1String(one->name)) && parser.isSet(QLatin1String(other->name)))
+            return QStringLiteral("--%1 and --%2 do not go together")
+                .arg(QLatin1String(one->name), QLatin1String(other->name));
+    return {};
+}
+
 // Takes the command line apart against the table: a known command, only the options it takes,
 // and as many arguments as it takes.
 ParsedLine parse(const QStringList& arguments, QTextStream& err) {
@@ -171,21 +206,19 @@ ParsedLine parse(const QStringList& arguments, QTextStream& err) {
     invocation.json = parser.isSet(QLatin1String(JSON.name));
     invocation.force = parser.isSet(QLatin1String(FORCE.name));
     invocation.dryRun = parser.isSet(QLatin1String(DRY_RUN.name));
+    invocation.yes = parser.isSet(QLatin1String(YES.name));
+    invocation.recordPath = parser.value(QLatin1String(RECORD.name));
+    invocation.fromPath = parser.value(QLatin1String(FROM.name));
+    if (const QString problem = contradiction(parser); !problem.isEmpty())
+        return usageError(problem, err);
     if (!takeSeconds(parser, invocation))
         return usageError(
             QStringLiteral("--seconds takes a whole number from 1 to %1").arg(MAX_MONITOR_SECONDS),
             err);
+    if (!takeEngageFraction(parser, invocation))
+        return usageError(QStringLiteral("--engage takes a fraction from 0 to 1, such as 0.4"),
+                          err);
     return line;
-}
-
-// Two columns, the second lined up.
-QString table(const std::vector<std::pair<QString, QString>>& rows) {
-    qsizetype width = 0;
-    for (const auto& row : rows) width = std::max(width, row.first.size());
-    QString text;
-    for (const auto& [left, right] : rows)
-        text += QStringLiteral("  ") + left.leftJustified(width + 2) + right + u'\n';
-    return text;
 }
 
 // The lines with their bounds, three to a row, and the gap the window keeps between them.
@@ -217,22 +250,23 @@ QString programVersionText() {
 }
 
 QString helpText() {
-    std::vector<std::pair<QString, QString>> commands;
+    std::vector<QStringList> commands;
     for (const CommandDefinition& command : COMMANDS)
-        commands.emplace_back(commandSynopsis(command), QLatin1String(command.summary));
-    std::vector<std::pair<QString, QString>> options;
+        commands.push_back({commandSynopsis(command), QLatin1String(command.summary)});
+    std::vector<QStringList> options;
     for (const OptionDefinition* option : OPTIONS)
-        options.emplace_back(optionSynopsis(*option), QLatin1String(option->description));
-    std::vector<std::pair<QString, QString>> codes;
+        options.push_back({optionSynopsis(*option), QLatin1String(option->description)});
+    std::vector<QStringList> codes;
     for (const ExitCodeText& code : EXIT_CODE_TEXTS)
-        codes.emplace_back(QString::number(code.code), QLatin1String(code.meaning));
+        codes.push_back({QString::number(code.code), QLatin1String(code.meaning)});
     return QStringLiteral(
                "Usage: shifterctl [--device PATH] COMMAND [ARGUMENTS]\n\n"
                "Lists, reads, backs up, restores and diagnoses the USB adapter (16c0:0482) of a\n"
                "Logitech G25, G27 or G29 shifter, the way the calibration tool talks to it.\n\n"
                "Commands:\n") +
-           table(commands) + QStringLiteral("\nOptions:\n") + table(options) + u'\n' +
-           lineNamesText() + QStringLiteral("\nExit codes:\n") + table(codes);
+           alignedColumns(commands, 2) + QStringLiteral("\nOptions:\n") +
+           alignedColumns(options, 2) + u'\n' + lineNamesText() +
+           QStringLiteral("\nExit codes:\n") + alignedColumns(codes, 2);
 }
 
 ExitCode runShifterctl(const QStringList& arguments, CliEnvironment& environment) {

@@ -19,7 +19,8 @@
 #include "input_checks/shown_text.h"
 #include "shifter/shifter_inputs.h"
 #include "shifter/shifter_models.h"
-#include "snapshots.h"
+#include "text_table.h"
+#include "verified_write.h"
 
 using namespace protocol;
 
@@ -29,25 +30,11 @@ namespace {
 // watchdog does.
 constexpr int PLUGGED_IN_CHECK_MS = 500;
 
-// "G27", or for a code that is no model "unknown (code 0)".
-QString modelName(std::optional<std::uint8_t> code) {
-    if (!code) return QStringLiteral("unknown");
-    const ShifterModel* model = findShifterModel(*code);
-    return model ? QLatin1String(model->name) : QStringLiteral("unknown (code %1)").arg(*code);
-}
-
-// Name and value pairs, the values lined up in one column.
-void printFields(const std::vector<std::pair<QString, QString>>& fields, QTextStream& out) {
-    qsizetype width = 0;
-    for (const auto& field : fields) width = std::max(width, field.first.size());
-    for (const auto& [name, value] : fields) out << name.leftJustified(width + 2) << value << '\n';
-}
-
-std::vector<std::pair<QString, QString>> lineFields(const LinePositions& lines) {
-    std::vector<std::pair<QString, QString>> fields;
+std::vector<QStringList> lineFields(const LinePositions& lines) {
+    std::vector<QStringList> fields;
     for (const LineDefinition& definition : LINE_DEFINITIONS)
-        fields.emplace_back(QLatin1String(definition.name),
-                            QString::number(lines.*definition.member));
+        fields.push_back(
+            {QLatin1String(definition.name), QString::number(lines.*definition.member)});
     return fields;
 }
 
@@ -62,27 +49,6 @@ QJsonObject linesJson(const LinePositions& lines) {
 ExitCode openAndRead(AdapterSession& session, const Invocation& invocation) {
     const ExitCode opened = session.open(invocation.devicePath);
     return opened == EXIT_OK ? session.awaitStoredValues() : opened;
-}
-
-// Compares what was written with what the adapter reads back; every difference is a failure.
-ExitCode verify(const LinePositions& wrote, std::optional<std::uint8_t> wroteModel,
-                const AdapterValues& readBack, const QString& wayBack, QTextStream& err) {
-    bool same = true;
-    for (const LineDefinition& definition : LINE_DEFINITIONS) {
-        if (wrote.*definition.member == readBack.lines.*definition.member) continue;
-        err << definition.name << ": wrote " << wrote.*definition.member << ", read back "
-            << readBack.lines.*definition.member << '\n';
-        same = false;
-    }
-    if (wroteModel && wroteModel != readBack.model) {
-        err << "model: wrote " << modelName(wroteModel) << ", read back "
-            << modelName(readBack.model) << '\n';
-        same = false;
-    }
-    if (same) return EXIT_OK;
-    err << "verification failed: the adapter does not hold what was written\n"
-        << mixAndWayBack(wayBack);
-    return EXIT_NO_ANSWER;
 }
 
 // One line per input report: the stick position, the gear, the pressed buttons and the hat.
@@ -167,31 +133,6 @@ void printPlan(const std::vector<PlannedReport>& plan, QTextStream& out) {
     out << "then read everything back: " << reads.join(QStringLiteral(", ")) << '\n';
 }
 
-// What the adapter holds, as a calibration file keeps it.
-Calibration calibrationOf(const AdapterSession& session) {
-    const AdapterValues values = session.values();
-    return {values.lines, values.model.value_or(0), session.identity(),
-            QDateTime::currentDateTimeUtc(), programVersionText()};
-}
-
-// Keeps what the adapter holds before `command` writes to it; the command that restores it, or
-// an empty string when it could not be kept (said on `err`).
-QString keepTheWayBack(const AdapterSession& session, const QString& command,
-                       const Invocation& invocation, CliEnvironment& environment) {
-    const SnapshotOrProblem snapshot =
-        keepSnapshot(calibrationOf(session), command, environment.stateFolder);
-    if (!snapshot.problem.isEmpty()) {
-        environment.err
-            << snapshot.problem
-            << "\nnothing was written: what the adapter holds could not be kept first\n";
-        return {};
-    }
-    QString wayBack = QStringLiteral("shifterctl ");
-    if (!invocation.devicePath.isEmpty())
-        wayBack += QStringLiteral("--device %1 ").arg(shellWord(invocation.devicePath));
-    return wayBack + QStringLiteral("load %1").arg(shellWord(snapshot.path));
-}
-
 void noteOtherAdapter(const Calibration& calibration, const AdapterIdentity& identity,
                       QTextStream& err) {
     if (calibration.adapter == identity) return;
@@ -217,14 +158,14 @@ ExitCode runInfo(const Invocation& invocation, CliEnvironment& environment) {
     AdapterSession session(environment);
     if (const ExitCode code = openAndRead(session, invocation); code != EXIT_OK) return code;
     const AdapterValues values = session.values();
-    std::vector<std::pair<QString, QString>> fields{
+    std::vector<QStringList> fields{
         {QStringLiteral("adapter"), QString::fromStdString(session.path())},
         {QStringLiteral("device code"), QString::number(session.identity().deviceCode)},
         {QStringLiteral("firmware"), QString::number(session.identity().firmwareVersion)},
         {QStringLiteral("model"), modelName(values.model)},
     };
     for (auto& field : lineFields(values.lines)) fields.push_back(std::move(field));
-    printFields(fields, environment.out);
+    environment.out << alignedColumns(fields);
     return EXIT_OK;
 }
 
@@ -241,10 +182,9 @@ ExitCode runRead(const Invocation& invocation, CliEnvironment& environment) {
         environment.out << QJsonDocument(read).toJson(QJsonDocument::Indented);
         return EXIT_OK;
     }
-    std::vector<std::pair<QString, QString>> fields{
-        {QStringLiteral("model"), modelName(values.model)}};
+    std::vector<QStringList> fields{{QStringLiteral("model"), modelName(values.model)}};
     for (auto& field : lineFields(values.lines)) fields.push_back(std::move(field));
-    printFields(fields, environment.out);
+    environment.out << alignedColumns(fields);
     return EXIT_OK;
 }
 
@@ -317,14 +257,9 @@ ExitCode runSet(const Invocation& invocation, CliEnvironment& environment) {
         environment.err << "nothing was written\n";
         return EXIT_BAD_INPUT;
     }
-    const QString wayBack = keepTheWayBack(session, QStringLiteral("set"), invocation, environment);
-    if (wayBack.isEmpty()) return EXIT_BAD_INPUT;
-    if (const ExitCode code =
-            session.send(lineReports(wanted, names), ReadAfter::Everything, wayBack);
-        code != EXIT_OK)
-        return code;
-    if (const ExitCode code =
-            verify(wanted, std::nullopt, session.values(), wayBack, environment.err);
+    if (const ExitCode code = writeAndVerify(
+            session, {QStringLiteral("set"), lineReports(wanted, names), wanted, std::nullopt},
+            invocation, environment);
         code != EXIT_OK)
         return code;
     environment.out << "wrote and verified " << names.join(QStringLiteral(", ")) << '\n';
@@ -416,14 +351,11 @@ ExitCode runLoad(const Invocation& invocation, CliEnvironment& environment) {
     AdapterSession session(environment);
     if (const ExitCode code = openAndRead(session, invocation); code != EXIT_OK) return code;
     noteOtherAdapter(calibration, session.identity(), environment.err);
-    const QString wayBack =
-        keepTheWayBack(session, QStringLiteral("load"), invocation, environment);
-    if (wayBack.isEmpty()) return EXIT_BAD_INPUT;
-    if (const ExitCode code = session.send(plan, ReadAfter::Everything, wayBack); code != EXIT_OK)
-        return code;
     if (const ExitCode code =
-            verify(calibration.lines, writesModel ? std::optional(calibration.model) : std::nullopt,
-                   session.values(), wayBack, environment.err);
+            writeAndVerify(session,
+                           {QStringLiteral("load"), plan, calibration.lines,
+                            writesModel ? std::optional(calibration.model) : std::nullopt},
+                           invocation, environment);
         code != EXIT_OK)
         return code;
     environment.out << "loaded " << printable(invocation.arguments.front()) << " into "

@@ -9,6 +9,7 @@
 
 #include "cli_environment.h"
 #include "exit_codes.h"
+#include "guided/suggestion.h"
 
 // One command line, taken apart.
 struct Invocation {
@@ -17,7 +18,11 @@ struct Invocation {
     bool json = false;
     bool force = false;
     bool dryRun = false;
+    bool yes = false;
     std::optional<int> seconds;
+    double engageFraction = DEFAULT_ENGAGE_FRACTION;
+    QString recordPath;  // --record; empty when not given
+    QString fromPath;    // --from; empty when not given
 };
 
 ExitCode runList(const Invocation& invocation, CliEnvironment& environment);
@@ -29,4 +34,6 @@ ExitCode runModel(const Invocation& invocation, CliEnvironment& environment);
 ExitCode runAutocal(const Invocation& invocation, CliEnvironment& environment);
 ExitCode runSave(const Invocation& invocation, CliEnvironment& environment);
 ExitCode runLoad(const Invocation& invocation, CliEnvironment& environment);
+// In calibrate_command.cpp.
+ExitCode runCalibrate(const Invocation& invocation, CliEnvironment& environment);
 ExitCode runDoctorCommand(const Invocation& invocation, CliEnvironment& environment);

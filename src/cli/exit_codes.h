@@ -11,6 +11,8 @@ enum ExitCode : int {
     EXIT_NO_ANSWER = 3,
     EXIT_BAD_INPUT = 4,
     EXIT_OUTPUT_FAILED = 5,
+    // As a shell reports a program that Ctrl-C ended: 128 and SIGINT's number.
+    EXIT_STOPPED = 130,
 };
 
 struct ExitCodeText {
@@ -18,12 +20,15 @@ struct ExitCodeText {
     const char* meaning;
 };
 
-inline constexpr std::array<ExitCodeText, 6> EXIT_CODE_TEXTS{{
+inline constexpr std::array<ExitCodeText, 7> EXIT_CODE_TEXTS{{
     {EXIT_OK, "success"},
     {EXIT_USAGE, "usage error"},
     {EXIT_NO_ADAPTER, "no adapter, or it cannot be opened"},
     {EXIT_NO_ANSWER,
-     "the adapter did not answer, a write stopped part-way, or verification failed"},
-    {EXIT_BAD_INPUT, "bad file or bad value"},
+     "the adapter did not answer, a write stopped part-way, or verification failed; "
+     "calibrate: no position reports, or the stick did not settle"},
+    {EXIT_BAD_INPUT,
+     "bad file or bad value; calibrate: the positions leave a line without a suggestion"},
     {EXIT_OUTPUT_FAILED, "standard output could not be written"},
+    {EXIT_STOPPED, "calibrate: stopped with Ctrl-C before anything was written"},
 }};

@@ -1,5 +1,7 @@
 #include "program.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include "cli_environment.h"
 #include "command_line.h"
 #include "interruption.h"
+#include "standard_input.h"
 
 namespace {
 
@@ -36,8 +39,11 @@ int runShifterctlProgram(HidAccess& hid) {
     QTextStream err(stderr);
     StopRequest stop;
     installInterruptionHandlers(stop);
+    StandardInput input;
     CliEnvironment environment{hid, out, err};
     environment.stop = &stop;
+    environment.input = &input;
+    environment.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
     const ExitCode code = runShifterctl(QCoreApplication::arguments(), environment);
     err.flush();
     return withOutputWritten(out, code);

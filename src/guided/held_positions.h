@@ -24,23 +24,26 @@ enum class HeldPosition {
 
 struct HeldPositionDefinition {
     HeldPosition position;
-    const char* key;    // the name in a recording and in the command's output: "3", "seq-up"
-    const char* shown;  // the name in a sentence: "3rd", "the push up"
-    bool sequential;    // only a shifter with a sequential mode has it
+    const char* key;          // the name in a recording and in the command's output: "3", "seq-up"
+    const char* shown;        // the name in a sentence: "3rd", "the push up"
+    const char* instruction;  // what the user is asked to do: "Put the stick in 3rd gear"
+    bool sequential;          // only a shifter with a sequential mode has it
 };
 
 // In the order the positions are asked for.
 inline constexpr std::array<HeldPositionDefinition, 10> HELD_POSITIONS{{
-    {HeldPosition::Neutral, "neutral", "neutral", false},
-    {HeldPosition::Gear1, "1", "1st", false},
-    {HeldPosition::Gear2, "2", "2nd", false},
-    {HeldPosition::Gear3, "3", "3rd", false},
-    {HeldPosition::Gear4, "4", "4th", false},
-    {HeldPosition::Gear5, "5", "5th", false},
-    {HeldPosition::Gear6, "6", "6th", false},
-    {HeldPosition::Reverse, "R", "reverse", false},
-    {HeldPosition::SequentialUp, "seq-up", "the push up", true},
-    {HeldPosition::SequentialDown, "seq-down", "the pull down", true},
+    {HeldPosition::Neutral, "neutral", "neutral", "Put the stick in neutral", false},
+    {HeldPosition::Gear1, "1", "1st", "Put the stick in 1st gear", false},
+    {HeldPosition::Gear2, "2", "2nd", "Put the stick in 2nd gear", false},
+    {HeldPosition::Gear3, "3", "3rd", "Put the stick in 3rd gear", false},
+    {HeldPosition::Gear4, "4", "4th", "Put the stick in 4th gear", false},
+    {HeldPosition::Gear5, "5", "5th", "Put the stick in 5th gear", false},
+    {HeldPosition::Gear6, "6", "6th", "Put the stick in 6th gear", false},
+    {HeldPosition::Reverse, "R", "reverse", "Put the stick in reverse", false},
+    {HeldPosition::SequentialUp, "seq-up", "the push up",
+     "Switch to sequential mode and push the stick up", true},
+    {HeldPosition::SequentialDown, "seq-down", "the pull down",
+     "Switch to sequential mode and pull the stick down", true},
 }};
 
 static_assert(
@@ -61,7 +64,10 @@ constexpr std::optional<HeldPosition> findHeldPosition(std::string_view key) {
     return std::nullopt;
 }
 
-// One position report's stick position, in plot units (0..1023 on each axis).
+// The highest stick position on each axis, in plot units; the lowest is 0.
+inline constexpr int HELD_SAMPLE_MAX = 1023;
+
+// One position report's stick position, in plot units (0..HELD_SAMPLE_MAX on each axis).
 struct HeldSample {
     int x = 0;
     int y = 0;
@@ -75,6 +81,6 @@ inline std::vector<HeldSample>& samplesOf(PositionSamples& samples, HeldPosition
     return samples[static_cast<std::size_t>(position)];
 }
 inline const std::vector<HeldSample>& samplesOf(const PositionSamples& samples,
-                                                 HeldPosition position) {
+                                                HeldPosition position) {
     return samples[static_cast<std::size_t>(position)];
 }

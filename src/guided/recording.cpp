@@ -13,7 +13,6 @@ namespace {
 constexpr qint64 MAX_FILE_SIZE = 2 * 1024 * 1024;
 
 constexpr int PLOT_MIN = 0;
-constexpr int PLOT_MAX = 1023;
 
 const QString FORMAT = QStringLiteral("format");
 const QString VERSION = QStringLiteral("version");
@@ -32,18 +31,18 @@ const ShifterModel* checkModel(const QJsonObject& document, JsonChecker& check) 
 std::optional<int> checkCoordinate(const QJsonValue& value, const QString& what,
                                    JsonChecker& check) {
     const std::optional<long long> number = wholeNumber(value);
-    if (!number || *number < PLOT_MIN || *number > PLOT_MAX) {
+    if (!number || *number < PLOT_MIN || *number > HELD_SAMPLE_MAX) {
         check.fail(QStringLiteral("%1: %2 is not an integer within %3..%4")
                        .arg(what, describeJsonValue(value))
                        .arg(PLOT_MIN)
-                       .arg(PLOT_MAX));
+                       .arg(HELD_SAMPLE_MAX));
         return std::nullopt;
     }
     return static_cast<int>(*number);
 }
 
 std::vector<HeldSample> checkSamples(const QJsonValue& list, const QString& key,
-                                      JsonChecker& check) {
+                                     JsonChecker& check) {
     const QString what = QStringLiteral("position %1").arg(quoted(key));
     if (!list.isArray()) {
         check.fail(QStringLiteral("%1: %2 is not a list").arg(what, describeJsonValue(list)));

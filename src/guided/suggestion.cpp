@@ -376,17 +376,17 @@ private:
                                          {&LinePositions::seqUp, &LinePositions::seqDown});
             return;
         }
-        const LinePositions& current = input_.current;
+        const std::optional<LinePositions>& current = input_.current;
         const int down = suggestion_.lines.gearDown;
         const int up = suggestion_.lines.gearUp;
-        const bool stillFit = down + COUPLING_GAP <= current.seqDown &&
-                              current.seqDown + COUPLING_GAP <= current.seqUp &&
-                              current.seqUp + COUPLING_GAP <= up;
+        const bool stillFit = current && down + COUPLING_GAP <= current->seqDown &&
+                              current->seqDown + COUPLING_GAP <= current->seqUp &&
+                              current->seqUp + COUPLING_GAP <= up;
         const double third = (up - down) / 3.0;
         suggest(&LinePositions::seqUp,
-                stillFit ? current.seqUp : down + static_cast<int>(std::lround(2 * third)));
+                stillFit ? current->seqUp : down + static_cast<int>(std::lround(2 * third)));
         suggest(&LinePositions::seqDown,
-                stillFit ? current.seqDown : down + static_cast<int>(std::lround(third)));
+                stillFit ? current->seqDown : down + static_cast<int>(std::lround(third)));
     }
 
     void addMargins() {

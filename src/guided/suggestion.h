@@ -18,9 +18,9 @@
 //   engage fraction of the way across its gap from neutral's extreme towards the gears' (or the
 //   push's), rounded to the nearest unit.
 // - Without pushes to go by (no sequential mode, or none recorded), the sequential lines keep the
-//   adapter's values if they still fit between the suggested gear lines with the coupling's gap,
-//   else they divide the span between the gear lines in three; the gear lines then stay at least
-//   three gaps apart, to leave room for them.
+//   adapter's values if they are known and still fit between the suggested gear lines with the
+//   coupling's gap, else they divide the span between the gear lines in three; the gear lines
+//   then stay at least three gaps apart, to leave room for them.
 // - A line is refused when a side has no samples at all, when a position of one side has its
 //   centre not beyond every centre of the other (an H pattern out of order), or when the sides'
 //   extremes leave no unit strictly between them (columns or rows overlap). Lines not refused
@@ -49,7 +49,9 @@ struct SuggestionInput {
     PositionSamples samples;
     std::uint8_t model = 0;  // a code of SHIFTER_MODELS; only a model with sequential lines
                              // uses the pushes
-    LinePositions current;   // the adapter's lines, for the sequential lines without pushes
+    // The adapter's lines, which the sequential lines without pushes keep if they still fit;
+    // none when the suggestion is worked out without an adapter.
+    std::optional<LinePositions> current;
     double engageFraction = DEFAULT_ENGAGE_FRACTION;  // 0..1, checked by the caller
 };
 

@@ -372,9 +372,22 @@ void CliCommandsTest::badInputIsRefusedBeforeAnythingIsSent_data() {
     QTest::newRow("save over a folder") << QStringList{"save", "--force", "FOLDER"} << QByteArray()
                                         << 4 << "cannot write FOLDER: it is not a regular file";
     QTest::newRow("unknown command")
-        << QStringList{"calibrate"} << QByteArray() << 1 << "unknown command \"calibrate\"";
+        << QStringList{"shift"} << QByteArray() << 1 << "unknown command \"shift\"";
     QTest::newRow("option of another command")
         << QStringList{"read", "--dry-run"} << QByteArray() << 1 << "read takes no --dry-run";
+    for (const char* fraction : {"1.5", "-0.1", "half", "nan"})
+        QTest::newRow(qPrintable(QStringLiteral("engage %1").arg(fraction)))
+            << QStringList{"calibrate", "--engage", fraction} << QByteArray() << 1
+            << "--engage takes a fraction from 0 to 1";
+    QTest::newRow("calibrate asked both to write and not")
+        << QStringList{"calibrate", "--yes", "--dry-run"} << QByteArray() << 1
+        << "--yes and --dry-run do not go together";
+    QTest::newRow("calibrate from a calibration file")
+        << QStringList{"calibrate", "--from", "FILE"} << fileWith([](QJsonObject&) {}) << 4
+        << "format \"shifter-calibration\" is not a guided calibration's recording";
+    QTest::newRow("calibrate recording over a file")
+        << QStringList{"calibrate", "--record", "FILE"} << QByteArray("keep me") << 4
+        << "calibration.json exists; give --force to replace it";
     QTest::newRow("zero seconds") << QStringList{"monitor", "--seconds", "0"} << QByteArray() << 1
                                   << "--seconds takes a whole number";
 }

@@ -12,6 +12,7 @@
 #include "cli/calibration_file.h"
 #include "cli_under_test.h"
 #include "diagnostic_capture.h"
+#include "held_stick.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void CliHelpTest::helpAndManPageAgree() {
 
 void CliHelpTest::everyCommandTheHelpListsRuns_data() {
     // How each command is run here, with the code it ends with; FILE is a calibration file,
-    // NEW a file that does not exist yet.
+    // NEW a file that does not exist yet, RECORDING a guided calibration's recording.
     const QMap<QString, std::pair<QStringList, int>> samples{
         {"list", {{"list"}, 0}},
         {"info", {{"info"}, 0}},
@@ -115,6 +116,7 @@ void CliHelpTest::everyCommandTheHelpListsRuns_data() {
         {"autocal", {{"autocal"}, 0}},
         {"save", {{"save", "NEW"}, 0}},
         {"load", {{"load", "FILE"}, 0}},
+        {"calibrate", {{"calibrate", "--from", "RECORDING", "--dry-run"}, 0}},
         // The doctor looks at an empty system, on whose bus there is no adapter.
         {"doctor", {{"doctor"}, 2}},
     };
@@ -138,7 +140,13 @@ void CliHelpTest::everyCommandTheHelpListsRuns() {
     calibration.model = MODEL_G25;
     calibration.saved = QDateTime::currentDateTimeUtc();
     QCOMPARE(writeFileAtomically(file, calibrationJson(calibration), true), QString());
-    arguments.replaceInStrings("NEW", folder_.filePath("new.json")).replaceInStrings("FILE", file);
+    const QString recording = folder_.filePath("recording.json");
+    QCOMPARE(
+        writeFileAtomically(recording, recordingJson(restingRecording(MODEL_G27, false)), true),
+        QString());
+    arguments.replaceInStrings("NEW", folder_.filePath("new.json"))
+        .replaceInStrings("FILE", file)
+        .replaceInStrings("RECORDING", recording);
     CliUnderTest cli;
     cli.environment.system.root = folder_.path().toStdString();
     // The monitor prints what the stick's position reports say.

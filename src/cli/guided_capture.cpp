@@ -1,0 +1,173 @@
+#include "guided_capture.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+
+#include "adapter/protocol.h"
+#include "guided/settling.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// How often the stick's position is redrawn on a terminal.
+constexpr milliseconds SHOWN_EVERY{100};
+// How often the capture asks whether the adapter is still plugged in.
+constexpr int PLUGGED_IN_CHECK_MS = 500;
+
+enum class Outcome { Taken, Skipped, Stopped, NoReports, Unplugged, TimedOut };
+
+QString seconds(milliseconds time) {
+    return QString::number(static_cast<double>(time.count()) / 1000.0);
+}
+
+QString settlingRuleText(const SettlingRule& rule) {
+    return QStringLiteral("a settled stick stays within %1 units on each axis for %2 s")
+        .arg(rule.spread)
+        .arg(seconds(rule.settleTime));
+}
+
+// One position: its prompt, the watch over its reports, and how it ended.
+class PositionCapture {
+public:
+    PositionCapture(AdapterLink& link, CliEnvironment& environment)
+        : link_(link), environment_(environment), err_(environment.err) {}
+
+    Outcome capture(std::vector<HeldSample>& samples) {
+        SettlingWatch watch(environment_.settling);
+        QEventLoop loop;
+        Outcome outcome = Outcome::Taken;
+        const auto end = [&](Outcome how) {
+            outcome = how;
+            loop.quit();
+        };
+        QElapsedTimer clock;
+        clock.start();
+        milliseconds lastShown{-SHOWN_EVERY};
+        QTimer silence;  // restarted by every position report
+        silence.setSingleShot(true);
+        QObject::connect(&silence, &QTimer::timeout, &loop, [&] {
+            end(link_.device() != nullptr && link_.device()->isPluggedIn() ? Outcome::NoReports
+                                                                           : Outcome::Unplugged);
+        });
+        silence.start(environment_.replyTimeoutMs);
+        QTimer pluggedIn;
+        QObject::connect(&pluggedIn, &QTimer::timeout, &loop, [&] {
+            if (link_.device() == nullptr || !link_.device()->isPluggedIn())
+                end(Outcome::Unplugged);
+        });
+        pluggedIn.start(PLUGGED_IN_CHECK_MS);
+
+        QObject::connect(&link_, &AdapterLink::reportHandled, &loop, [&](int replyType) {
+            if (replyType != protocol::REPLY_POSITION) return;
+            silence.start(environment_.replyTimeoutMs);
+            const milliseconds now(clock.elapsed());
+            const AdapterState& state = link_.state();
+            // A position off the stick's travel comes from a garbled report, not from the stick.
+            if (state.AXISX > HELD_SAMPLE_MAX || state.AXISY > HELD_SAMPLE_MAX) return;
+            const SettlingWatch::Phase phase = watch.add(now, {state.AXISX, state.AXISY});
+            if (phase == SettlingWatch::Phase::Done) end(Outcome::Taken);
+            if (phase == SettlingWatch::Phase::TimedOut) end(Outcome::TimedOut);
+            if (environment_.errIsTerminal && now - lastShown >= SHOWN_EVERY) {
+                lastShown = now;
+                showInPlace(state, phase);
+            }
+        });
+        if (environment_.input != nullptr)
+            QObject::connect(environment_.input, &UserInput::lineEntered, &loop,
+                             [&] { end(Outcome::Skipped); });
+        if (environment_.stop != nullptr)
+            QObject::connect(environment_.stop, &StopRequest::requested, &loop,
+                             [&] { end(Outcome::Stopped); });
+        loop.exec();
+        if (environment_.errIsTerminal) err_ << "\r\033[K";
+        samples = outcome == Outcome::Taken ? watch.taken() : std::vector<HeldSample>{};
+        return outcome;
+    }
+
+private:
+    void showInPlace(const AdapterState& state, SettlingWatch::Phase phase) {
+        err_ << "\r\033[K  x " << state.AXISX << "  y " << state.AXISY << "  "
+             << (phase == SettlingWatch::Phase::Settling ? "waiting for the stick to settle"
+                                                         : "taking samples")
+             << Qt::flush;
+    }
+
+    AdapterLink& link_;
+    CliEnvironment& environment_;
+    QTextStream& err_;
+};
+
+// "1012 samples, x 498..510, y 875..886".
+QString samplesText(const std::vector<HeldSample>& samples) {
+    const auto [xLow, xHigh] = std::ranges::minmax(samples, {}, &HeldSample::x);
+    const auto [yLow, yHigh] = std::ranges::minmax(samples, {}, &HeldSample::y);
+    return QStringLiteral("%1 samples, x %2..%3, y %4..%5")
+        .arg(samples.size())
+        .arg(xLow.x)
+        .arg(xHigh.x)
+        .arg(yLow.y)
+        .arg(yHigh.y);
+}
+
+// Says why the capture stopped; the exit code for it.
+ExitCode explainStop(Outcome outcome, const HeldPositionDefinition& position,
+                     CliEnvironment& environment) {
+    QTextStream& err = environment.err;
+    switch (outcome) {
+        case Outcome::Stopped:
+            err << "stopped; nothing was written\n";
+            return EXIT_STOPPED;
+        case Outcome::NoReports:
+            err << "the adapter sent no position reports for "
+                << seconds(milliseconds(environment.replyTimeoutMs)) << " s; nothing was written\n";
+            return EXIT_NO_ANSWER;
+        case Outcome::Unplugged:
+            err << "the adapter was unplugged; nothing was written\n";
+            return EXIT_NO_ADAPTER;
+        case Outcome::TimedOut:
+            err << "the stick did not settle in " << position.shown << " within "
+                << seconds(environment.settling.timeout) << " s ("
+                << settlingRuleText(environment.settling) << "); nothing was written\n";
+            return EXIT_NO_ANSWER;
+        case Outcome::Taken:
+        case Outcome::Skipped:
+            break;
+    }
+    return EXIT_OK;
+}
+
+}  // namespace
+
+CaptureResult captureHeldPositions(AdapterLink& link, bool sequential,
+                                   CliEnvironment& environment) {
+    std::vector<const HeldPositionDefinition*> asked;
+    for (const HeldPositionDefinition& position : HELD_POSITIONS)
+        if (sequential || !position.sequential) asked.push_back(&position);
+    QTextStream& err = environment.err;
+    err << "Hold the stick in each position as asked. Enter skips a position the shifter does not "
+           "have; Ctrl-C stops without writing anything.\nOnce the stick has settled ("
+        << settlingRuleText(environment.settling) << "), " << seconds(environment.settling.takeTime)
+        << " s of its reports are taken.\n";
+    if (environment.input != nullptr) environment.input->start();
+    if (environment.stop != nullptr) environment.stop->setHeard(true);
+
+    CaptureResult result;
+    PositionCapture capture(link, environment);
+    for (std::size_t i = 0; i < asked.size() && result.code == EXIT_OK; ++i) {
+        const HeldPositionDefinition& position = *asked[i];
+        err << '[' << i + 1 << '/' << asked.size() << "] " << position.instruction
+            << " and hold it there" << Qt::endl;
+        std::vector<HeldSample>& samples = samplesOf(result.samples, position.position);
+        const Outcome outcome = capture.capture(samples);
+        if (outcome == Outcome::Taken) err << "  " << samplesText(samples) << '\n';
+        if (outcome == Outcome::Skipped) err << "  skipped\n";
+        result.code = explainStop(outcome, position, environment);
+    }
+    if (environment.stop != nullptr) environment.stop->setHeard(false);
+    err.flush();
+    return result;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// A shifter's stick held where a test puts it, for guided calibrations: each held position has a
+// resting point (the scripted stick's for neutral and the gears, reverse beside 6th, the pushes
+// between neutral and the gear rows), and the stick jitters around it by a few units. Also a
+// recording of such a stick.
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "guided/recording.h"
+#include "simulator/scripted_stick.h"
+#include "simulator/simulated_adapter.h"
+
+inline ScriptedStick::Point restingPointOf(HeldPosition position) {
+    switch (position) {
+        case HeldPosition::Reverse: {
+            const ScriptedStick::Point sixth = ScriptedStick::restingPoint(6);
+            return {sixth.x + 25, sixth.y - 10};
+        }
+        case HeldPosition::SequentialUp:
+            return {ScriptedStick::restingPoint(0).x, 680};
+        case HeldPosition::SequentialDown:
+            return {ScriptedStick::restingPoint(0).x, 380};
+        default:
+            return ScriptedStick::restingPoint(static_cast<int>(position));
+    }
+}
+
+// The same few units of jitter for the same time, within ±3 on each axis.
+inline int jitter(std::int64_t ms, int axis) {
+    return static_cast<int>((ms * (axis == 0 ? 37 : 53) / 7) % 7) - 3;
+}
+
+// Where the stick is: one held position, or anywhere (it never settles).
+class HeldStick {
+public:
+    static constexpr int WANDERING = -1;
+
+    // From now on the adapter's position reports follow this stick.
+    void attachTo(SimulatedAdapter& adapter) {
+        adapter.setStickPath([state = state_](std::chrono::milliseconds at) {
+            const int held = state->load();
+            const std::int64_t ms = at.count();
+            if (held == WANDERING)
+                return StickSample{static_cast<std::uint16_t>(100 + (ms * 97) % 800),
+                                   static_cast<std::uint16_t>(100 + (ms * 61) % 800), 0,
+                                   ScriptedStick::HAT_AT_REST};
+            const ScriptedStick::Point point = restingPointOf(static_cast<HeldPosition>(held));
+            return StickSample{static_cast<std::uint16_t>(point.x + jitter(ms, 0)),
+                               static_cast<std::uint16_t>(point.y + jitter(ms, 1)), 0,
+                               ScriptedStick::HAT_AT_REST};
+        });
+    }
+    void hold(HeldPosition position) { state_->store(static_cast<int>(position)); }
+    void wander() { state_->store(WANDERING); }
+
+private:
+    std::shared_ptr<std::atomic<int>> state_ =
+        std::make_shared<std::atomic<int>>(static_cast<int>(HeldPosition::Neutral));
+};
+
+// A recording of a stick held at each resting point in turn, `count` samples each; the
+// sequential positions only for a model that has them.
+inline Recording restingRecording(std::uint8_t model, bool sequential, int count = 40) {
+    Recording recording;
+    recording.model = model;
+    for (const HeldPositionDefinition& definition : HELD_POSITIONS) {
+        if (definition.sequential && !sequential) continue;
+        const ScriptedStick::Point point = restingPointOf(definition.position);
+        for (int k = 0; k < count; ++k)
+            samplesOf(recording.samples, definition.position)
+                .push_back({static_cast<int>(point.x) + jitter(k, 0),
+                            static_cast<int>(point.y) + jitter(k, 1)});
+    }
+    return recording;
+}
