@@ -5,88 +5,15 @@
 #include <array>
 #include <vector>
 
+#include "command_table.h"
 #include "commands.h"
 #include "shifter/line_positions.h"
 #include "text_table.h"
 
 namespace {
 
-constexpr int ANY_NUMBER = -1;
 // A monitor that runs longer than this is better ended with Ctrl-C.
 constexpr int MAX_MONITOR_SECONDS = 1'000'000;
-
-struct OptionDefinition {
-    const char* name;
-    const char* shortName;  // empty: none
-    const char* valueName;  // empty: a switch
-    const char* description;
-};
-
-const OptionDefinition HELP{"help", "h", "", "show this help"};
-const OptionDefinition VERSION{"version", "v", "", "show the program's version"};
-const OptionDefinition DEVICE{"device", "", "PATH",
-                              "the adapter to use when several are connected"};
-const OptionDefinition JSON{"json", "", "", "read, monitor, calibrate: print JSON"};
-const OptionDefinition SECONDS{"seconds", "", "N", "monitor: end after N seconds"};
-const OptionDefinition FORCE{"force", "", "", "save, calibrate --record: replace an existing file"};
-const OptionDefinition DRY_RUN{"dry-run", "", "",
-                               "load: print the reports; calibrate: only show; send nothing"};
-const OptionDefinition YES{"yes", "", "", "calibrate: write without asking"};
-const OptionDefinition ENGAGE{"engage", "", "F",
-                              "calibrate: gear lines F of the way from neutral, 0..1 (0.5)"};
-const OptionDefinition RECORD{"record", "", "FILE", "calibrate: keep the samples in FILE"};
-const OptionDefinition FROM{"from", "", "FILE", "calibrate: use a recording, not the stick"};
-
-const std::array<const OptionDefinition*, 11> OPTIONS{
-    &HELP, &VERSION, &DEVICE, &JSON, &SECONDS, &FORCE, &DRY_RUN, &YES, &ENGAGE, &RECORD, &FROM};
-
-struct CommandDefinition {
-    const char* name;
-    const char* synopsis;  // the arguments after the name
-    const char* summary;
-    std::vector<const OptionDefinition*> options;  // beyond the global ones
-    int minArguments;
-    int maxArguments;
-    ExitCode (*run)(const Invocation&, CliEnvironment&);
-};
-
-const std::array<CommandDefinition, 11> COMMANDS{{
-    {"list", "", "every adapter: path, serial, product, access", {}, 0, 0, runList},
-    {"info", "", "identity, model and the six stored lines", {}, 0, 0, runInfo},
-    {"read", "[--json]", "the six stored lines and the model", {&JSON}, 0, 0, runRead},
-    {"monitor",
-     "[--json] [--seconds N]",
-     "live position, gear, buttons, hat until Ctrl-C",
-     {&JSON, &SECONDS},
-     0,
-     0,
-     runMonitor},
-    {"set",
-     "NAME=VALUE...",
-     "writes lines, reads them back and verifies",
-     {},
-     1,
-     ANY_NUMBER,
-     runSet},
-    {"model", "g25|g27|g29", "writes the shifter model and reads it back", {}, 1, 1, runModel},
-    {"autocal", "", "turns on the adapter's automatic calibration", {}, 0, 0, runAutocal},
-    {"save", "FILE [--force]", "reads everything into a calibration file", {&FORCE}, 1, 1, runSave},
-    {"load",
-     "FILE [--dry-run]",
-     "checks a file, writes it and verifies it",
-     {&DRY_RUN},
-     1,
-     1,
-     runLoad},
-    {"calibrate",
-     "[--from FILE|--record FILE] [--engage F] [--yes|--dry-run] [--json]",
-     "suggests the lines from where the stick goes, and writes them",
-     {&FROM, &RECORD, &FORCE, &ENGAGE, &YES, &DRY_RUN, &JSON},
-     0,
-     0,
-     runCalibrate},
-    {"doctor", "", "why the adapter cannot be used, and the fix", {}, 0, 0, runDoctorCommand},
-}};
 
 QString optionSynopsis(const OptionDefinition& option) {
     QString text;
@@ -108,18 +35,6 @@ QCommandLineOption parserOption(const OptionDefinition& option) {
     if (*option.shortName != '\0') names << QLatin1String(option.shortName);
     return QCommandLineOption(names, QLatin1String(option.description),
                               QLatin1String(option.valueName));
-}
-
-const CommandDefinition* findCommand(const QString& name) {
-    for (const CommandDefinition& command : COMMANDS)
-        if (name == QLatin1String(command.name)) return &command;
-    return nullptr;
-}
-
-bool takesOption(const CommandDefinition& command, const OptionDefinition* option) {
-    return option == &HELP || option == &VERSION || option == &DEVICE ||
-           std::find(command.options.begin(), command.options.end(), option) !=
-               command.options.end();
 }
 
 // A command line taken apart: what to do, and with what.
@@ -176,7 +91,7 @@ QString contradiction(const QCommandLineParser& parser) {
 // and as many arguments as it takes.
 ParsedLine parse(const QStringList& arguments, QTextStream& err) {
     QCommandLineParser parser;
-    for (const OptionDefinition* option : OPTIONS) parser.addOption(parserOption(*option));
+    for (const OptionDefinition* option : allOptions()) parser.addOption(parserOption(*option));
     if (!parser.parse(arguments)) return usageError(parser.errorText(), err);
     if (parser.isSet(QLatin1String(HELP.name))) return lineThat(ParsedLine::Action::ShowHelp);
     if (parser.isSet(QLatin1String(VERSION.name))) return lineThat(ParsedLine::Action::ShowVersion);
@@ -185,12 +100,12 @@ ParsedLine parse(const QStringList& arguments, QTextStream& err) {
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) return usageError(QStringLiteral("no command given"), err);
     const QString name = positional.takeFirst();
-    line.command = findCommand(name);
+    line.command = findCommand(qPrintable(name));
     if (line.command == nullptr)
         return usageError(QStringLiteral("unknown command \"%1\"").arg(name), err);
     const CommandDefinition& command = *line.command;
-    for (const OptionDefinition* option : OPTIONS)
-        if (parser.isSet(QLatin1String(option->name)) && !takesOption(command, option))
+    for (const OptionDefinition* option : allOptions())
+        if (parser.isSet(QLatin1String(option->name)) && !takesOption(command, *option))
             return usageError(QStringLiteral("%1 takes no --%2")
                                   .arg(QLatin1String(command.name), QLatin1String(option->name)),
                               err);
@@ -251,10 +166,10 @@ QString programVersionText() {
 
 QString helpText() {
     std::vector<QStringList> commands;
-    for (const CommandDefinition& command : COMMANDS)
+    for (const CommandDefinition& command : allCommands())
         commands.push_back({commandSynopsis(command), QLatin1String(command.summary)});
     std::vector<QStringList> options;
-    for (const OptionDefinition* option : OPTIONS)
+    for (const OptionDefinition* option : allOptions())
         options.push_back({optionSynopsis(*option), QLatin1String(option->description)});
     std::vector<QStringList> codes;
     for (const ExitCodeText& code : EXIT_CODE_TEXTS)
