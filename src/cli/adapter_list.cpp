@@ -5,6 +5,8 @@
 #include <array>
 
 #include "adapter/adapter_link.h"
+#include "input_checks/shown_text.h"
+#include "text_table.h"
 
 namespace {
 
@@ -38,46 +40,42 @@ void printAdapters(const std::vector<ListedAdapter>& adapters, QTextStream& out)
     const bool withOpenable =
         std::any_of(adapters.begin(), adapters.end(),
                     [](const ListedAdapter& a) { return a.openable.has_value(); });
-    std::vector<QStringList> rows{{QStringLiteral("PATH"), QStringLiteral("SERIAL"),
-                                   QStringLiteral("PRODUCT"), QStringLiteral("CAN OPEN")}};
-    for (const ListedAdapter& adapter : adapters)
+    std::vector<QStringList> rows{
+        {QStringLiteral("PATH"), QStringLiteral("SERIAL"), QStringLiteral("PRODUCT")}};
+    if (withOpenable) rows.front() << QStringLiteral("CAN OPEN");
+    for (const ListedAdapter& adapter : adapters) {
         rows.push_back({QString::fromStdString(adapter.info.path),
-                        orDash(adapter.info.serialNumber), orDash(adapter.info.product),
-                        openableText(adapter)});
-    const qsizetype columns = withOpenable ? 4 : 3;
-    std::array<qsizetype, 4> widths{};
-    for (const QStringList& row : rows)
-        for (qsizetype column = 0; column < columns; ++column)
-            widths[column] = std::max(widths[column], row[column].size());
-    for (const QStringList& row : rows) {
-        QString line;
-        for (qsizetype column = 0; column < columns; ++column)
-            line +=
-                column + 1 < columns ? row[column].leftJustified(widths[column] + 2) : row[column];
-        out << line << '\n';
+                        orDash(adapter.info.serialNumber), orDash(adapter.info.product)});
+        if (withOpenable) rows.back() << openableText(adapter);
     }
+    out << alignedColumns(rows);
 }
 
-AdapterChoice chooseAdapter(HidAccess& hid, const QString& requestedPath, QTextStream& err) {
+AdapterChoice chooseAdapter(HidAccess& hid, const AdapterRequest& request, QTextStream& err) {
     const std::vector<ListedAdapter> adapters = listAdapters(hid, false);
     if (adapters.empty()) {
         err << "no adapter (USB 16c0:0482) found; shifterctl doctor tells why\n";
         return {EXIT_NO_ADAPTER, {}};
     }
-    if (!requestedPath.isEmpty()) {
-        const std::string path = requestedPath.toStdString();
-        const bool listed =
-            std::any_of(adapters.begin(), adapters.end(),
-                        [&](const ListedAdapter& a) { return a.info.path == path; });
-        if (listed) return {EXIT_OK, path};
-        err << "no adapter at " << requestedPath << "; the adapters are:\n";
+    std::vector<ListedAdapter> chosen;
+    for (const ListedAdapter& adapter : adapters)
+        if ((request.path.isEmpty() || adapter.info.path == request.path.toStdString()) &&
+            (request.serial.isEmpty() || adapter.info.serialNumber == request.serial.toStdString()))
+            chosen.push_back(adapter);
+    if (chosen.size() == 1) return {EXIT_OK, chosen.front().info.path};
+    if (chosen.empty()) {
+        err << "no adapter "
+            << (request.path.isEmpty()
+                    ? QStringLiteral("with serial %1").arg(quoted(request.serial))
+                    : QStringLiteral("at %1").arg(printable(request.path)))
+            << "; the adapters are:\n";
         printAdapters(adapters, err);
         return {EXIT_NO_ADAPTER, {}};
     }
-    if (adapters.size() > 1) {
-        err << "several adapters are connected; choose one with --device PATH:\n";
-        printAdapters(adapters, err);
-        return {EXIT_USAGE, {}};
-    }
-    return {EXIT_OK, adapters.front().info.path};
+    err << (request.serial.isEmpty()
+                ? QStringLiteral("several adapters are connected")
+                : QStringLiteral("several adapters have the serial %1").arg(quoted(request.serial)))
+        << "; choose one with --device PATH:\n";
+    printAdapters(chosen, err);
+    return {EXIT_USAGE, {}};
 }

@@ -25,12 +25,19 @@ std::vector<ListedAdapter> listAdapters(HidAccess& hid, bool tryOpen);
 // it can be opened.
 void printAdapters(const std::vector<ListedAdapter>& adapters, QTextStream& out);
 
+// Which adapter the user asked for: by its path (--device), by its serial number (--serial), or
+// neither.
+struct AdapterRequest {
+    QString path;
+    QString serial;
+};
+
 struct AdapterChoice {
     ExitCode code = EXIT_OK;
     std::string path;  // the chosen adapter's, when the code is EXIT_OK
 };
 
-// The adapter at `requestedPath`, or with none requested the only one listed. Says on `err` why
-// there is none (EXIT_NO_ADAPTER), or lists them when several leave the choice to the user
-// (EXIT_USAGE).
-AdapterChoice chooseAdapter(HidAccess& hid, const QString& requestedPath, QTextStream& err);
+// The adapter at the requested path, or with the requested serial number, or with neither the
+// only one listed. Says on `err` why there is none (EXIT_NO_ADAPTER), or lists them when several
+// leave the choice to the user (EXIT_USAGE).
+AdapterChoice chooseAdapter(HidAccess& hid, const AdapterRequest& request, QTextStream& err);

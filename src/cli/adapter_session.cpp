@@ -43,6 +43,12 @@ struct AdapterSession::Progress {
     WriteInProgress* guard = nullptr;
     QString adapterPath;
     QString wayBack;
+    // Shows what the sequence is doing while send() runs; empty otherwise.
+    std::function<void(const QString&)> show;
+
+    void showStep(const QString& what, std::size_t number, std::size_t count) const {
+        if (show) show(QStringLiteral("%1 (%2 of %3)").arg(what).arg(number).arg(count));
+    }
 
     void prepareReportIfStopped() const {
         if (guard != nullptr)
@@ -52,7 +58,9 @@ struct AdapterSession::Progress {
 };
 
 AdapterSession::AdapterSession(CliEnvironment& environment)
-    : environment_(environment), hid_(environment.hid), link_(hid_, statusLine_) {
+    : environment_(environment),
+      hid_(environment.hid, environment.trace),
+      link_(hid_, statusLine_) {
     QObject::connect(&link_, &AdapterLink::identityReported, &link_,
                      [this](AdapterIdentity identity) {
                          identified_ = true;
@@ -69,9 +77,9 @@ AdapterSession::~AdapterSession() {
     close();
 }
 
-ExitCode AdapterSession::open(const QString& devicePath) {
+ExitCode AdapterSession::open(const AdapterRequest& request) {
     QTextStream& err = environment_.err;
-    const AdapterChoice choice = chooseAdapter(hid_, devicePath, err);
+    const AdapterChoice choice = chooseAdapter(hid_, request, err);
     if (choice.code != EXIT_OK) return choice.code;
     path_ = choice.path;
     link_.selectDevicePath(path_);
@@ -96,8 +104,10 @@ ExitCode AdapterSession::open(const QString& devicePath) {
 }
 
 ExitCode AdapterSession::awaitStoredValues() {
+    showProgress(QStringLiteral("reading what the adapter stores"));
     const bool answered = waitUntil([this] { return link_.readsAnswered() && !link_.isBusy(); },
                                     CONNECTION_SENDING_MS + environment_.replyTimeoutMs);
+    clearProgress();
     if (answered) return EXIT_OK;
     return explainNoAnswer(QStringLiteral("the read-back: ") + missingAnswers());
 }
@@ -124,11 +134,15 @@ ExitCode AdapterSession::send(const std::vector<PlannedReport>& reports, ReadAft
     progress->adapterPath = shownPath();
     progress->wayBack = wayBack;
     Sequence sequence;
+    progress->show = [this](const QString& text) { showProgress(text); };
     for (const PlannedReport& report : reports) {
         const std::size_t index = progress->write.reports.size();
         progress->write.reports << report.description;
         sequence.steps.push_back({true,
-                                  [progress, bytes = report.bytes] {
+                                  [progress, bytes = report.bytes, index, count = reports.size(),
+                                   what = report.description] {
+                                      progress->showStep(QStringLiteral("writing ") + what,
+                                                         index + 1, count);
                                       progress->write.inDoubt = true;
                                       progress->prepareReportIfStopped();
                                       return bytes;
@@ -149,6 +163,8 @@ ExitCode AdapterSession::send(const std::vector<PlannedReport>& reports, ReadAft
     // The sequence always comes to its end, each send returning; a send that blocks for long
     // still counts, so only the answers after its last report have a time limit.
     waitUntil([&] { return progress->finished; }, std::nullopt);
+    progress->show = nullptr;
+    clearProgress();
     if (progress->failedSend) {
         const HidDevice* device = link_.device();
         const QString why = device == nullptr || !device->isPluggedIn()
@@ -185,13 +201,30 @@ void AdapterSession::appendReads(Sequence& sequence, ReadAfter readAfter,
     Sequence reads =
         readAfter == ReadAfter::Model ? link_.watchedModelRead() : link_.watchedReadBack();
     reads.steps.front().gapBefore = true;
-    for (SequenceStep& step : reads.steps) {
+    const std::size_t count = reads.steps.size();
+    for (std::size_t index = 0; index < count; ++index) {
+        SequenceStep& step = reads.steps[index];
+        step.build = [progress, index, count, build = std::move(step.build)] {
+            progress->showStep(QStringLiteral("reading back"), index + 1, count);
+            return build();
+        };
         step.onSent = [progress, watch = std::move(step.onSent)](bool sent) {
             if (!sent) progress->failedSend = QStringLiteral("a read request");
             return watch ? watch(sent) : sent;
         };
         sequence.steps.push_back(std::move(step));
     }
+}
+
+void AdapterSession::showProgress(const QString& text) {
+    if (!environment_.showProgress) return;
+    environment_.err << "\r\033[K" << text << Qt::flush;
+    progressShown_ = true;
+}
+
+void AdapterSession::clearProgress() {
+    if (!std::exchange(progressShown_, false)) return;
+    environment_.err << "\r\033[K" << Qt::flush;
 }
 
 AdapterValues AdapterSession::values() const {

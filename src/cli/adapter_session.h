@@ -14,6 +14,7 @@
 
 #include "adapter/adapter_link.h"
 #include "adapter/status_display.h"
+#include "adapter_list.h"
 #include "cli_environment.h"
 #include "exit_codes.h"
 #include "shifter/line_positions.h"
@@ -41,9 +42,9 @@ public:
     AdapterSession(const AdapterSession&) = delete;
     AdapterSession& operator=(const AdapterSession&) = delete;
 
-    // Chooses the adapter (the one at `devicePath`, or the only one), opens it and waits for its
+    // Chooses the adapter (the one requested, or the only one), opens it and waits for its
     // identity reply; from then on the keep-alive runs.
-    ExitCode open(const QString& devicePath);
+    ExitCode open(const AdapterRequest& request);
     // Waits until the read-backs that the connection started have been answered; values() then
     // holds what the adapter stores.
     ExitCode awaitStoredValues();
@@ -89,6 +90,9 @@ private:
     // the exit code for it.
     ExitCode explainNoAnswer(const QString& what);
     QString shownPath() const;
+    // One line of progress, shown in place on standard error when the environment shows it.
+    void showProgress(const QString& text);
+    void clearProgress();
     void appendReads(Sequence& sequence, ReadAfter readAfter,
                      const std::shared_ptr<Progress>& progress);
 
@@ -98,6 +102,7 @@ private:
     AdapterLink link_;
     std::string path_;
     bool identified_ = false;
+    bool progressShown_ = false;
     protocol::AdapterIdentity identity_;
     std::optional<std::uint8_t> model_;
 };

@@ -274,7 +274,7 @@ ExitCode runCalibrate(const Invocation& invocation, CliEnvironment& environment)
         }
 
     AdapterSession session(environment);
-    if (const ExitCode code = session.open(invocation.devicePath); code != EXIT_OK) return code;
+    if (const ExitCode code = session.open(invocation.adapter); code != EXIT_OK) return code;
     if (const ExitCode code = session.awaitStoredValues(); code != EXIT_OK) return code;
     const LinePositions stored = session.values().lines;
     Samples samples{EXIT_OK, recorded.value_or(Recording{})};

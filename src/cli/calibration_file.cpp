@@ -131,12 +131,23 @@ CalibrationOrProblem parseCalibration(const QByteArray& json) {
     return {calibration, {}};
 }
 
-CalibrationOrProblem readCalibrationFile(const QString& path) {
-    const BytesOrProblem file =
-        readBoundedFile(path, MAX_FILE_SIZE, QStringLiteral("a calibration file"));
-    if (!file.bytes) return {std::nullopt, file.problem};
-    CalibrationOrProblem result = parseCalibration(*file.bytes);
-    if (!result.calibration)
-        result.problem = printable(path) + QStringLiteral(": ") + result.problem;
+namespace {
+
+CalibrationOrProblem parseRead(const BytesOrProblem& read, const QString& shownName) {
+    if (!read.bytes) return {std::nullopt, read.problem};
+    CalibrationOrProblem result = parseCalibration(*read.bytes);
+    if (!result.calibration) result.problem = shownName + QStringLiteral(": ") + result.problem;
     return result;
+}
+
+const QString WHAT = QStringLiteral("a calibration file");
+
+}  // namespace
+
+CalibrationOrProblem readCalibrationFile(const QString& path) {
+    return parseRead(readBoundedFile(path, MAX_FILE_SIZE, WHAT), printable(path));
+}
+
+CalibrationOrProblem readCalibration(QIODevice& source, const QString& shownName) {
+    return parseRead(readBounded(source, shownName, MAX_FILE_SIZE, WHAT), shownName);
 }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIODevice>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -41,3 +42,5 @@ CalibrationOrProblem parseCalibration(const QByteArray& json);
 
 // Reads and checks the file at `path`.
 CalibrationOrProblem readCalibrationFile(const QString& path);
+// Reads and checks what `source` holds (standard input), naming it `shownName` in messages.
+CalibrationOrProblem readCalibration(QIODevice& source, const QString& shownName);

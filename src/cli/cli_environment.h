@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QTextStream>
 #include <atomic>
+#include <memory>
 
 #include "doctor.h"
 #include "guided/settling.h"
+#include "report_trace.h"
 
 class HidAccess;
 
@@ -60,6 +62,8 @@ struct CliEnvironment {
     HidAccess& hid;
     QTextStream& out;
     QTextStream& err;
+    // Standard input, for a file given as "-"; none: it is empty.
+    QIODevice* in = nullptr;
     DoctorSystem system{};
     int replyTimeoutMs = REPLY_TIMEOUT_MS;
     StopRequest* stop = nullptr;
@@ -67,6 +71,11 @@ struct CliEnvironment {
     UserInput* input = nullptr;
     // Whether standard error is a terminal, where a command may show what changes in place.
     bool errIsTerminal = false;
+    // Whether long work shows its progress on standard error: on a terminal, unless --quiet.
+    bool showProgress = false;
+    // Where --verbose traces the reports, from any thread; and the trace while it is on.
+    ReportTrace::Sink traceSink = {};
+    std::shared_ptr<const ReportTrace> trace = {};
     // When a held stick counts as settled, for a guided calibration.
     SettlingRule settling = {};
     // Where the values from before a write are kept; empty: the state folder of the

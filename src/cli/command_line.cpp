@@ -14,6 +14,8 @@ namespace {
 
 // A monitor that runs longer than this is better ended with Ctrl-C.
 constexpr int MAX_MONITOR_SECONDS = 1'000'000;
+// The stick moves within 0..1023 on each axis.
+constexpr int MAX_STICK_MOVE = 1023;
 
 QString optionSynopsis(const OptionDefinition& option) {
     QString text;
@@ -66,6 +68,16 @@ bool takeSeconds(const QCommandLineParser& parser, Invocation& invocation) {
     return true;
 }
 
+// The amount of --changes, or a usage error.
+bool takeChanges(const QCommandLineParser& parser, Invocation& invocation) {
+    if (!parser.isSet(QLatin1String(CHANGES.name))) return true;
+    bool isNumber = false;
+    const int moved = parser.value(QLatin1String(CHANGES.name)).toInt(&isNumber);
+    if (!isNumber || moved < 0 || moved > MAX_STICK_MOVE) return false;
+    invocation.changes = moved;
+    return true;
+}
+
 // The fraction of --engage, or a usage error.
 bool takeEngageFraction(const QCommandLineParser& parser, Invocation& invocation) {
     if (!parser.isSet(QLatin1String(ENGAGE.name))) return true;
@@ -78,8 +90,8 @@ bool takeEngageFraction(const QCommandLineParser& parser, Invocation& invocation
 
 // Options that each make sense alone but contradict each other.
 QString contradiction(const QCommandLineParser& parser) {
-    static constexpr std::array<std::pair<const OptionDefinition*, const OptionDefinition*>, 2>
-        EXCLUSIVE{{{&YES, &DRY_RUN}, {&FROM, &RECORD}}};
+    static constexpr std::array<std::pair<const OptionDefinition*, const OptionDefinition*>, 3>
+        EXCLUSIVE{{{&YES, &DRY_RUN}, {&FROM, &RECORD}, {&DEVICE, &SERIAL}}};
     for (const auto& [one, other] : EXCLUSIVE)
         if (parser.isSet(QLatin1String(one->name)) && parser.isSet(QLatin1String(other->name)))
             return QStringLiteral("--%1 and --%2 do not go together")
@@ -117,11 +129,14 @@ ParsedLine parse(const QStringList& arguments, QTextStream& err) {
 
     Invocation& invocation = line.invocation;
     invocation.arguments = positional;
-    invocation.devicePath = parser.value(QLatin1String(DEVICE.name));
+    invocation.adapter = {parser.value(QLatin1String(DEVICE.name)),
+                          parser.value(QLatin1String(SERIAL.name))};
     invocation.json = parser.isSet(QLatin1String(JSON.name));
     invocation.force = parser.isSet(QLatin1String(FORCE.name));
     invocation.dryRun = parser.isSet(QLatin1String(DRY_RUN.name));
     invocation.yes = parser.isSet(QLatin1String(YES.name));
+    invocation.quiet = parser.isSet(QLatin1String(QUIET.name));
+    invocation.verbose = parser.isSet(QLatin1String(VERBOSE.name));
     invocation.recordPath = parser.value(QLatin1String(RECORD.name));
     invocation.fromPath = parser.value(QLatin1String(FROM.name));
     if (const QString problem = contradiction(parser); !problem.isEmpty())
@@ -130,6 +145,10 @@ ParsedLine parse(const QStringList& arguments, QTextStream& err) {
         return usageError(
             QStringLiteral("--seconds takes a whole number from 1 to %1").arg(MAX_MONITOR_SECONDS),
             err);
+    invocation.timestamps = parser.isSet(QLatin1String(TIMESTAMPS.name));
+    if (!takeChanges(parser, invocation))
+        return usageError(
+            QStringLiteral("--changes takes a whole number from 0 to %1").arg(MAX_STICK_MOVE), err);
     if (!takeEngageFraction(parser, invocation))
         return usageError(QStringLiteral("--engage takes a fraction from 0 to 1, such as 0.4"),
                           err);
@@ -175,7 +194,7 @@ QString helpText() {
     for (const ExitCodeText& code : EXIT_CODE_TEXTS)
         codes.push_back({QString::number(code.code), QLatin1String(code.meaning)});
     return QStringLiteral(
-               "Usage: shifterctl [--device PATH] COMMAND [ARGUMENTS]\n\n"
+               "Usage: shifterctl [-q|-v] [--device PATH|--serial SN] COMMAND [ARGUMENTS]\n\n"
                "Lists, reads, backs up, restores and diagnoses the USB adapter (16c0:0482) of a\n"
                "Logitech G25, G27 or G29 shifter, the way the calibration tool talks to it.\n\n"
                "Commands:\n") +
@@ -198,5 +217,8 @@ ExitCode runShifterctl(const QStringList& arguments, CliEnvironment& environment
         case ParsedLine::Action::Run:
             break;
     }
+    if (line.invocation.quiet) environment.showProgress = false;
+    if (line.invocation.verbose && environment.traceSink)
+        environment.trace = std::make_shared<ReportTrace>(environment.traceSink);
     return line.command->run(line.invocation, environment);
 }

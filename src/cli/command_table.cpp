@@ -8,8 +8,13 @@
 
 namespace {
 
-const std::array<const OptionDefinition*, 11> OPTIONS{
-    &HELP, &VERSION, &DEVICE, &JSON, &SECONDS, &FORCE, &DRY_RUN, &YES, &ENGAGE, &RECORD, &FROM};
+// clang-format off
+const std::array<const OptionDefinition*, 16> OPTIONS{
+    &HELP, &VERSION, &QUIET, &VERBOSE, &DEVICE, &SERIAL,
+    &JSON, &SECONDS, &TIMESTAMPS, &CHANGES, &FORCE, &DRY_RUN,
+    &YES, &ENGAGE, &RECORD, &FROM,
+};
+// clang-format on
 
 const std::array<CommandDefinition, 11> COMMANDS{{
     {"list",
@@ -30,9 +35,9 @@ const std::array<CommandDefinition, 11> COMMANDS{{
      ValueKind::Nothing,
      runRead},
     {"monitor",
-     "[--json] [--seconds N]",
+     "[--json] [--seconds N] [--timestamps] [--changes N]",
      "live position, gear, buttons, hat until Ctrl-C",
-     {&JSON, &SECONDS},
+     {&JSON, &SECONDS, &TIMESTAMPS, &CHANGES},
      0,
      0,
      ValueKind::Nothing,

@@ -31,14 +31,27 @@ struct OptionDefinition {
 };
 
 inline constexpr OptionDefinition HELP{"help", "h", "", "show this help", ValueKind::Nothing, true};
-inline constexpr OptionDefinition VERSION{"version",          "v", "", "show the program's version",
+inline constexpr OptionDefinition VERSION{"version",          "V", "", "show the program's version",
                                           ValueKind::Nothing, true};
+inline constexpr OptionDefinition QUIET{
+    "quiet", "q", "", "no progress on the terminal", ValueKind::Nothing, true};
+inline constexpr OptionDefinition VERBOSE{
+    "verbose",          "v", "", "every report sent and received, in hex, on stderr",
+    ValueKind::Nothing, true};
 inline constexpr OptionDefinition DEVICE{
     "device", "", "PATH", "the adapter to use when several are connected", ValueKind::AdapterPath,
     true};
+inline constexpr OptionDefinition SERIAL{
+    "serial",        "",  "SN", "the adapter with this serial number, as list shows it",
+    ValueKind::Text, true};
 inline constexpr OptionDefinition JSON{"json", "", "", "read, monitor, calibrate: print JSON"};
 inline constexpr OptionDefinition SECONDS{"seconds", "", "N", "monitor: end after N seconds",
                                           ValueKind::Text};
+inline constexpr OptionDefinition TIMESTAMPS{"timestamps", "", "",
+                                             "monitor: seconds since the start on each line"};
+inline constexpr OptionDefinition CHANGES{
+    "changes", "", "N", "monitor: only changes; the stick's when it moved more than N",
+    ValueKind::Text};
 inline constexpr OptionDefinition FORCE{"force", "", "",
                                         "save, calibrate --record: replace an existing file"};
 inline constexpr OptionDefinition DRY_RUN{

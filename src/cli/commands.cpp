@@ -1,11 +1,9 @@
 #include "commands.h"
 
+#include <QBuffer>
 #include <QDateTime>
-#include <QEventLoop>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
 #include <utility>
 #include <vector>
 
@@ -17,7 +15,6 @@
 #include "command_line.h"
 #include "input_checks/line_checks.h"
 #include "input_checks/shown_text.h"
-#include "shifter/shifter_inputs.h"
 #include "shifter/shifter_models.h"
 #include "text_table.h"
 #include "verified_write.h"
@@ -25,10 +22,6 @@
 using namespace protocol;
 
 namespace {
-
-// How often a running monitor asks whether the adapter is still plugged in, as the window's
-// watchdog does.
-constexpr int PLUGGED_IN_CHECK_MS = 500;
 
 std::vector<QStringList> lineFields(const LinePositions& lines) {
     std::vector<QStringList> fields;
@@ -47,38 +40,8 @@ QJsonObject linesJson(const LinePositions& lines) {
 
 // Opens the adapter and waits for what it stores, as every reading command starts.
 ExitCode openAndRead(AdapterSession& session, const Invocation& invocation) {
-    const ExitCode opened = session.open(invocation.devicePath);
+    const ExitCode opened = session.open(invocation.adapter);
     return opened == EXIT_OK ? session.awaitStoredValues() : opened;
-}
-
-// One line per input report: the stick position, the gear, the pressed buttons and the hat.
-QString monitorLine(const AdapterState& state, bool json) {
-    const std::optional<int> gear = shifter_inputs::gear(state.currentGear);
-    const std::vector<int> buttons =
-        shifter_inputs::pressedButtons(state.reportBuffer6, state.reportBuffer7);
-    const shifter_inputs::HatDirection* direction =
-        shifter_inputs::hatDirection(state.reportBuffer7);
-    const char* hat = direction ? direction->name : nullptr;
-    if (json) {
-        QJsonArray pressed;
-        for (const int button : buttons) pressed.append(button);
-        const QJsonObject sample{
-            {QStringLiteral("x"), state.AXISX},
-            {QStringLiteral("y"), state.AXISY},
-            {QStringLiteral("gear"), gear ? QJsonValue(*gear) : QJsonValue()},
-            {QStringLiteral("buttons"), pressed},
-            {QStringLiteral("hat"), hat ? QJsonValue(QLatin1String(hat)) : QJsonValue()},
-        };
-        return QString::fromUtf8(QJsonDocument(sample).toJson(QJsonDocument::Compact));
-    }
-    QStringList pressed;
-    for (const int button : buttons) pressed << QString::number(button);
-    return QStringLiteral("x=%1 y=%2 gear=%3 buttons=%4 hat=%5")
-        .arg(state.AXISX)
-        .arg(state.AXISY)
-        .arg(gear ? QString::number(*gear) : QStringLiteral("-"),
-             pressed.isEmpty() ? QStringLiteral("-") : pressed.join(u','),
-             hat ? QLatin1String(hat) : QLatin1String("-"));
 }
 
 // The values `set` was given, each checked on its own: a known line, an integer, within the
@@ -131,6 +94,15 @@ void printPlan(const std::vector<PlannedReport>& plan, QTextStream& out) {
     QStringList reads;
     for (const SequenceStep& step : readBackSequence().steps) reads << bytesText(step.build());
     out << "then read everything back: " << reads.join(QStringLiteral(", ")) << '\n';
+}
+
+// A file, or standard input for "-".
+CalibrationOrProblem readCalibrationFrom(const QString& path, CliEnvironment& environment) {
+    if (path != STANDARD_STREAM) return readCalibrationFile(path);
+    QBuffer empty;
+    empty.open(QIODevice::ReadOnly);
+    return readCalibration(environment.in != nullptr ? *environment.in : empty,
+                           QStringLiteral("standard input"));
 }
 
 void noteOtherAdapter(const Calibration& calibration, const AdapterIdentity& identity,
@@ -188,55 +160,6 @@ ExitCode runRead(const Invocation& invocation, CliEnvironment& environment) {
     return EXIT_OK;
 }
 
-ExitCode runMonitor(const Invocation& invocation, CliEnvironment& environment) {
-    AdapterSession session(environment);
-    AdapterLink& link = session.link();
-    // The stick's place is known from the first position report on; until then the state holds
-    // the values it starts with, which the adapter never sent.
-    bool positionKnown = false;
-    const QMetaObject::Connection printing =
-        QObject::connect(&link, &AdapterLink::reportHandled, &link, [&](int replyType) {
-            positionKnown = positionKnown || replyType == REPLY_POSITION;
-            if (positionKnown)
-                environment.out << monitorLine(link.state(), invocation.json) << Qt::endl;
-        });
-    // Listening from the start: Ctrl-C ends the monitor even while the connection's first
-    // reports go out.
-    QEventLoop loop;
-    bool stopped = false;
-    if (environment.stop) {
-        QObject::connect(environment.stop, &StopRequest::requested, &loop, [&] {
-            stopped = true;
-            loop.quit();
-        });
-        environment.stop->setHeard(true);
-    }
-    const ExitCode opened = session.open(invocation.devicePath);
-    if (opened != EXIT_OK || stopped) {
-        if (environment.stop) environment.stop->setHeard(false);
-        return opened;
-    }
-
-    ExitCode code = EXIT_OK;
-    QTimer end;
-    end.setSingleShot(true);
-    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (invocation.seconds) end.start(*invocation.seconds * 1000);
-    QTimer pluggedIn;
-    QObject::connect(&pluggedIn, &QTimer::timeout, &loop, [&] {
-        if (link.device() != nullptr && link.device()->isPluggedIn()) return;
-        environment.err << "the adapter was unplugged\n";
-        code = EXIT_NO_ADAPTER;
-        loop.quit();
-    });
-    pluggedIn.start(PLUGGED_IN_CHECK_MS);
-    loop.exec();
-    if (environment.stop) environment.stop->setHeard(false);
-    QObject::disconnect(printing);
-    session.close();
-    return code;
-}
-
 ExitCode runSet(const Invocation& invocation, CliEnvironment& environment) {
     const GivenLines given = parseGivenLines(invocation.arguments, environment.err);
     if (given.code != EXIT_OK) return given.code;
@@ -274,7 +197,7 @@ ExitCode runModel(const Invocation& invocation, CliEnvironment& environment) {
         return EXIT_BAD_INPUT;
     }
     AdapterSession session(environment);
-    if (const ExitCode code = session.open(invocation.devicePath); code != EXIT_OK) return code;
+    if (const ExitCode code = session.open(invocation.adapter); code != EXIT_OK) return code;
     if (const ExitCode code = session.send({modelReport(model->code)}, ReadAfter::Model);
         code != EXIT_OK)
         return code;
@@ -290,7 +213,7 @@ ExitCode runModel(const Invocation& invocation, CliEnvironment& environment) {
 
 ExitCode runAutocal(const Invocation& invocation, CliEnvironment& environment) {
     AdapterSession session(environment);
-    if (const ExitCode code = session.open(invocation.devicePath); code != EXIT_OK) return code;
+    if (const ExitCode code = session.open(invocation.adapter); code != EXIT_OK) return code;
     if (const ExitCode code = session.send({autoCalibrationReport()}, ReadAfter::Nothing);
         code != EXIT_OK)
         return code;
@@ -301,7 +224,9 @@ ExitCode runAutocal(const Invocation& invocation, CliEnvironment& environment) {
 
 ExitCode runSave(const Invocation& invocation, CliEnvironment& environment) {
     const QString path = invocation.arguments.front();
-    if (const QString problem = saveDestinationProblem(path, invocation.force);
+    const bool toStandardOutput = path == STANDARD_STREAM;
+    if (const QString problem =
+            toStandardOutput ? QString() : saveDestinationProblem(path, invocation.force);
         !problem.isEmpty()) {
         environment.err << problem << "\nnothing was read from the adapter\n";
         return EXIT_BAD_INPUT;
@@ -310,8 +235,12 @@ ExitCode runSave(const Invocation& invocation, CliEnvironment& environment) {
     if (const ExitCode code = openAndRead(session, invocation); code != EXIT_OK) return code;
     const Calibration calibration = calibrationOf(session);
     session.close();
+    // Standard output takes the file as a whole at once; there is nothing to replace.
+    if (toStandardOutput) environment.out << calibrationJson(calibration);
     if (const QString problem =
-            writeFileAtomically(path, calibrationJson(calibration), invocation.force);
+            toStandardOutput
+                ? QString()
+                : writeFileAtomically(path, calibrationJson(calibration), invocation.force);
         !problem.isEmpty()) {
         environment.err << problem << '\n';
         return EXIT_BAD_INPUT;
@@ -323,13 +252,15 @@ ExitCode runSave(const Invocation& invocation, CliEnvironment& environment) {
         environment.err << "note: the adapter's model code " << calibration.model
                         << " is no shifter model; the file keeps it, and load leaves the "
                            "adapter's model as it is\n";
-    environment.out << "saved the calibration of " << QString::fromStdString(session.path())
-                    << " to " << printable(path) << '\n';
+    (toStandardOutput ? environment.err : environment.out)
+        << "saved the calibration of " << QString::fromStdString(session.path()) << " to "
+        << (toStandardOutput ? QStringLiteral("standard output") : printable(path)) << '\n';
     return EXIT_OK;
 }
 
 ExitCode runLoad(const Invocation& invocation, CliEnvironment& environment) {
-    const CalibrationOrProblem file = readCalibrationFile(invocation.arguments.front());
+    const QString path = invocation.arguments.front();
+    const CalibrationOrProblem file = readCalibrationFrom(path, environment);
     if (!file.calibration) {
         environment.err << file.problem << "\nnothing was sent\n";
         return EXIT_BAD_INPUT;
@@ -358,8 +289,10 @@ ExitCode runLoad(const Invocation& invocation, CliEnvironment& environment) {
                            invocation, environment);
         code != EXIT_OK)
         return code;
-    environment.out << "loaded " << printable(invocation.arguments.front()) << " into "
-                    << QString::fromStdString(session.path()) << " and verified it\n";
+    environment.out << "loaded "
+                    << (path == STANDARD_STREAM ? QStringLiteral("standard input")
+                                                : printable(path))
+                    << " into " << QString::fromStdString(session.path()) << " and verified it\n";
     return EXIT_OK;
 }
 

@@ -7,19 +7,27 @@
 #include <QStringList>
 #include <optional>
 
+#include "adapter_list.h"
 #include "cli_environment.h"
 #include "exit_codes.h"
 #include "guided/suggestion.h"
 
 // One command line, taken apart.
+// The file name that stands for standard input (load) or standard output (save).
+inline const QString STANDARD_STREAM = QStringLiteral("-");
+
 struct Invocation {
-    QStringList arguments;  // the command's own, after its name
-    QString devicePath;     // --device; empty when not given
+    QStringList arguments;   // the command's own, after its name
+    AdapterRequest adapter;  // --device, --serial
     bool json = false;
     bool force = false;
     bool dryRun = false;
     bool yes = false;
+    bool quiet = false;
+    bool verbose = false;
     std::optional<int> seconds;
+    bool timestamps = false;
+    std::optional<int> changes;  // monitor --changes: how far the stick must move to be printed
     double engageFraction = DEFAULT_ENGAGE_FRACTION;
     QString recordPath;  // --record; empty when not given
     QString fromPath;    // --from; empty when not given

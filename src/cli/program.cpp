@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 #include "adapter/diagnostics.h"
 #include "cli_environment.h"
@@ -40,10 +43,22 @@ int runShifterctlProgram(HidAccess& hid) {
     StopRequest stop;
     installInterruptionHandlers(stop);
     StandardInput input;
+    QFile in;
+    in.open(stdin, QIODevice::ReadOnly);
     CliEnvironment environment{hid, out, err};
+    environment.in = &in;
     environment.stop = &stop;
     environment.input = &input;
     environment.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    environment.showProgress = environment.errIsTerminal && ::isatty(STDOUT_FILENO) == 1;
+    // The trace's own writer, made when the first line comes: a stalled standard error never
+    // holds the device's I/O thread.
+    std::once_flag traceStarted;
+    std::optional<DiagnosticWriter> traceWriter;
+    environment.traceSink = [&](std::string_view line) {
+        std::call_once(traceStarted, [&] { traceWriter.emplace(STDOUT_FILENO, STDERR_FILENO); });
+        traceWriter->write(DiagnosticWriter::Stream::Error, std::string(line) + '\n');
+    };
     const ExitCode code = runShifterctl(QCoreApplication::arguments(), environment);
     err.flush();
     return withOutputWritten(out, code);

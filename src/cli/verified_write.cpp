@@ -22,8 +22,11 @@ QString keepTheWayBack(const AdapterSession& session, const QString& command,
         return {};
     }
     QString wayBack = QStringLiteral("shifterctl ");
-    if (!invocation.devicePath.isEmpty())
-        wayBack += QStringLiteral("--device %1 ").arg(shellWord(invocation.devicePath));
+    // The adapter named as the user named it.
+    if (!invocation.adapter.path.isEmpty())
+        wayBack += QStringLiteral("--device %1 ").arg(shellWord(invocation.adapter.path));
+    if (!invocation.adapter.serial.isEmpty())
+        wayBack += QStringLiteral("--serial %1 ").arg(shellWord(invocation.adapter.serial));
     return wayBack + QStringLiteral("load %1").arg(shellWord(snapshot.path));
 }
 

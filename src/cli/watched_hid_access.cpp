@@ -6,8 +6,9 @@ namespace {
 
 class WatchedDevice : public HidDevice {
 public:
-    WatchedDevice(std::unique_ptr<HidDevice> inner, std::shared_ptr<FirstSend> firstSend)
-        : inner_(std::move(inner)), firstSend_(std::move(firstSend)) {}
+    WatchedDevice(std::unique_ptr<HidDevice> inner, std::shared_ptr<FirstSend> firstSend,
+                  std::shared_ptr<const ReportTrace> trace)
+        : inner_(std::move(inner)), firstSend_(std::move(firstSend)), trace_(std::move(trace)) {}
 
     bool open() override {
         const SignalsKeptOff keptOff;
@@ -15,12 +16,21 @@ public:
     }
     std::string openError() const override { return inner_->openError(); }
     bool setInputReportCallback(InputReportCallback callback) override {
-        return inner_->setInputReportCallback(std::move(callback));
+        if (!trace_) return inner_->setInputReportCallback(std::move(callback));
+        return inner_->setInputReportCallback(
+            [trace = trace_, callback = std::move(callback)](std::span<const std::uint8_t> report) {
+                trace->received(report);
+                callback(report);
+            });
     }
     bool isPluggedIn() const override { return inner_->isPluggedIn(); }
     bool send(std::span<const std::uint8_t> report, SendDone done) override {
-        return inner_->send(report, [firstSend = firstSend_, done = std::move(done)](bool sent) {
+        if (trace_) trace_->sent(report);
+        return inner_->send(report, [firstSend = firstSend_, trace = trace_,
+                                     bytes = std::vector(report.begin(), report.end()),
+                                     done = std::move(done)](bool sent) {
             firstSend->record(sent);
+            if (trace && !sent) trace->sendFailed(bytes);
             done(sent);
         });
     }
@@ -30,6 +40,7 @@ public:
 private:
     std::unique_ptr<HidDevice> inner_;
     std::shared_ptr<FirstSend> firstSend_;
+    std::shared_ptr<const ReportTrace> trace_;
 };
 
 }  // namespace
@@ -48,6 +59,6 @@ std::optional<bool> FirstSend::worked() const {
 std::vector<std::unique_ptr<HidDevice>> WatchedHidAccess::listDevices(DeviceIds ids) {
     std::vector<std::unique_ptr<HidDevice>> devices = inner_.listDevices(ids);
     for (std::unique_ptr<HidDevice>& device : devices)
-        device = std::make_unique<WatchedDevice>(std::move(device), firstSend_);
+        device = std::make_unique<WatchedDevice>(std::move(device), firstSend_, trace_);
     return devices;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The HID access layer as shifterctl's adapter link uses it: the devices of the layer underneath,
 // each open made with the stop signals kept off the I/O thread it starts, so that Ctrl-C and
-// SIGTERM always reach the GUI thread, and the outcome of the first send kept. Used on one
+// SIGTERM always reach the GUI thread, the outcome of the first send kept, and each report traced
+// when asked. Used on one
 // thread, like the layer it wraps; the I/O threads record the first send's outcome.
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "adapter/hid_access.h"
+#include "report_trace.h"
 
 // How the first send to any of the devices went.
 class FirstSend {
@@ -24,7 +26,9 @@ private:
 
 class WatchedHidAccess : public HidAccess {
 public:
-    explicit WatchedHidAccess(HidAccess& inner) : inner_(inner) {}
+    // With a trace, every report sent and received is traced.
+    WatchedHidAccess(HidAccess& inner, std::shared_ptr<const ReportTrace> trace)
+        : inner_(inner), trace_(std::move(trace)) {}
     std::vector<std::unique_ptr<HidDevice>> listDevices(DeviceIds ids) override;
 
     // The first send of the devices this layer listed.
@@ -34,4 +38,5 @@ private:
     HidAccess& inner_;
     // Shared with the devices and their sends in flight, which may outlive this layer.
     std::shared_ptr<FirstSend> firstSend_ = std::make_shared<FirstSend>();
+    std::shared_ptr<const ReportTrace> trace_;
 };

@@ -202,17 +202,22 @@ BytesOrProblem readBoundedFile(const QString& path, qint64 maxSize, const QStrin
     if (!file.open(QIODevice::ReadOnly))
         return {std::nullopt,
                 QStringLiteral("cannot read %1: %2").arg(printable(path), file.errorString())};
-    // Read to one byte past the limit, whatever size the file claims: a pipe or a device claims
-    // none and may never end.
+    return readBounded(file, printable(path), maxSize, what);
+}
+
+BytesOrProblem readBounded(QIODevice& source, const QString& shownName, qint64 maxSize,
+                           const QString& what) {
+    // Read to one byte past the limit, whatever size the source claims: a pipe or a device
+    // claims none and may never end.
     QByteArray bytes;
     while (bytes.size() <= maxSize) {
-        const QByteArray more = file.read(maxSize + 1 - bytes.size());
-        if (more.isEmpty()) break;
+        const QByteArray more = source.read(maxSize + 1 - bytes.size());
+        if (more.isEmpty() && !source.waitForReadyRead(-1)) break;
         bytes += more;
     }
     if (bytes.size() > maxSize)
         return {std::nullopt, QStringLiteral("%1 is larger than %2 can be (%3 KiB)")
-                                  .arg(printable(path), what)
+                                  .arg(shownName, what)
                                   .arg(maxSize / 1024)};
     return {bytes, {}};
 }

@@ -5,6 +5,7 @@
 // value type; any thread.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -59,3 +60,6 @@ struct BytesOrProblem {
 // The file's bytes, read to at most `maxSize` bytes; a larger file is refused, its message
 // saying that it is larger than `what` can be ("a calibration file").
 BytesOrProblem readBoundedFile(const QString& path, qint64 maxSize, const QString& what);
+// The same from an open source, shown in messages as `shownName`.
+BytesOrProblem readBounded(QIODevice& source, const QString& shownName, qint64 maxSize,
+                           const QString& what);
