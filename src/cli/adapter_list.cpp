@@ -75,7 +75,7 @@ AdapterChoice chooseAdapter(HidAccess& hid, const AdapterRequest& request, QText
     err << (request.serial.isEmpty()
                 ? QStringLiteral("several adapters are connected")
                 : QStringLiteral("several adapters have the serial %1").arg(quoted(request.serial)))
-        << "; choose one with --device PATH:\n";
+        << "; choose one with --device PATH or --serial SN:\n";
     printAdapters(chosen, err);
     return {EXIT_USAGE, {}};
 }

@@ -218,13 +218,13 @@ void AdapterSession::appendReads(Sequence& sequence, ReadAfter readAfter,
 
 void AdapterSession::showProgress(const QString& text) {
     if (!environment_.showProgress) return;
-    environment_.err << "\r\033[K" << text << Qt::flush;
+    environment_.dialogue() << "\r\033[K" << text << Qt::flush;
     progressShown_ = true;
 }
 
 void AdapterSession::clearProgress() {
     if (!std::exchange(progressShown_, false)) return;
-    environment_.err << "\r\033[K" << Qt::flush;
+    environment_.dialogue() << "\r\033[K" << Qt::flush;
 }
 
 AdapterValues AdapterSession::values() const {

@@ -16,14 +16,12 @@
 #include "guided_capture.h"
 #include "input_checks/line_checks.h"
 #include "input_checks/shown_text.h"
+#include "json_output.h"
 #include "shifter/shifter_models.h"
 #include "text_table.h"
 #include "verified_write.h"
 
 namespace {
-
-inline constexpr const char* RESULT_FORMAT = "shifter-calibrate-result";
-inline constexpr int RESULT_VERSION = 1;
 
 QString lineName(LineMember line) {
     return QLatin1String(findLine(line)->name);
@@ -93,10 +91,8 @@ QJsonObject suggestionJson(const Suggestion& suggestion) {
             distances.insert(lineName(margin->line), margin->distance);
         if (!distances.isEmpty()) margins.insert(QLatin1String(position.key), distances);
     }
-    QJsonObject result{{QStringLiteral("format"), QLatin1String(RESULT_FORMAT)},
-                       {QStringLiteral("version"), RESULT_VERSION},
-                       {QStringLiteral("lines"), lines},
-                       {QStringLiteral("margins"), margins}};
+    QJsonObject result = outputDocument("calibrate-result", {{QStringLiteral("lines"), lines},
+                                                             {QStringLiteral("margins"), margins}});
     if (const std::optional<int> smallest = suggestion.smallestMargin())
         result.insert(QStringLiteral("smallestMargin"), *smallest);
     return result;
@@ -112,10 +108,9 @@ QJsonObject refusalJson(const Suggestion& suggestion) {
     QJsonArray gears;
     for (const HeldPositionDefinition& position : HELD_POSITIONS)
         if (involved.contains(position.position)) gears.append(QLatin1String(position.key));
-    return {{QStringLiteral("format"), QLatin1String(RESULT_FORMAT)},
-            {QStringLiteral("version"), RESULT_VERSION},
-            {QStringLiteral("error"), reasons.join(QStringLiteral("; "))},
-            {QStringLiteral("gears"), gears}};
+    return outputDocument("calibrate-result",
+                          {{QStringLiteral("error"), reasons.join(QStringLiteral("; "))},
+                           {QStringLiteral("gears"), gears}});
 }
 
 // Shows the suggestion, or the refusal; whether there is a whole suggestion to write.
@@ -123,9 +118,7 @@ bool showSuggestion(const Suggestion& suggestion, const std::optional<LinePositi
                     const Invocation& invocation, CliEnvironment& environment) {
     const bool whole = suggestion.refusals.empty();
     if (invocation.json)
-        environment.out << QJsonDocument(whole ? suggestionJson(suggestion)
-                                               : refusalJson(suggestion))
-                               .toJson(QJsonDocument::Indented);
+        printJson(whole ? suggestionJson(suggestion) : refusalJson(suggestion), environment.out);
     else
         environment.out << suggestionTable(suggestion, stored);
     for (const Refusal& refusal : suggestion.refusals)
@@ -138,8 +131,8 @@ enum class Answer { Yes, No, NoInput, Stopped };
 
 // Asks on standard error and waits for the answer, the event loop running.
 Answer askToWrite(const QString& adapterPath, CliEnvironment& environment) {
-    environment.err << "Write the suggested lines to the adapter at " << printable(adapterPath)
-                    << "? [y/N] " << Qt::flush;
+    environment.dialogue() << "Write the suggested lines to the adapter at "
+                           << printable(adapterPath) << "? [y/N] " << Qt::flush;
     UserInput* input = environment.input;
     if (input == nullptr || input->hasEnded()) return Answer::NoInput;
     QEventLoop loop;
@@ -161,7 +154,7 @@ Answer askToWrite(const QString& adapterPath, CliEnvironment& environment) {
     input->start();
     loop.exec();
     if (environment.stop != nullptr) environment.stop->setHeard(false);
-    environment.err << '\n';
+    environment.dialogue() << '\n';
     return answer;
 }
 

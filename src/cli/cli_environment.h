@@ -69,6 +69,10 @@ struct CliEnvironment {
     StopRequest* stop = nullptr;
     // What the user types; none: a command that would ask takes the input as ended.
     UserInput* input = nullptr;
+    // Where a command talks with the user while it works (prompts, progress), when that is not
+    // where its messages go: with --json the messages are collected.
+    QTextStream* terminal = nullptr;
+    QTextStream& dialogue() { return terminal != nullptr ? *terminal : err; }
     // Whether standard error is a terminal, where a command may show what changes in place.
     bool errIsTerminal = false;
     // Whether long work shows its progress on standard error: on a terminal, unless --quiet.

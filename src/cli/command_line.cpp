@@ -1,12 +1,17 @@
 #include "command_line.h"
 
 #include <QCommandLineParser>
+#include <QIODevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <array>
 #include <vector>
 
 #include "command_table.h"
 #include "commands.h"
+#include "json_output.h"
 #include "shifter/line_positions.h"
 #include "text_table.h"
 
@@ -184,9 +189,11 @@ QString programVersionText() {
 }
 
 QString helpText() {
-    std::vector<QStringList> commands;
+    // A command's synopsis may be long: its summary goes on the line below.
+    QString commands;
     for (const CommandDefinition& command : allCommands())
-        commands.push_back({commandSynopsis(command), QLatin1String(command.summary)});
+        commands += QStringLiteral("  %1\n      %2\n")
+                        .arg(commandSynopsis(command), QLatin1String(command.summary));
     std::vector<QStringList> options;
     for (const OptionDefinition* option : allOptions())
         options.push_back({optionSynopsis(*option), QLatin1String(option->description)});
@@ -198,12 +205,13 @@ QString helpText() {
                "Lists, reads, backs up, restores and diagnoses the USB adapter (16c0:0482) of a\n"
                "Logitech G25, G27 or G29 shifter, the way the calibration tool talks to it.\n\n"
                "Commands:\n") +
-           alignedColumns(commands, 2) + QStringLiteral("\nOptions:\n") +
-           alignedColumns(options, 2) + u'\n' + lineNamesText() +
-           QStringLiteral("\nExit codes:\n") + alignedColumns(codes, 2);
+           commands + QStringLiteral("\nOptions:\n") + alignedColumns(options, 2) + u'\n' +
+           lineNamesText() + QStringLiteral("\nExit codes:\n") + alignedColumns(codes, 2);
 }
 
-ExitCode runShifterctl(const QStringList& arguments, CliEnvironment& environment) {
+namespace {
+
+ExitCode runLine(const QStringList& arguments, CliEnvironment& environment) {
     const ParsedLine line = parse(arguments, environment.err);
     switch (line.action) {
         case ParsedLine::Action::FailWithUsageError:
@@ -221,4 +229,60 @@ ExitCode runShifterctl(const QStringList& arguments, CliEnvironment& environment
     if (line.invocation.verbose && environment.traceSink)
         environment.trace = std::make_shared<ReportTrace>(environment.traceSink);
     return line.command->run(line.invocation, environment);
+}
+
+// A stream that writes where `stream` writes, after what is there.
+void writeWhereAnotherWrites(QTextStream& stream, const QTextStream& another) {
+    if (another.device() != nullptr)
+        stream.setDevice(another.device());
+    else
+        stream.setString(another.string(), QIODevice::WriteOnly | QIODevice::Append);
+}
+
+// The messages a command wrote, one per line, as one JSON object: with the exit code, and the
+// error (every line but the notes) when it failed.
+QJsonObject messagesJson(const QString& messages, ExitCode code) {
+    QJsonArray lines;
+    QStringList error;
+    for (const QString& line : messages.split(u'\n', Qt::SkipEmptyParts)) {
+        lines.append(line);
+        if (!line.startsWith(QStringLiteral("note: "))) error << line;
+    }
+    QJsonObject document{{QStringLiteral("exitCode"), static_cast<int>(code)},
+                         {QStringLiteral("messages"), lines}};
+    if (code != EXIT_OK) document.insert(QStringLiteral("error"), error.join(u'\n'));
+    return outputDocument("messages", document);
+}
+
+// Runs the line with what it says on standard error collected, and written at the end as one
+// JSON object; the dialogue with the user still goes to standard error as it happens.
+ExitCode runCollectingMessages(const QStringList& arguments, CliEnvironment& environment) {
+    environment.err.flush();
+    QTextStream live;
+    writeWhereAnotherWrites(live, environment.err);
+    QIODevice* const device = environment.err.device();
+    QString* const string = environment.err.string();
+    QString messages;
+    environment.err.setString(&messages, QIODevice::WriteOnly);
+    environment.terminal = &live;
+    const ExitCode code = runLine(arguments, environment);
+    environment.err.flush();
+    live.flush();
+    environment.terminal = nullptr;
+    if (device != nullptr)
+        environment.err.setDevice(device);
+    else
+        environment.err.setString(string, QIODevice::WriteOnly | QIODevice::Append);
+    if (!messages.isEmpty())
+        environment.err << QJsonDocument(messagesJson(messages, code)).toJson(QJsonDocument::Compact)
+                        << '\n';
+    return code;
+}
+
+}  // namespace
+
+ExitCode runShifterctl(const QStringList& arguments, CliEnvironment& environment) {
+    if (arguments.contains(QStringLiteral("--") + QLatin1String(JSON.name)))
+        return runCollectingMessages(arguments, environment);
+    return runLine(arguments, environment);
 }

@@ -44,7 +44,8 @@ inline constexpr OptionDefinition DEVICE{
 inline constexpr OptionDefinition SERIAL{
     "serial",        "",  "SN", "the adapter with this serial number, as list shows it",
     ValueKind::Text, true};
-inline constexpr OptionDefinition JSON{"json", "", "", "read, monitor, calibrate: print JSON"};
+inline constexpr OptionDefinition JSON{
+    "json", "", "", "print JSON; messages as one JSON object on stderr", ValueKind::Nothing, true};
 inline constexpr OptionDefinition SECONDS{"seconds", "", "N", "monitor: end after N seconds",
                                           ValueKind::Text};
 inline constexpr OptionDefinition TIMESTAMPS{"timestamps", "", "",

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "command_line.h"
 #include "input_checks/line_checks.h"
 #include "input_checks/shown_text.h"
+#include "json_output.h"
 #include "shifter/shifter_models.h"
 #include "text_table.h"
 #include "verified_write.h"
@@ -31,11 +33,28 @@ std::vector<QStringList> lineFields(const LinePositions& lines) {
     return fields;
 }
 
-QJsonObject linesJson(const LinePositions& lines) {
-    QJsonObject object;
-    for (const LineDefinition& definition : LINE_DEFINITIONS)
-        object.insert(QLatin1String(definition.name), lines.*definition.member);
-    return object;
+// The model as JSON: its name, or "unknown", and its code; none when the adapter did not say.
+QJsonObject modelJson(std::optional<std::uint8_t> code) {
+    const ShifterModel* model = code ? findShifterModel(*code) : nullptr;
+    return {
+        {QStringLiteral("model"), model ? QLatin1String(model->name) : QLatin1String("unknown")},
+        {QStringLiteral("modelCode"), code ? QJsonValue(*code) : QJsonValue()}};
+}
+
+// What a write put on the adapter: JSON, or the sentence `done`.
+void printWritten(const Invocation& invocation, const AdapterSession& session,
+                  const QString& command, const QJsonObject& wrote, bool verified,
+                  const QString& done, QTextStream& out) {
+    if (!invocation.json) {
+        out << done << '\n';
+        return;
+    }
+    printJson(outputDocument("write",
+                             {{QStringLiteral("command"), command},
+                              {QStringLiteral("adapter"), QString::fromStdString(session.path())},
+                              {QStringLiteral("wrote"), wrote},
+                              {QStringLiteral("verified"), verified}}),
+              out);
 }
 
 // Opens the adapter and waits for what it stores, as every reading command starts.
@@ -87,6 +106,19 @@ GivenLines parseGivenLines(const QStringList& arguments, QTextStream& err) {
     return given;
 }
 
+void printPlanJson(const std::vector<PlannedReport>& plan, QTextStream& out) {
+    QJsonArray reports;
+    for (const PlannedReport& report : plan)
+        reports.append(QJsonObject{{QStringLiteral("bytes"), bytesText(report.bytes)},
+                                   {QStringLiteral("writes"), report.description}});
+    QJsonArray reads;
+    for (const SequenceStep& step : readBackSequence().steps) reads.append(bytesText(step.build()));
+    printJson(outputDocument("plan", {{QStringLiteral("gapMs"), ReportSender::REPORT_GAP_MS},
+                                      {QStringLiteral("reports"), reports},
+                                      {QStringLiteral("thenRead"), reads}}),
+              out);
+}
+
 void printPlan(const std::vector<PlannedReport>& plan, QTextStream& out) {
     out << "would send, " << ReportSender::REPORT_GAP_MS << " ms apart:\n";
     for (const PlannedReport& report : plan)
@@ -116,13 +148,27 @@ void noteOtherAdapter(const Calibration& calibration, const AdapterIdentity& ide
 
 }  // namespace
 
-ExitCode runList(const Invocation&, CliEnvironment& environment) {
+ExitCode runList(const Invocation& invocation, CliEnvironment& environment) {
     const std::vector<ListedAdapter> adapters = listAdapters(environment.hid, true);
     if (adapters.empty()) {
         environment.err << "no adapter (USB 16c0:0482) found; shifterctl doctor tells why\n";
         return EXIT_NO_ADAPTER;
     }
-    printAdapters(adapters, environment.out);
+    if (!invocation.json) {
+        printAdapters(adapters, environment.out);
+        return EXIT_OK;
+    }
+    QJsonArray listed;
+    for (const ListedAdapter& adapter : adapters)
+        listed.append(QJsonObject{
+            {QStringLiteral("path"), QString::fromStdString(adapter.info.path)},
+            {QStringLiteral("serial"), QString::fromStdString(adapter.info.serialNumber)},
+            {QStringLiteral("product"), QString::fromStdString(adapter.info.product)},
+            {QStringLiteral("canOpen"),
+             adapter.openable ? QJsonValue(*adapter.openable) : QJsonValue()},
+            {QStringLiteral("openError"), QString::fromStdString(adapter.openError)},
+        });
+    printJson(outputDocument("list", {{QStringLiteral("adapters"), listed}}), environment.out);
     return EXIT_OK;
 }
 
@@ -130,6 +176,15 @@ ExitCode runInfo(const Invocation& invocation, CliEnvironment& environment) {
     AdapterSession session(environment);
     if (const ExitCode code = openAndRead(session, invocation); code != EXIT_OK) return code;
     const AdapterValues values = session.values();
+    if (invocation.json) {
+        QJsonObject info = modelJson(values.model);
+        info.insert(QStringLiteral("adapter"), QString::fromStdString(session.path()));
+        info.insert(QStringLiteral("deviceCode"), session.identity().deviceCode);
+        info.insert(QStringLiteral("firmware"), session.identity().firmwareVersion);
+        info.insert(QStringLiteral("lines"), linesJson(values.lines));
+        printJson(outputDocument("info", info), environment.out);
+        return EXIT_OK;
+    }
     std::vector<QStringList> fields{
         {QStringLiteral("adapter"), QString::fromStdString(session.path())},
         {QStringLiteral("device code"), QString::number(session.identity().deviceCode)},
@@ -146,12 +201,9 @@ ExitCode runRead(const Invocation& invocation, CliEnvironment& environment) {
     if (const ExitCode code = openAndRead(session, invocation); code != EXIT_OK) return code;
     const AdapterValues values = session.values();
     if (invocation.json) {
-        const ShifterModel* model = findShifterModel(values.model.value_or(0));
-        const QJsonObject read{{QStringLiteral("model"),
-                                model ? QLatin1String(model->name) : QLatin1String("unknown")},
-                               {QStringLiteral("modelCode"), values.model.value_or(0)},
-                               {QStringLiteral("lines"), linesJson(values.lines)}};
-        environment.out << QJsonDocument(read).toJson(QJsonDocument::Indented);
+        QJsonObject read = modelJson(values.model);
+        read.insert(QStringLiteral("lines"), linesJson(values.lines));
+        printJson(outputDocument("read", read), environment.out);
         return EXIT_OK;
     }
     std::vector<QStringList> fields{{QStringLiteral("model"), modelName(values.model)}};
@@ -185,7 +237,11 @@ ExitCode runSet(const Invocation& invocation, CliEnvironment& environment) {
             invocation, environment);
         code != EXIT_OK)
         return code;
-    environment.out << "wrote and verified " << names.join(QStringLiteral(", ")) << '\n';
+    QJsonObject wrote;
+    for (const auto& [line, value] : given.values) wrote.insert(QLatin1String(line->name), value);
+    printWritten(invocation, session, QStringLiteral("set"), wrote, true,
+                 QStringLiteral("wrote and verified ") + names.join(QStringLiteral(", ")),
+                 environment.out);
     return EXIT_OK;
 }
 
@@ -207,7 +263,10 @@ ExitCode runModel(const Invocation& invocation, CliEnvironment& environment) {
                         << modelName(values.model) << '\n';
         return EXIT_NO_ANSWER;
     }
-    environment.out << "the adapter's model is " << model->name << '\n';
+    printWritten(invocation, session, QStringLiteral("model"),
+                 {{QStringLiteral("model"), QLatin1String(model->name)}}, true,
+                 QStringLiteral("the adapter's model is ") + QLatin1String(model->name),
+                 environment.out);
     return EXIT_OK;
 }
 
@@ -217,8 +276,12 @@ ExitCode runAutocal(const Invocation& invocation, CliEnvironment& environment) {
     if (const ExitCode code = session.send({autoCalibrationReport()}, ReadAfter::Nothing);
         code != EXIT_OK)
         return code;
-    environment.out << "automatic calibration is on: after the adapter is next connected to USB, "
-                       "shift into 1st gear and then into 6th\n";
+    // The adapter does not say whether the setting took; it shows at the next connection.
+    printWritten(invocation, session, QStringLiteral("autocal"),
+                 {{QStringLiteral("autoCalibration"), true}}, false,
+                 QStringLiteral("automatic calibration is on: after the adapter is next connected "
+                                "to USB, shift into 1st gear and then into 6th"),
+                 environment.out);
     return EXIT_OK;
 }
 
@@ -252,9 +315,15 @@ ExitCode runSave(const Invocation& invocation, CliEnvironment& environment) {
         environment.err << "note: the adapter's model code " << calibration.model
                         << " is no shifter model; the file keeps it, and load leaves the "
                            "adapter's model as it is\n";
-    (toStandardOutput ? environment.err : environment.out)
-        << "saved the calibration of " << QString::fromStdString(session.path()) << " to "
-        << (toStandardOutput ? QStringLiteral("standard output") : printable(path)) << '\n';
+    if (toStandardOutput) return EXIT_OK;
+    if (invocation.json)
+        printJson(outputDocument(
+                      "save", {{QStringLiteral("adapter"), QString::fromStdString(session.path())},
+                               {QStringLiteral("file"), path}}),
+                  environment.out);
+    else
+        environment.out << "saved the calibration of " << QString::fromStdString(session.path())
+                        << " to " << printable(path) << '\n';
     return EXIT_OK;
 }
 
@@ -275,7 +344,7 @@ ExitCode runLoad(const Invocation& invocation, CliEnvironment& environment) {
     for (PlannedReport& report : allLineReports(calibration.lines))
         plan.push_back(std::move(report));
     if (invocation.dryRun) {
-        printPlan(plan, environment.out);
+        (invocation.json ? printPlanJson : printPlan)(plan, environment.out);
         return EXIT_OK;
     }
 
@@ -289,13 +358,17 @@ ExitCode runLoad(const Invocation& invocation, CliEnvironment& environment) {
                            invocation, environment);
         code != EXIT_OK)
         return code;
-    environment.out << "loaded "
-                    << (path == STANDARD_STREAM ? QStringLiteral("standard input")
-                                                : printable(path))
-                    << " into " << QString::fromStdString(session.path()) << " and verified it\n";
+    QJsonObject wrote = linesJson(calibration.lines);
+    if (writesModel) wrote.insert(QStringLiteral("model"), modelName(calibration.model));
+    printWritten(
+        invocation, session, QStringLiteral("load"), wrote, true,
+        QStringLiteral("loaded %1 into %2 and verified it")
+            .arg(path == STANDARD_STREAM ? QStringLiteral("standard input") : printable(path),
+                 QString::fromStdString(session.path())),
+        environment.out);
     return EXIT_OK;
 }
 
-ExitCode runDoctorCommand(const Invocation&, CliEnvironment& environment) {
-    return runDoctor(environment.system, environment.out);
+ExitCode runDoctorCommand(const Invocation& invocation, CliEnvironment& environment) {
+    return runDoctor(environment.system, environment.out, invocation.json);
 }

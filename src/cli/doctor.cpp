@@ -1,12 +1,15 @@
 #include "doctor.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QStringList>
 #include <algorithm>
 #include <system_error>
 
 #include "adapter/open_failure.h"
 #include "adapter/protocol.h"
+#include "json_output.h"
 
 #ifdef Q_OS_UNIX
 #include <grp.h>
@@ -183,32 +186,124 @@ QString describeAdapter(const AdapterOnBus& adapter) {
     return text;
 }
 
-// Examines one adapter's node; true when this user can open it.
-bool checkNode(const DoctorSystem& system, const AdapterOnBus& adapter, QTextStream& out) {
-    const fs::path relative = fs::path("dev") / adapter.name.toStdString();
-    const fs::path node = system.root / relative;
-    out << "  device node: " << systemPath(relative);
-    const std::optional<NodeStatus> status = system.examine(node);
-    if (!status) {
-        out << ", missing: udev has not made it\n";
-        return false;
+// One adapter on the bus and what its node says.
+struct AdapterFinding {
+    AdapterOnBus adapter;
+    QString node;                      // "/dev/hidraw3"
+    std::optional<NodeStatus> status;  // none: the node is missing
+    bool canOpen = false;
+};
+
+// Everything the doctor looked at.
+struct Findings {
+    std::vector<AdapterFinding> adapters;
+    QStringList rules;  // the installed rule files that mention the adapter
+
+    bool usable() const {
+        return !adapters.empty() && std::ranges::all_of(adapters, &AdapterFinding::canOpen);
     }
-    out << QStringLiteral(", owner %1, group %2, mode %3")
-               .arg(userName(status->uid), groupName(status->gid))
-               .arg(status->mode, 4, 8, QChar(u'0'))
-        << "\n  ACL entries: " << aclText(status->acl) << '\n';
-    const bool openable = system.canOpen(node);
-    out << "  can " << thisUser() << " open it: " << (openable ? "yes" : "no") << '\n';
-    return openable;
+    bool needsFix() const { return !adapters.empty() && (!usable() || rules.isEmpty()); }
+    // The commands that fix what is wrong.
+    QStringList fixCommands() const {
+        QStringList commands;
+        if (rules.isEmpty()) commands << QString::fromStdString(udevRuleInstallCommand());
+        commands << QLatin1String(UDEV_RELOAD_COMMAND);
+        return commands;
+    }
+};
+
+Findings examine(const DoctorSystem& system) {
+    Findings findings;
+    for (const AdapterOnBus& adapter : adaptersOnBus(system.root)) {
+        const fs::path relative = fs::path("dev") / adapter.name.toStdString();
+        const fs::path node = system.root / relative;
+        AdapterFinding finding{adapter, systemPath(relative), system.examine(node), false};
+        finding.canOpen = finding.status && system.canOpen(node);
+        findings.adapters.push_back(std::move(finding));
+    }
+    findings.rules = installedRules(system.root);
+    return findings;
 }
 
-void printFix(bool ruleInstalled, QTextStream& out) {
-    out << "\nTo fix it, run:\n";
-    if (!ruleInstalled) out << "  " << QString::fromStdString(udevRuleInstallCommand()) << '\n';
-    out << "  " << UDEV_RELOAD_COMMAND << '\n'
-        << "then unplug the adapter and plug it in again.\n"
-        << "The rule lets the user logged in at the machine open the adapter; a remote\n"
-           "login (ssh) gets no access from it.\n";
+QString modeText(std::uint32_t mode) {
+    return QStringLiteral("%1").arg(mode, 4, 8, QChar(u'0'));
+}
+
+void printNode(const AdapterFinding& finding, QTextStream& out) {
+    out << "  device node: " << finding.node;
+    if (!finding.status) {
+        out << ", missing: udev has not made it\n";
+        return;
+    }
+    out << QStringLiteral(", owner %1, group %2, mode %3")
+               .arg(userName(finding.status->uid), groupName(finding.status->gid),
+                    modeText(finding.status->mode))
+        << "\n  ACL entries: " << aclText(finding.status->acl) << '\n'
+        << "  can " << thisUser() << " open it: " << (finding.canOpen ? "yes" : "no") << '\n';
+}
+
+void printFindings(const Findings& findings, QTextStream& out) {
+    if (findings.adapters.empty()) {
+        out << "The adapter (USB 16c0:0482) is not on the bus: the kernel has no HID device\n"
+               "with these ids. Plug it in (another cable or USB port may help) and run\n"
+               "shifterctl doctor again. Whether USB sees it at all: lsusb -d 16c0:0482\n";
+        return;
+    }
+    for (const AdapterFinding& finding : findings.adapters) {
+        out << "Adapter on the bus: " << describeAdapter(finding.adapter) << '\n';
+        printNode(finding, out);
+    }
+    if (findings.rules.isEmpty())
+        out << "udev rule: not installed (no rule in /etc/udev/rules.d or\n"
+               "  /usr/lib/udev/rules.d mentions 16c0 and 0482)\n";
+    else
+        out << "udev rule: installed, " << findings.rules.join(QStringLiteral(", ")) << '\n';
+    if (findings.needsFix()) {
+        out << "\nTo fix it, run:\n";
+        for (const QString& command : findings.fixCommands()) out << "  " << command << '\n';
+        out << "then unplug the adapter and plug it in again.\n"
+               "The rule lets the user logged in at the machine open the adapter; a remote\n"
+               "login (ssh) gets no access from it.\n";
+    }
+    if (findings.usable()) out << "\nThe adapter can be used.\n";
+}
+
+QJsonArray aclJson(const std::vector<AclEntry>& acl) {
+    QJsonArray entries;
+    for (const AclEntry& entry : acl) {
+        if (entry.tag == AclEntry::Tag::User)
+            entries.append(QStringLiteral("user:%1:%2")
+                               .arg(userName(entry.id), permissionText(entry.permissions)));
+        else if (entry.tag == AclEntry::Tag::Group)
+            entries.append(QStringLiteral("group:%1:%2")
+                               .arg(groupName(entry.id), permissionText(entry.permissions)));
+    }
+    return entries;
+}
+
+QJsonObject findingsJson(const Findings& findings) {
+    QJsonArray adapters;
+    for (const AdapterFinding& finding : findings.adapters) {
+        QJsonObject adapter{{QStringLiteral("name"), finding.adapter.name},
+                            {QStringLiteral("product"), finding.adapter.product},
+                            {QStringLiteral("serial"), finding.adapter.serial},
+                            {QStringLiteral("node"), finding.node},
+                            {QStringLiteral("canOpen"), finding.canOpen}};
+        if (finding.status) {
+            adapter.insert(QStringLiteral("owner"), userName(finding.status->uid));
+            adapter.insert(QStringLiteral("group"), groupName(finding.status->gid));
+            adapter.insert(QStringLiteral("mode"), modeText(finding.status->mode));
+            adapter.insert(QStringLiteral("acl"), aclJson(finding.status->acl));
+        }
+        adapters.append(adapter);
+    }
+    return outputDocument(
+        "doctor",
+        {{QStringLiteral("adapters"), adapters},
+         {QStringLiteral("udevRules"), QJsonArray::fromStringList(findings.rules)},
+         {QStringLiteral("fix"),
+          QJsonArray::fromStringList(findings.needsFix() ? findings.fixCommands() : QStringList())},
+         {QStringLiteral("usable"), findings.usable()}});
 }
 
 }  // namespace
@@ -258,27 +353,11 @@ bool canOpenForReadAndWrite(const fs::path& node) {
 #endif
 }
 
-ExitCode runDoctor(const DoctorSystem& system, QTextStream& out) {
-    const std::vector<AdapterOnBus> adapters = adaptersOnBus(system.root);
-    if (adapters.empty()) {
-        out << "The adapter (USB 16c0:0482) is not on the bus: the kernel has no HID device\n"
-               "with these ids. Plug it in (another cable or USB port may help) and run\n"
-               "shifterctl doctor again. Whether USB sees it at all: lsusb -d 16c0:0482\n";
-        return EXIT_NO_ADAPTER;
-    }
-    bool allOpenable = true;
-    for (const AdapterOnBus& adapter : adapters) {
-        out << "Adapter on the bus: " << describeAdapter(adapter) << '\n';
-        allOpenable = checkNode(system, adapter, out) && allOpenable;
-    }
-    const QStringList rules = installedRules(system.root);
-    if (rules.isEmpty())
-        out << "udev rule: not installed (no rule in /etc/udev/rules.d or\n"
-               "  /usr/lib/udev/rules.d mentions 16c0 and 0482)\n";
+ExitCode runDoctor(const DoctorSystem& system, QTextStream& out, bool json) {
+    const Findings findings = examine(system);
+    if (json)
+        printJson(findingsJson(findings), out);
     else
-        out << "udev rule: installed, " << rules.join(QStringLiteral(", ")) << '\n';
-
-    if (!allOpenable || rules.isEmpty()) printFix(!rules.isEmpty(), out);
-    if (allOpenable) out << "\nThe adapter can be used.\n";
-    return allOpenable ? EXIT_OK : EXIT_NO_ADAPTER;
+        printFindings(findings, out);
+    return findings.usable() ? EXIT_OK : EXIT_NO_ADAPTER;
 }

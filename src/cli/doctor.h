@@ -48,4 +48,5 @@ struct DoctorSystem {
     std::function<bool(const std::filesystem::path&)> canOpen = canOpenForReadAndWrite;
 };
 
-ExitCode runDoctor(const DoctorSystem& system, QTextStream& out);
+// Prints the findings as text, or with `json` as a "shifter-doctor" document.
+ExitCode runDoctor(const DoctorSystem& system, QTextStream& out, bool json);

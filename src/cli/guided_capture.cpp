@@ -34,7 +34,7 @@ QString settlingRuleText(const SettlingRule& rule) {
 class PositionCapture {
 public:
     PositionCapture(AdapterLink& link, CliEnvironment& environment)
-        : link_(link), environment_(environment), err_(environment.err) {}
+        : link_(link), environment_(environment), err_(environment.dialogue()) {}
 
     Outcome capture(std::vector<HeldSample>& samples) {
         SettlingWatch watch(environment_.settling);
@@ -147,7 +147,7 @@ CaptureResult captureHeldPositions(AdapterLink& link, bool sequential,
     std::vector<const HeldPositionDefinition*> asked;
     for (const HeldPositionDefinition& position : HELD_POSITIONS)
         if (sequential || !position.sequential) asked.push_back(&position);
-    QTextStream& err = environment.err;
+    QTextStream& err = environment.dialogue();
     err << "Hold the stick in each position as asked. Enter skips a position the shifter does not "
            "have; Ctrl-C stops without writing anything.\nOnce the stick has settled ("
         << settlingRuleText(environment.settling) << "), " << seconds(environment.settling.takeTime)

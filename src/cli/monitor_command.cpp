@@ -13,6 +13,7 @@
 #include "adapter/protocol.h"
 #include "adapter_session.h"
 #include "commands.h"
+#include "json_output.h"
 #include "shifter/shifter_inputs.h"
 
 namespace {
@@ -20,9 +21,6 @@ namespace {
 // How often a running monitor asks whether the adapter is still plugged in, as the window's
 // watchdog does.
 constexpr int PLUGGED_IN_CHECK_MS = 500;
-
-inline constexpr const char* MONITOR_FORMAT = "shifter-monitor";
-inline constexpr int MONITOR_VERSION = 1;
 
 // What one position report shows.
 struct MonitorSample {
@@ -57,16 +55,16 @@ QString monitorLine(const MonitorSample& sample, std::optional<qint64> ms, bool 
     if (json) {
         QJsonArray pressed;
         for (const int button : sample.buttons) pressed.append(button);
-        QJsonObject line{
-            {QStringLiteral("format"), QLatin1String(MONITOR_FORMAT)},
-            {QStringLiteral("version"), MONITOR_VERSION},
-            {QStringLiteral("x"), sample.x},
-            {QStringLiteral("y"), sample.y},
-            {QStringLiteral("gear"), sample.gear ? QJsonValue(*sample.gear) : QJsonValue()},
-            {QStringLiteral("buttons"), pressed},
-            {QStringLiteral("hat"),
-             sample.hat ? QJsonValue(QLatin1String(sample.hat)) : QJsonValue()},
-        };
+        QJsonObject line = outputDocument(
+            "monitor",
+            {
+                {QStringLiteral("x"), sample.x},
+                {QStringLiteral("y"), sample.y},
+                {QStringLiteral("gear"), sample.gear ? QJsonValue(*sample.gear) : QJsonValue()},
+                {QStringLiteral("buttons"), pressed},
+                {QStringLiteral("hat"),
+                 sample.hat ? QJsonValue(QLatin1String(sample.hat)) : QJsonValue()},
+            });
         if (ms) line.insert(QStringLiteral("time"), static_cast<double>(*ms) / 1000.0);
         return QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact));
     }

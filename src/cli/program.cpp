@@ -38,8 +38,14 @@ int runShifterctlProgram(HidAccess& hid) {
     setDiagnosticSink([](std::string_view) {});
     setErrorSink([](std::string_view) {});
 
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    // The streams write through files they do not own, so that a command may point them elsewhere
+    // for a while (--json collects what standard error would say).
+    QFile outFile;
+    outFile.open(stdout, QIODevice::WriteOnly);
+    QFile errFile;
+    errFile.open(stderr, QIODevice::WriteOnly);
+    QTextStream out(&outFile);
+    QTextStream err(&errFile);
     StopRequest stop;
     installInterruptionHandlers(stop);
     StandardInput input;

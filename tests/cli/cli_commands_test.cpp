@@ -646,7 +646,15 @@ void CliCommandsTest::infoAndReadShowWhatTheAdapterStores_data() {
     QTest::newRow("read") << QStringList{"read"} << stored;
     Fields json = stored;
     json.insert("modelCode", QString::number(MODEL_G29));
+    json.insert("format", "shifter-read");
+    json.insert("version", "1");
     QTest::newRow("read --json") << QStringList{"read", "--json"} << json;
+    Fields infoJson = json;
+    infoJson.insert("format", "shifter-info");
+    infoJson.insert("adapter", "sim:0");
+    infoJson.insert("deviceCode", QString::number(SimulatedAdapter::DEVICE_CODE));
+    infoJson.insert("firmware", QString::number(SimulatedAdapter::FIRMWARE_VERSION));
+    QTest::newRow("info --json") << QStringList{"info", "--json"} << infoJson;
 }
 
 void CliCommandsTest::infoAndReadShowWhatTheAdapterStores() {
@@ -678,6 +686,9 @@ void CliCommandsTest::deviceChoosesAmongSeveral_data() {
         << QStringList{"read", "--device", "sim:0"} << 0 << 0 << "";
     QTest::newRow("one that is not there")
         << QStringList{"read", "--device", "sim:7"} << 2 << -1 << "no adapter at sim:7";
+    QTest::newRow("by serial") << QStringList{"--serial", "SIM0001", "read"} << 0 << 1 << "";
+    QTest::newRow("a serial that is not there") << QStringList{"read", "--serial", "SIM0007"} << 2
+                                                << -1 << "no adapter with serial \"SIM0007\"";
 }
 
 void CliCommandsTest::deviceChoosesAmongSeveral() {
@@ -715,9 +726,17 @@ void CliCommandsTest::monitorPrintsEachReportThenClosesTheAdapter_data() {
                                                << R"(^x=300 y=400 gear=3 buttons=1,5 hat=right$)"
                                                << "x=300 y=400 gear=3 buttons=1,5 hat=right" << 1;
     // Long enough for the connection's two read-backs (2.2 s), short of the first keep-alive.
-    QTest::newRow("json") << QStringList{"monitor", "--json", "--seconds", "3"}
-                          << R"(^\{"buttons":\[1,5\],"gear":3,"hat":"right","x":300,"y":400\}$)"
-                          << R"({"buttons":[1,5],"gear":3,"hat":"right","x":300,"y":400})" << 0;
+    QTest::newRow("json")
+        << QStringList{"monitor", "--json", "--seconds", "3"}
+        << R"(^\{"buttons":\[1,5\],"format":"shifter-monitor","gear":3,"hat":"right",)"
+           R"("version":1,"x":300,"y":400\}$)"
+        << R"({"buttons":[1,5],"format":"shifter-monitor","gear":3,"hat":"right",)"
+           R"("version":1,"x":300,"y":400})"
+        << 0;
+    QTest::newRow("text with time stamps")
+        << QStringList{"monitor", "--timestamps", "--seconds", "3"}
+        << R"(^\d+\.\d{3} x=300 y=400 gear=3 buttons=1,5 hat=right$)"
+        << "" << 0;
 }
 
 void CliCommandsTest::monitorPrintsEachReportThenClosesTheAdapter() {
@@ -735,7 +754,7 @@ void CliCommandsTest::monitorPrintsEachReportThenClosesTheAdapter() {
     const QStringList lines = cli.outText.split(u'\n', Qt::SkipEmptyParts);
     QVERIFY2(lines.size() > 10, qPrintable(cli.outText));
     QCOMPARE(lines.filter(QRegularExpression(everyLine)), lines);
-    QCOMPARE(lines.back(), lastLine);
+    if (!lastLine.isEmpty()) QCOMPARE(lines.back(), lastLine);
     QCOMPARE(cli.hid.openHandleCount(), 0);
     QCOMPARE(cli.hid.liveHandleCount(), 0);
     const std::vector<ReceivedReport> received = cli.adapter().received();

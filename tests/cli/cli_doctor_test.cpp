@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -181,6 +184,18 @@ void CliDoctorTest::diagnosis() {
     for (const QString& text : notSaid) QVERIFY2(!outText.contains(text), qPrintable(outText));
     for (const std::filesystem::path& node : asked)
         QCOMPARE(node.parent_path(), system.root() / "dev");
+
+    // The same findings as JSON.
+    const QString text = std::exchange(outText, QString());
+    QCOMPARE(runShifterctl({"shifterctl", "doctor", "--json"}, environment), exitCode);
+    out.flush();
+    const QJsonObject json = QJsonDocument::fromJson(outText.toUtf8()).object();
+    QCOMPARE(json["format"].toString(), "shifter-doctor");
+    QCOMPARE(json["usable"].toBool(), exitCode == 0);
+    QCOMPARE(json["adapters"].toArray().size(), text.count("Adapter on the bus"));
+    QCOMPARE(json["fix"].toArray().isEmpty(), !text.contains("To fix it"));
+    for (const QJsonValue command : json["fix"].toArray())
+        QVERIFY2(text.contains(command.toString()), qPrintable(command.toString()));
 }
 
 void CliDoctorTest::aclAttribute_data() {

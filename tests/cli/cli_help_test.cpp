@@ -16,14 +16,21 @@
 
 namespace {
 
-// The entries of a section ("Commands:") of the help: each line's first column and the rest.
+// The entries of a section ("Commands:") of the help: each entry's first column and the rest,
+// which stands after it or, further indented, on the line below.
 QList<QStringList> helpSection(const QString& help, const QString& heading) {
     QList<QStringList> entries;
     const QStringList lines = help.split(u'\n');
     qsizetype at = lines.indexOf(heading);
     if (at < 0) return entries;
-    for (++at; at < lines.size() && lines[at].startsWith(QStringLiteral("  ")); ++at)
-        entries << lines[at].trimmed().split(QRegularExpression(QStringLiteral(" {2,}")));
+    for (++at; at < lines.size() && lines[at].startsWith(QStringLiteral("  ")); ++at) {
+        const QStringList columns =
+            lines[at].trimmed().split(QRegularExpression(QStringLiteral(" {2,}")));
+        if (lines[at].startsWith(QStringLiteral("    ")) && !entries.isEmpty())
+            entries.back() << columns;
+        else
+            entries << columns;
+    }
     return entries;
 }
 
