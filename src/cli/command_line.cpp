@@ -274,8 +274,8 @@ ExitCode runCollectingMessages(const QStringList& arguments, CliEnvironment& env
     else
         environment.err.setString(string, QIODevice::WriteOnly | QIODevice::Append);
     if (!messages.isEmpty())
-        environment.err << QJsonDocument(messagesJson(messages, code)).toJson(QJsonDocument::Compact)
-                        << '\n';
+        environment.err
+            << QJsonDocument(messagesJson(messages, code)).toJson(QJsonDocument::Compact) << '\n';
     return code;
 }
 
