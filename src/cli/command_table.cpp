@@ -5,13 +5,14 @@
 #include <cstring>
 
 #include "commands.h"
+#include "completion.h"
 
 namespace {
 
 const std::array<const OptionDefinition*, 11> OPTIONS{
     &HELP, &VERSION, &DEVICE, &JSON, &SECONDS, &FORCE, &DRY_RUN, &YES, &ENGAGE, &RECORD, &FROM};
 
-const std::array<CommandDefinition, 11> COMMANDS{{
+const std::array<CommandDefinition, 12> COMMANDS{{
     {"list",
      "",
      "every adapter: path, serial, product, access",
@@ -93,6 +94,14 @@ const std::array<CommandDefinition, 11> COMMANDS{{
      0,
      ValueKind::Nothing,
      runDoctorCommand},
+    {"completion",
+     "bash|zsh|fish",
+     "prints the shell's completion script",
+     {},
+     1,
+     1,
+     ValueKind::ShellName,
+     runCompletion},
 }};
 
 }  // namespace
