@@ -59,6 +59,17 @@ QStringList optionNames(const CommandDefinition* command) {
     return names;
 }
 
+// The options with a value, each by its names: "--device", "-x --xx".
+QStringList valuedOptionNames() {
+    QStringList names;
+    for (const OptionDefinition* option : allOptions()) {
+        if (!takesValue(*option)) continue;
+        if (*option->shortName != '\0') names << u'-' + QLatin1String(option->shortName);
+        names << longName(*option);
+    }
+    return names;
+}
+
 QStringList commandNames() {
     QStringList names;
     for (const CommandDefinition& command : allCommands()) names << QLatin1String(command.name);
@@ -89,23 +100,28 @@ QString bashOffer(ValueKind kind) {
     return QStringLiteral(":");
 }
 
-// The case patterns of the options with a value: "--device|--seconds".
-QString bashValuedOptions() {
-    QStringList names;
-    for (const OptionDefinition* option : allOptions())
-        if (takesValue(*option)) names << longName(*option);
-    return names.join(u'|');
+// The case pattern of an option's names: "-h|--help".
+QString bashPattern(const OptionDefinition& option) {
+    if (*option.shortName == '\0') return longName(option);
+    return u'-' + QLatin1String(option.shortName) + u'|' + longName(option);
 }
 
+// The case pattern of the options with a value: "--device|--seconds".
+QString bashValuedOptions() {
+    return valuedOptionNames().join(u'|');
+}
+
+// The case branches that offer the value of the option before the cursor.
 QString bashOptionValues() {
     QString text;
     for (const OptionDefinition* option : allOptions())
         if (takesValue(*option))
             text += QStringLiteral("        %1) %2; return ;;\n")
-                        .arg(longName(*option), bashOffer(option->value));
+                        .arg(bashPattern(*option), bashOffer(option->value));
     return text;
 }
 
+// The case branches that offer the options of the command, or before one the global ones.
 QString bashOptions() {
     QString text;
     for (const CommandDefinition& command : allCommands())
@@ -115,6 +131,7 @@ QString bashOptions() {
                       .arg(optionNames(nullptr).join(u' '));
 }
 
+// The case branches that offer a command's arguments, while it takes more.
 QString bashArguments() {
     QString text;
     for (const CommandDefinition& command : allCommands()) {
@@ -227,18 +244,23 @@ QString zshOptionSpec(const OptionDefinition& option) {
     if (takesValue(option))
         value = QStringLiteral(":%1:%2").arg(QLatin1String(option.valueName),
                                              zshQuoted(zshAction(option.value)));
-    const QString equals = takesValue(option) ? QStringLiteral("=") : QString();
-    if (*option.shortName == '\0')
-        return u'\'' + longName(option) + equals + description + value + u'\'';
-    const QString shortName = u'-' + QLatin1String(option.shortName);
-    return QStringLiteral("'(%1 %2)'{%1,%2}'%3%4'")
-        .arg(shortName, longName(option), description, value);
+    // '=': the value may follow as the next word or after an '='; '+' likewise for a short name.
+    const bool valued = takesValue(option);
+    const QString longSpec = longName(option) + (valued ? QStringLiteral("=") : QString());
+    if (*option.shortName == '\0') return u'\'' + longSpec + description + value + u'\'';
+    const QString shortSpec =
+        u'-' + QLatin1String(option.shortName) + (valued ? QStringLiteral("+") : QString());
+    return QStringLiteral("'(-%1 %2)'{%3,%4}'%5%6'")
+        .arg(QLatin1String(option.shortName), longName(option), shortSpec, longSpec, description,
+             value);
 }
 
 QString zshArgumentSpecs(const CommandDefinition& command) {
     if (command.arguments == ValueKind::Nothing) return {};
-    const QString spec = QStringLiteral(":%1:%2").arg(zshQuoted(QLatin1String(command.synopsis)),
-                                                      zshQuoted(zshAction(command.arguments)));
+    // The message names the arguments as the synopsis does: "FILE", "g25|g27|g29".
+    const QString message = QString::fromLatin1(command.synopsis).section(u' ', 0, 0);
+    const QString spec =
+        QStringLiteral(":%1:%2").arg(zshQuoted(message), zshQuoted(zshAction(command.arguments)));
     if (command.maxArguments == ANY_NUMBER) return QStringLiteral(" '*%1'").arg(spec);
     QString specs;
     for (int i = 0; i < command.maxArguments; ++i) specs += QStringLiteral(" '%1'").arg(spec);
@@ -329,7 +351,7 @@ QString fishOption(const OptionDefinition& option) {
         QStringList commands;
         for (const CommandDefinition& command : allCommands())
             if (takesOption(command, option)) commands << QLatin1String(command.name);
-        line += QStringLiteral(" -n '__fish_seen_subcommand_from %1'").arg(commands.join(u' '));
+        line += QStringLiteral(" -n '__shifterctl_using %1'").arg(commands.join(u' '));
     }
     if (*option.shortName != '\0') line += QStringLiteral(" -s ") + QLatin1String(option.shortName);
     line += QStringLiteral(" -l ") + QLatin1String(option.name);
@@ -351,20 +373,43 @@ function __shifterctl_adapters
     command -q shifterctl; and %1
 end
 
+# The command on the line before the cursor: the first word that is no option nor an option's
+# value. Fails while there is none.
+function __shifterctl_command
+    set -l words (commandline -opc)[2..]
+    while set -q words[1]
+        switch $words[1]
+            case %2
+                set -e words[1]
+            case '-*'
+            case '*'
+                echo $words[1]
+                return 0
+        end
+        set -e words[1]
+    end
+    return 1
+end
+
+# Whether the command on the line is one of the arguments.
+function __shifterctl_using
+    set -l command (__shifterctl_command)
+    and contains -- $command $argv
+end
+
 # No files but where an argument or option takes one.
 complete -c shifterctl -f
 )script")
-                       .arg(QLatin1String(ADAPTER_PATHS));
+                       .arg(QLatin1String(ADAPTER_PATHS), valuedOptionNames().join(u' '));
     for (const CommandDefinition& command : allCommands())
-        text += QStringLiteral("complete -c shifterctl -n __fish_use_subcommand -a %1 -d %2\n")
+        text += QStringLiteral("complete -c shifterctl -n 'not __shifterctl_command' -a %1 -d %2\n")
                     .arg(QLatin1String(command.name), fishQuoted(QLatin1String(command.summary)));
     for (const OptionDefinition* option : allOptions()) text += fishOption(*option);
     for (const CommandDefinition& command : allCommands()) {
         const QString offer = fishOffer(command.arguments);
         if (!offer.isEmpty())
-            text +=
-                QStringLiteral("complete -c shifterctl -n '__fish_seen_subcommand_from %1' %2\n")
-                    .arg(QLatin1String(command.name), offer);
+            text += QStringLiteral("complete -c shifterctl -n '__shifterctl_using %1' %2\n")
+                        .arg(QLatin1String(command.name), offer);
     }
     return text;
 }

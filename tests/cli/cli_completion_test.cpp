@@ -1,8 +1,8 @@
-// The completion scripts that `shifterctl completion` prints offer what the command table holds:
-// bash's completion function is called as bash calls it on a tab, with the words of the command
-// line; fish is asked what it would complete; zsh reads its script without an error. The
-// adapters come from `shifterctl list`, which here is shifterctl over the simulated adapter
-// ("sim:0"); the files from the folder the shell runs in.
+// The completion scripts that `shifterctl completion` prints offer what the command table holds,
+// and what fits where the cursor is: bash's completion function is called as bash calls it on a
+// tab, with the words of the command line; fish is asked what it would complete; zsh reads its
+// script without an error. The adapters come from `shifterctl list`, which here is shifterctl
+// over the simulated adapter ("sim:0"); the files from the folder the shell runs in.
 
 #include <QDir>
 #include <QFile>
@@ -100,8 +100,8 @@ private slots:
     void bashRegistersItsFunction();
     void everythingInTheTableIsOffered_data();
     void everythingInTheTableIsOffered();
-    void bashCompletesAsItIsTyped_data();
-    void bashCompletesAsItIsTyped();
+    void completesAsItIsTyped_data();
+    void completesAsItIsTyped();
     void zshReadsItsScript();
 
 private:
@@ -210,33 +210,41 @@ void CliCompletionTest::everythingInTheTableIsOffered() {
     QCOMPARE(offered(shell, line), expected);
 }
 
-void CliCompletionTest::bashCompletesAsItIsTyped_data() {
+void CliCompletionTest::completesAsItIsTyped_data() {
+    QTest::addColumn<QString>("shell");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("a command's start") << "shifterctl s" << QStringList{"save", "set"};
-    QTest::newRow("an option's start")
-        << "shifterctl calibrate --d" << QStringList{"--device", "--dry-run"};
-    QTest::newRow("a line's start") << "shifterctl set g" << QStringList{"gear-down=", "gear-up="};
-    QTest::newRow("another line") << "shifterctl set gear-up=700 l" << QStringList{"left="};
-    QTest::newRow("a line's value") << "shifterctl set gear-up=" << QStringList{};
-    QTest::newRow("a line's value begun") << "shifterctl set gear-up=7" << QStringList{};
-    QTest::newRow("model's one argument given") << "shifterctl model g25 " << QStringList{};
-    QTest::newRow("a file's start") << "shifterctl load b" << QStringList{"backup.json"};
-    QTest::newRow("an adapter after --device=") << "shifterctl --device=" << QStringList{"sim:0"};
-    QTest::newRow("a file after --record=")
+    const auto row = [](const QString& shell, const char* name) -> QTestData& {
+        return QTest::newRow(qPrintable(shell + ": " + name)) << shell;
+    };
+    for (const QString shell : {"bash", "fish"}) {
+        row(shell, "a command's start") << "shifterctl s" << QStringList{"save", "set"};
+        row(shell, "an option's start")
+            << "shifterctl calibrate --d" << QStringList{"--device", "--dry-run"};
+        row(shell, "a line's start") << "shifterctl set g" << QStringList{"gear-down=", "gear-up="};
+        row(shell, "another line") << "shifterctl set gear-up=700 l" << QStringList{"left="};
+        row(shell, "a file's start") << "shifterctl load b" << QStringList{"backup.json"};
+        row(shell, "the command after an adapter")
+            << "shifterctl --device /dev/hidraw3 mon" << QStringList{"monitor"};
+        row(shell, "an option after a value")
+            << "shifterctl monitor --seconds 5 --j" << QStringList{"--json"};
+    }
+    // Where bash splits a word at its '=', and counts the arguments.
+    row("bash", "a line's value") << "shifterctl set gear-up=" << QStringList{};
+    row("bash", "a line's value begun") << "shifterctl set gear-up=7" << QStringList{};
+    row("bash", "model's one argument given") << "shifterctl model g25 " << QStringList{};
+    row("bash", "an adapter after --device=") << "shifterctl --device=" << QStringList{"sim:0"};
+    row("bash", "a file after --record=")
         << "shifterctl calibrate --record=r" << QStringList{"recording.json"};
-    QTest::newRow("the command after an adapter")
-        << "shifterctl --device /dev/hidraw3 mon" << QStringList{"monitor"};
-    QTest::newRow("the command after --device=")
+    row("bash", "the command after --device=")
         << "shifterctl --device=/dev/hidraw3 mon" << QStringList{"monitor"};
-    QTest::newRow("an option after a value")
-        << "shifterctl monitor --seconds 5 --j" << QStringList{"--json"};
 }
 
-void CliCompletionTest::bashCompletesAsItIsTyped() {
+void CliCompletionTest::completesAsItIsTyped() {
+    QFETCH(QString, shell);
     QFETCH(QString, line);
     QFETCH(QStringList, expected);
-    QCOMPARE(offered("bash", line), expected);
+    QCOMPARE(offered(shell, line), expected);
 }
 
 void CliCompletionTest::zshReadsItsScript() {
