@@ -183,8 +183,8 @@ _shifterctl() {
             %3)
                 (( i++ ))
                 [[ ${COMP_WORDS[i]} == = ]] && (( i++ )) ;;
-            -*) ;;
             =) (( i++ )) ;;
+            -?*) ;;
             *) if [[ $command ]]; then (( arguments++ )); else command=${COMP_WORDS[i]}; fi ;;
         esac
     done
@@ -381,7 +381,7 @@ function __shifterctl_command
         switch $words[1]
             case %2
                 set -e words[1]
-            case '-*'
+            case '-?*'
             case '*'
                 echo $words[1]
                 return 0

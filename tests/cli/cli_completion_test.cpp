@@ -233,6 +233,7 @@ void CliCompletionTest::completesAsItIsTyped_data() {
     row("bash", "a line's value") << "shifterctl set gear-up=" << QStringList{};
     row("bash", "a line's value begun") << "shifterctl set gear-up=7" << QStringList{};
     row("bash", "model's one argument given") << "shifterctl model g25 " << QStringList{};
+    row("bash", "save's one file given as '-'") << "shifterctl save - " << QStringList{};
     row("bash", "an adapter after --device=") << "shifterctl --device=" << QStringList{"sim:0"};
     row("bash", "a file after --record=")
         << "shifterctl calibrate --record=r" << QStringList{"recording.json"};
