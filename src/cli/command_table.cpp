@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "completion.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ const std::array<const OptionDefinition*, 16> OPTIONS{
 };
 // clang-format on
 
-const std::array<CommandDefinition, 11> COMMANDS{{
+const std::array<CommandDefinition, 12> COMMANDS{{
     {"list",
      "",
      "every adapter: path, serial, product, access",
@@ -98,6 +99,14 @@ const std::array<CommandDefinition, 11> COMMANDS{{
      0,
      ValueKind::Nothing,
      runDoctorCommand},
+    {"completion",
+     "bash|zsh|fish",
+     "prints the shell's completion script",
+     {},
+     1,
+     1,
+     ValueKind::ShellName,
+     runCompletion},
 }};
 
 }  // namespace

@@ -126,6 +126,7 @@ void CliHelpTest::everyCommandTheHelpListsRuns_data() {
         {"calibrate", {{"calibrate", "--from", "RECORDING", "--dry-run"}, 0}},
         // The doctor looks at an empty system, on whose bus there is no adapter.
         {"doctor", {{"doctor"}, 2}},
+        {"completion", {{"completion", "bash"}, 0}},
     };
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");

@@ -5,7 +5,8 @@
 expected_files() {
     local prefix=${1#/} udev_rules_dir=${2#/}
     shift 2
-    local program
+    local program zsh_completions=zsh/vendor-completions
+    [ "$prefix" = usr ] || zsh_completions=zsh/site-functions
     for program in "$@"; do
         echo "$prefix/bin/$program"
         echo "$prefix/share/man/man1/$program.1.gz"
@@ -15,6 +16,9 @@ expected_files() {
     echo "$prefix/share/icons/hicolor/64x64/apps/shifter-calibration.png"
     echo "$prefix/share/doc/shifter-calibration/copyright"
     echo "$prefix/share/doc/shifter-calibration/changelog.Debian.gz"
+    echo "$prefix/share/bash-completion/completions/shifterctl"
+    echo "$prefix/share/$zsh_completions/_shifterctl"
+    echo "$prefix/share/fish/vendor_completions.d/shifterctl.fish"
     echo "$udev_rules_dir/60-shifter-adapter.rules"
 }
 
