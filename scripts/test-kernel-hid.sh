@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Runs both programs, through hidapi's hidraw backend, against the virtual adapter on the
+# kernel's own HID stack (uhid) in a throwaway QEMU guest without KVM. The guest boots a
+# Debian kernel that is downloaded once (not installed) into build/kernel-hid, with a small
+# busybox initramfs; it sees the host's root read-only over 9p, runs the programs of the debug
+# build from there, and writes its results to build/kernel-hid/results. The checks themselves
+# are in tests/kernel-hid/guest-tests.sh. Exits with the guest tests' status.
+set -euo pipefail
+project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$project_dir"
+
+cache=$project_dir/build/kernel-hid
+results=$cache/results
+# TCG runs Qt's start in tens of seconds; the whole guest run normally takes a few minutes.
+GUEST_TIMEOUT_S=420
+# The guest's modules, each after those it needs: the shares over 9p, and uhid.
+MODULES="virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci netfs fscache
+  9pnet 9pnet_virtio 9p hid uhid hid-generic"
+
+# The unsigned image of the kernel that linux-image-amd64 currently points to.
+current_kernel_package() {
+    local signed
+    signed=$(apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[^ ]*\)$/\1/p')
+    if [ -z "$signed" ]; then
+        apt-get update -q >&2
+        signed=$(apt-cache depends linux-image-amd64 | sed -n 's/^ *Depends: \(linux-image-[^ ]*\)$/\1/p')
+    fi
+    echo "$signed-unsigned"
+}
+
+# Unpacks the kernel package into $cache/kernel once; later runs reuse it.
+fetch_kernel() {
+    [ -f "$cache/kernel/ready" ] && return 0
+    local package
+    package=$(current_kernel_package)
+    echo "Fetching $package"
+    rm -rf "$cache/kernel" "$cache"/*.deb
+    mkdir -p "$cache/kernel"
+    (cd "$cache" && apt-get download "$package" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
+    dpkg-deb -x "$cache"/"$package"_*.deb "$cache/kernel/tree"
+    rm "$cache"/*.deb
+    touch "$cache/kernel/ready"
+}
+
+make_initramfs() {
+    local staging=$cache/initramfs
+    local modules_dir
+    modules_dir=$(echo "$cache"/kernel/tree/lib/modules/*)
+    rm -rf "$staging"
+    mkdir -p "$staging"/{bin,modules,proc,sys,dev}
+    cp /bin/busybox "$staging/bin/busybox"
+    cp tests/kernel-hid/init "$staging/init"
+    for module in $MODULES; do
+        find "$modules_dir" -name "$module.ko" -exec cp {} "$staging/modules/" \;
+    done
+    echo $MODULES >"$staging/modules/order"
+    (cd "$staging" && find . | busybox cpio -o -H newc 2>/dev/null | gzip -1) >"$cache/initramfs.gz"
+}
+
+boot_guest() {
+    rm -rf "$results"
+    mkdir -p "$results"
+    local kernel
+    kernel=$(echo "$cache"/kernel/tree/boot/vmlinuz-*)
+    local started=$SECONDS
+    timeout "$GUEST_TIMEOUT_S" qemu-system-x86_64 -accel tcg -cpu max -smp 2 -m 2048 \
+        -nodefaults -no-reboot -display none -serial stdio \
+        -kernel "$kernel" -initrd "$cache/initramfs.gz" \
+        -append "console=ttyS0 quiet panic=-1 hidtest_script=$project_dir/tests/kernel-hid/guest-tests.sh hidtest_project=$project_dir" \
+        -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+        -virtfs local,path="$results",mount_tag=results,security_model=none \
+        </dev/null | tee "$cache/console.log" || true
+    echo "The guest ran for $((SECONDS - started)) s."
+}
+
+bash scripts/setup.sh debug shifterctl shifter-calibration
+fetch_kernel
+make_initramfs
+boot_guest
+if [ ! -f "$results/exit-status" ]; then
+    echo "The guest tests did not finish (timed out or the guest failed); see $cache/console.log."
+    exit 1
+fi
+exit "$(cat "$results/exit-status")"

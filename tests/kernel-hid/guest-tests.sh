@@ -1,0 +1,4 @@
+#!/bin/bash
+set -euo pipefail
+echo "uhid: $(ls -l /dev/uhid)"
+ls /work
