@@ -73,7 +73,7 @@ boot_guest() {
     echo "The guest ran for $((SECONDS - started)) s."
 }
 
-bash scripts/setup.sh debug shifterctl shifter-calibration
+bash scripts/setup.sh debug shifterctl shifter-calibration shifter-uhid-adapter
 fetch_kernel
 make_initramfs
 boot_guest

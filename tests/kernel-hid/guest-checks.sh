@@ -1,0 +1,142 @@
+# The checks themselves, in the order they run; the helpers are in guest-tests.sh.
+
+DEFAULT_STORED="gear-up=700 gear-down=300 left=300 right=370 seq-up=600 seq-down=400 model=27 autocal=0"
+
+check_list() {
+    run_ctl 0 list
+    expect_in out "$node"
+    expect_in out "UHID0001"
+    expect_in out "Shifter adapter (virtual)"
+    passed "list names the adapter's hidraw node, serial and product"
+}
+
+check_info_and_read() {
+    run_ctl 0 info
+    expect_in out "adapter      $node"
+    expect_in out "device code  7"
+    expect_in out "firmware     3"
+    expect_in out "model        G27"
+    expect_in out "gear-up      700"
+    expect_in out "seq-down     400"
+    passed "info shows the identity and the stored lines"
+    run_ctl 0 read --json
+    python3 - out <<'PY' || fail "read --json does not match what the adapter stores"
+import json, sys
+data = json.load(open(sys.argv[1]))
+assert data["lines"] == {"gear-up": 700, "gear-down": 300, "left": 300, "right": 370,
+                         "seq-up": 600, "seq-down": 400}, data
+assert data["modelCode"] == 27 and data["model"] == "G27", data
+PY
+    passed "read --json gives what the adapter stores"
+}
+
+check_set() {
+    run_ctl 0 set gear-up=720 left=310
+    expect_stored "gear-up=720 gear-down=300 left=310 right=370 seq-up=600 seq-down=400 model=27 autocal=0"
+    passed "set writes the lines into the adapter and verifies them"
+}
+
+check_save_edit_load() {
+    run_ctl 0 save saved.json
+    python3 - saved.json <<'PY' || fail "the saved file cannot be edited"
+import json, sys
+data = json.load(open(sys.argv[1]))
+assert data["lines"]["gear-up"] == 720 and data["lines"]["left"] == 310, data
+data["lines"].update({"seq-up": 610, "right": 380})
+data["model"] = "G25"
+json.dump(data, open(sys.argv[1], "w"))
+PY
+    run_ctl 0 load saved.json
+    expect_in out "verified"
+    expect_stored "gear-up=720 gear-down=300 left=310 right=380 seq-up=610 seq-down=400 model=25 autocal=0"
+    passed "save, edit and load: the adapter stores the edited file"
+}
+
+check_monitor() {
+    # Gear byte 2 is gear 2, button byte A 128 is button 1, button byte B 64 is the hat at rest.
+    tell_adapter "shifter 321 654 2 128 64"
+    run_ctl 0 monitor --seconds 2 --json
+    python3 - out <<'PY' || fail "monitor's lines do not show the adapter's stick"
+import json, sys
+lines = [json.loads(line) for line in open(sys.argv[1])]
+assert lines, "no line"
+last = lines[-1]
+assert (last["x"], last["y"], last["gear"]) == (321, 654, 2), last
+assert last["buttons"] == [1] and last["hat"] is None, last
+PY
+    passed "monitor --seconds 2 shows the adapter's stick, gear and buttons"
+}
+
+check_permission() {
+    local status=0
+    "${UNPRIVILEGED[@]}" "$ctl" info >out 2>err || status=$?
+    [ $status -eq 2 ] || fail "an unprivileged info exited with $status, not 2"
+    expect_in err "cannot open the adapter at $node"
+    expect_in err "Permission denied"
+    expect_in err "install the udev rule"
+    passed "a user who may not open the node gets exit 2 and the permission text"
+}
+
+check_doctor() {
+    local owner group mode status=0
+    read -r owner group mode < <(stat -c '%U %G %a' "$node")
+    "${UNPRIVILEGED[@]}" "$ctl" doctor >out 2>err || status=$?
+    [ $status -eq 2 ] || fail "an unprivileged doctor exited with $status, not 2"
+    expect_in out "Adapter on the bus: ${node#/dev/} \"Shifter adapter (virtual)\", serial UHID0001"
+    expect_in out "device node: $node, owner $owner, group $group, mode 0$mode"
+    expect_in out "can nobody open it: no"
+    expect_in out "udev rule: not installed"
+    expect_in out "To fix it, run:"
+    run_ctl 0 doctor
+    expect_in out "can root open it: yes"
+    expect_in out "The adapter can be used."
+    passed "doctor tells the node's owner and mode from the real node, who may open it, and the fix"
+}
+
+check_unplug_during_load() {
+    local before
+    before=$(stored)
+    python3 - saved.json <<'PY'
+import json, sys
+data = json.load(open(sys.argv[1]))
+data["lines"] = {"gear-up": 800, "gear-down": 200, "left": 250, "right": 450, "seq-up": 700,
+                 "seq-down": 300}
+json.dump(data, open(sys.argv[1], "w"))
+PY
+    local old_node=$node
+    tell_adapter "unplug-after-writes 2"
+    run_ctl 3 load saved.json
+    expect_in err "stopped part-way"
+    expect_in err "reached the adapter: "
+    expect_in err "did not reach the adapter: "
+    expect_in err "to restore what it held before: shifterctl load "
+    wait_until "the node to go" node_gone
+    passed "unplugged in the middle of load: exit 3 and the partial-write report"
+
+    local way_back
+    way_back=$(sed -n 's/.*to restore what it held before: shifterctl //p' err | head -n 1)
+    local mark
+    mark=$(adapter_mark)
+    tell_adapter plug
+    wait_for_node
+    wait_until "the adapter to start" adapter_logged ' started' "$mark"
+    echo "replugged: $old_node, then $node"
+    run_ctl 0 read
+    # shellcheck disable=SC2086 # the way back is a command line
+    eval run_ctl 0 $way_back
+    expect_stored "$before"
+    passed "replugged: the next command works, and the way back restores what it held before"
+}
+
+run_checks() {
+    start_adapter
+    check_list
+    check_info_and_read
+    check_set
+    check_save_edit_load
+    check_monitor
+    check_permission
+    check_doctor
+    check_unplug_during_load
+    stop_adapter
+}
