@@ -81,4 +81,6 @@ if [ ! -f "$results/exit-status" ]; then
     echo "The guest tests did not finish (timed out or the guest failed); see $cache/console.log."
     exit 1
 fi
-exit "$(cat "$results/exit-status")"
+status=$(cat "$results/exit-status")
+[ "$status" -eq 0 ] || echo "What the programs printed and the adapter logged: $results"
+exit "$status"

@@ -128,6 +128,85 @@ PY
     passed "replugged: the next command works, and the way back restores what it held before"
 }
 
+check_exclusive_use() {
+    run_ctl 0 info
+    "$ctl" monitor --seconds 60 >monitor.out 2>&1 &
+    local monitor_pid=$!
+    wait_until "monitor to print" test -s monitor.out
+    run_ctl 2 info
+    expect_in err "in use by shifterctl, pid $monitor_pid"
+    kill -INT $monitor_pid
+    wait $monitor_pid || true
+    run_ctl 0 info
+    passed "while monitor holds the adapter, a second shifterctl is refused with its pid"
+}
+
+# The connect sequence as the adapter received it after `mark`: the identity request, then the
+# read-back sequence right after it, its reports at least the report gap apart. The gap counts
+# from the moment the previous send returned, which is before the adapter logs that report; a
+# late log of it can shorten the gap seen here, hence the tolerance.
+check_connect_sequence() {
+    python3 - adapter.log "$1" <<'PY' || fail "the connect sequence is not as sent"
+import sys
+lines = open(sys.argv[1]).read().splitlines()[int(sys.argv[2]):]
+outputs = [(float(l.split()[0]), " ".join(l.split()[2:])) for l in lines if l.split()[1] == "output"]
+expected = ["00 01 01 00 00 00", "00 10 00 00 00 00", "00 01 40 00 00 00", "00 01 80 00 00 00",
+            "00 01 00 01 00 00", "00 01 00 02 00 00", "00 01 00 04 00 00"]
+got = [report for _, report in outputs[:len(expected)]]
+assert got == expected, got
+gaps = [round(b[0] - a[0], 3) for a, b in zip(outputs[1:], outputs[2:len(expected)])]
+print("report gaps of the read-back sequence, as received (s):", gaps)
+assert all(gap >= 0.2 - 0.03 for gap in gaps), gaps
+PY
+}
+
+check_window() {
+    start_display
+    local mark
+    mark=$(adapter_mark)
+    start_window
+    wait_until "the window to connect" adapter_logged ' output 00 01 00 04 00 00' "$mark"
+    check_connect_sequence "$mark"
+    passed "the window connects: identity request and read-back sequence, bytes and gaps"
+
+    wait_until "the echo of the identity reply" window_said '^0 1 0 7 0 3 '
+    wait_until "the echo of a position report" window_said '^0 15 2 142 1 65 2 128 64$'
+    passed "the window echoes the replies and position reports, report-id byte first"
+
+    run_ctl 2 info
+    expect_in err "in use by shifter-calibration, pid $window_pid"
+    passed "while the window holds the adapter, shifterctl is refused with its pid"
+
+    tell_adapter unplug
+    wait_until "the node to go" node_gone
+    wait_until "the failed keep-alive" window_said '^cannot send maintenance mode$'
+    passed "unplugged: the window says it cannot send maintenance mode"
+
+    mark=$(adapter_mark)
+    tell_adapter plug
+    wait_for_node
+    wait_until "the window to reconnect" adapter_logged ' output 00 01 00 04 00 00' "$mark"
+    check_connect_sequence "$mark"
+    passed "replugged: the window opens the new node and connects again"
+
+    close_window
+    [ "$window_status" -eq 0 ] || fail "the window's program exited with $window_status"
+    passed "closed through its window, the program exits with 0"
+}
+
+# With 64-byte input reports, as boards with raw HID send them: both programs read the same.
+check_long_reports() {
+    stop_adapter
+    start_adapter --long-reports
+    tell_adapter "shifter 321 654 2 128 64"
+    check_monitor
+    start_window
+    wait_until "the echo of a 64-byte position report" window_said '^0 15 2 142 1 65 2 128 64( 0)*$'
+    close_window
+    [ "$window_status" -eq 0 ] || fail "the window's program exited with $window_status"
+    passed "64-byte input reports: the window reads the same position as shifterctl"
+}
+
 run_checks() {
     start_adapter
     check_list
@@ -138,5 +217,8 @@ run_checks() {
     check_permission
     check_doctor
     check_unplug_during_load
+    check_exclusive_use
+    check_window
+    check_long_reports
     stop_adapter
 }

@@ -22,7 +22,7 @@ checks=0
 # ---- reporting
 fail() {
     echo "FAILED: $*"
-    for file in out err; do
+    for file in out err window.out window.err; do
         [ -s $file ] && { echo "--- $file of the last command:"; tail -n 30 $file; }
     done
     if [ -f adapter.log ]; then
@@ -96,7 +96,34 @@ expect_stored() {
     [ "$(stored)" = "$1" ] || fail "the adapter stores: $(stored); expected: $1"
 }
 
+# What the programs printed and the adapter logged go to the results share, to be read on the host.
+trap 'cp -f "$work"/*.log "$work"/*.out "$work"/*.err /run/results/ 2>/dev/null || true' EXIT
 trap 'fail "a command failed in ${FUNCNAME[0]:-the script} (line $LINENO): $BASH_COMMAND"' ERR
+# ---- the window on a virtual display of its own, its standard output in window.out
+DISPLAY_NUMBER=7
+WINDOW_TITLE="Drelvan, Logitech shifter calibration"
+start_display() {
+    Xvfb :$DISPLAY_NUMBER -screen 0 1366x768x24 -nolisten tcp >xvfb.log 2>&1 &
+    wait_until "the virtual display" test -S /tmp/.X11-unix/X$DISPLAY_NUMBER
+    export DISPLAY=:$DISPLAY_NUMBER
+}
+start_window() {
+    QT_QPA_PLATFORM=xcb "$build/shifter-calibration" >window.out 2>window.err &
+    window_pid=$!
+}
+window_said() { grep -q -E "$1" window.out; }
+window_id() { xwininfo -root -tree | awk -v title="\"$WINDOW_TITLE\":" '$0 ~ title { print $1; exit }'; }
+window_shown() { [ -n "$(window_id)" ]; }
+window_ended() { ! kill -0 "$window_pid" 2>/dev/null; }
+# Closes the window as its close button does, and waits for the program to end: its exit status.
+close_window() {
+    wait_until "the window to be shown" window_shown
+    python3 "$project/tests/kernel-hid/close-window.py" "$(window_id)"
+    wait_until "the program to end" window_ended
+    window_status=0
+    wait "$window_pid" || window_status=$?
+}
+
 source "$project/tests/kernel-hid/guest-checks.sh"
 run_checks
 echo "kernel-hid: all $checks checks passed"
