@@ -57,20 +57,32 @@ make_initramfs() {
     (cd "$staging" && find . | busybox cpio -o -H newc 2>/dev/null | gzip -1) >"$cache/initramfs.gz"
 }
 
+# Prints the guest's console as it comes, and how long the guest took from QEMU's start to its
+# first line of its own (the kernel's own uptime then comes in that line).
 boot_guest() {
     rm -rf "$results"
     mkdir -p "$results"
-    local kernel
+    local kernel started_ns line
     kernel=$(echo "$cache"/kernel/tree/boot/vmlinuz-*)
-    local started=$SECONDS
+    started_ns=$(date +%s%N)
+    # Seconds since QEMU's start, to a tenth.
+    elapsed() {
+        local ms=$((($(date +%s%N) - started_ns) / 1000000))
+        printf '%d.%d' $((ms / 1000)) $((ms % 1000 / 100))
+    }
     timeout "$GUEST_TIMEOUT_S" qemu-system-x86_64 -accel tcg -cpu max -smp 2 -m 2048 \
         -nodefaults -no-reboot -display none -serial stdio \
         -kernel "$kernel" -initrd "$cache/initramfs.gz" \
         -append "console=ttyS0 quiet panic=-1 hidtest_script=$project_dir/tests/kernel-hid/guest-tests.sh hidtest_project=$project_dir" \
         -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
         -virtfs local,path="$results",mount_tag=results,security_model=none \
-        </dev/null | tee "$cache/console.log" || true
-    echo "The guest ran for $((SECONDS - started)) s."
+        </dev/null 2>&1 | tee "$cache/console.log" | while IFS= read -r line; do
+        printf '%s\n' "$line"
+        if [[ $line == "kernel-hid: guest up"* ]]; then
+            echo "kernel-hid: $(elapsed) s from the start of QEMU"
+        fi
+    done || true  # a guest that timed out leaves no exit status, which is checked below
+    echo "The guest ran for $(elapsed) s."
 }
 
 bash scripts/setup.sh debug shifterctl shifter-calibration shifter-uhid-adapter

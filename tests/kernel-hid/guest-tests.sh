@@ -22,8 +22,11 @@ checks=0
 # ---- reporting
 fail() {
     echo "FAILED: $*"
-    for file in out err window.out window.err; do
-        [ -s $file ] && { echo "--- $file of the last command:"; tail -n 30 $file; }
+    for file in out err; do
+        [ -s $file ] && { echo "--- shifterctl's standard $file, last command:"; tail -n 30 $file; }
+    done
+    for file in window.out window.err; do
+        [ -s $file ] && { echo "--- the window's $file:"; tail -n 30 $file; }
     done
     if [ -f adapter.log ]; then
         echo "--- the virtual adapter's last lines (position reports left out):"
