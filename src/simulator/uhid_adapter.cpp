@@ -31,8 +31,9 @@ std::vector<std::uint8_t> reportDescriptor(std::size_t inputSize) {
     };
 }
 
+// Into a zeroed field of `room` bytes, which keeps its last byte 0.
 void copyText(__u8* to, std::size_t room, const char* text) {
-    std::strncpy(reinterpret_cast<char*>(to), text, room - 1);
+    std::copy_n(text, std::min(std::strlen(text), room - 1), reinterpret_cast<char*>(to));
 }
 }  // namespace
 
