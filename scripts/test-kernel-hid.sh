@@ -17,26 +17,42 @@ GUEST_TIMEOUT_S=420
 MODULES="virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci netfs fscache
   9pnet 9pnet_virtio 9p hid uhid hid-generic"
 
-# The unsigned image of the kernel that linux-image-amd64 currently points to.
-current_kernel_package() {
-    local signed
-    signed=$(apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[^ ]*\)$/\1/p')
-    if [ -z "$signed" ]; then
-        apt-get update -q >&2
-        signed=$(apt-cache depends linux-image-amd64 | sed -n 's/^ *Depends: \(linux-image-[^ ]*\)$/\1/p')
-    fi
-    echo "$signed-unsigned"
+# Root's apt-get, through sudo for any other user.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Unpacks the kernel package into $cache/kernel once; later runs reuse it.
+# The unsigned image of the kernel that linux-image-amd64 points to in apt's lists.
+current_kernel_package() {
+    local signed
+    signed=$(apt-cache depends linux-image-amd64 2>/dev/null \
+        | sed -n 's/^ *Depends: \(linux-image-[^ ]*\)$/\1/p')
+    [ -n "$signed" ] && echo "$signed-unsigned"
+}
+
+# Downloads the package (not installed) into $cache; its output goes to download.log.
+download_kernel() {
+    [ -n "$1" ] && (cd "$cache" && apt-get download "$1") >"$cache/download.log" 2>&1
+}
+
+# Unpacks the current kernel package into $cache/kernel once; later runs reuse it. Lists that
+# are missing or older than the archive (whose kernel they name is gone) are updated first.
 fetch_kernel() {
     [ -f "$cache/kernel/ready" ] && return 0
-    local package
-    package=$(current_kernel_package)
-    echo "Fetching $package"
     rm -rf "$cache/kernel" "$cache"/*.deb
     mkdir -p "$cache/kernel"
-    (cd "$cache" && apt-get download "$package" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
+    local package
+    package=$(current_kernel_package || true)
+    if ! download_kernel "$package"; then
+        as_root apt-get update -q
+        package=$(current_kernel_package || true)
+        if ! download_kernel "$package"; then
+            cat "$cache/download.log" 2>/dev/null || true
+            echo "Cannot download the kernel package (${package:-none named by linux-image-amd64})."
+            return 1
+        fi
+    fi
+    echo "Fetched $package"
     dpkg-deb -x "$cache"/"$package"_*.deb "$cache/kernel/tree"
     rm "$cache"/*.deb
     touch "$cache/kernel/ready"

@@ -77,12 +77,17 @@ check_permission() {
     passed "a user who may not open the node gets exit 2 and the permission text"
 }
 
+# What doctor says is checked against the node itself and against what the kernel tells of the
+# device in sysfs (its name and serial).
 check_doctor() {
-    local owner group mode status=0
+    local owner group mode name serial status=0
     read -r owner group mode < <(stat -c '%U %G %a' "$node")
+    name=$(sed -n 's/^HID_NAME=//p' "/sys/class/hidraw/${node#/dev/}/device/uevent")
+    serial=$(sed -n 's/^HID_UNIQ=//p' "/sys/class/hidraw/${node#/dev/}/device/uevent")
+    [ "$name" = "Shifter adapter (virtual)" ] || fail "sysfs names the device \"$name\""
     "${UNPRIVILEGED[@]}" "$ctl" doctor >out 2>err || status=$?
     [ $status -eq 2 ] || fail "an unprivileged doctor exited with $status, not 2"
-    expect_in out "Adapter on the bus: ${node#/dev/} \"Shifter adapter (virtual)\", serial UHID0001"
+    expect_in out "Adapter on the bus: ${node#/dev/} \"$name\", serial $serial"
     expect_in out "device node: $node, owner $owner, group $group, mode 0$mode"
     expect_in out "can nobody open it: no"
     expect_in out "udev rule: not installed"

@@ -26,11 +26,11 @@ fail() {
         [ -s $file ] && { echo "--- shifterctl's standard $file, last command:"; tail -n 30 $file; }
     done
     for file in window.out window.err; do
-        [ -s $file ] && { echo "--- the window's $file:"; tail -n 30 $file; }
+        [ -s $file ] && { echo "--- the window's output ($file):"; tail -n 30 $file; }
     done
     if [ -f adapter.log ]; then
-        echo "--- the virtual adapter's last lines (position reports left out):"
-        grep -v ' position' adapter.log | tail -n 30
+        echo "--- the virtual adapter's last lines:"
+        tail -n 30 adapter.log
     fi
     exit 1
 }
