@@ -147,9 +147,12 @@ check_exclusive_use() {
 }
 
 # The connect sequence as the adapter received it after `mark`: the identity request, then the
-# read-back sequence right after it, its reports at least the report gap apart. The gap counts
-# from the moment the previous send returned, which is before the adapter logs that report; a
-# late log of it can shorten the gap seen here, hence the tolerance.
+# read-back sequence right after it, its reports the report gap (0.2 s) apart. The gap counts
+# from the moment the previous send returned, which is before the adapter logs that report: a
+# report logged late shortens the gap before it as much as it lengthens the one after, so each
+# gap has a tolerance, and their sum (from the first report's log to the last's) a small one.
+# A loaded machine only lengthens the gaps: a gap a little too short can then go unseen, one that
+# is missing or much too short cannot.
 check_connect_sequence() {
     python3 - adapter.log "$1" <<'PY' || fail "the connect sequence is not as sent"
 import sys
@@ -159,9 +162,11 @@ expected = ["00 01 01 00 00 00", "00 10 00 00 00 00", "00 01 40 00 00 00", "00 0
             "00 01 00 01 00 00", "00 01 00 02 00 00", "00 01 00 04 00 00"]
 got = [report for _, report in outputs[:len(expected)]]
 assert got == expected, got
-gaps = [round(b[0] - a[0], 3) for a, b in zip(outputs[1:], outputs[2:len(expected)])]
+times = [time for time, _ in outputs[1:len(expected)]]
+gaps = [round(later - earlier, 3) for earlier, later in zip(times, times[1:])]
 print("report gaps of the read-back sequence, as received (s):", gaps)
 assert all(gap >= 0.2 - 0.03 for gap in gaps), gaps
+assert times[-1] - times[0] >= len(gaps) * 0.2 - 0.02, gaps
 PY
 }
 
