@@ -4,20 +4,21 @@
 # Debian kernel that is downloaded once (not installed) into build/kernel-hid, with a small
 # busybox initramfs; it sees the host's root read-only over 9p, runs the programs of the debug
 # build from there, and writes its results to build/kernel-hid/results. The checks themselves
-# are in tests/kernel-hid/guest-tests.sh. Exits with the guest tests' status.
+# are in tests/kernel-hid/guest-checks.sh, their helpers in guest-tests.sh. Exits with the guest
+# tests' status.
 set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$project_dir"
 
 cache=$project_dir/build/kernel-hid
 results=$cache/results
-# TCG runs Qt's start in tens of seconds; the whole guest run normally takes a few minutes.
+# The guest run takes 1 to 3 minutes on 2 cores, more the more loaded they are.
 GUEST_TIMEOUT_S=420
 # The guest's modules, each after those it needs: the shares over 9p, and uhid.
 MODULES="virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci netfs fscache
   9pnet 9pnet_virtio 9p hid uhid hid-generic"
 
-# Root's apt-get, through sudo for any other user.
+# Runs a command as root: through sudo for any other user.
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
@@ -66,8 +67,11 @@ make_initramfs() {
     mkdir -p "$staging"/{bin,modules,proc,sys,dev}
     cp /bin/busybox "$staging/bin/busybox"
     cp tests/kernel-hid/init "$staging/init"
+    local module file
     for module in $MODULES; do
-        find "$modules_dir" -name "$module.ko" -exec cp {} "$staging/modules/" \;
+        file=$(find "$modules_dir" -name "$module.ko" | head -n 1)
+        [ -n "$file" ] || { echo "The kernel has no module $module."; return 1; }
+        cp "$file" "$staging/modules/"
     done
     echo $MODULES >"$staging/modules/order"
     (cd "$staging" && find . | busybox cpio -o -H newc 2>/dev/null | gzip -1) >"$cache/initramfs.gz"

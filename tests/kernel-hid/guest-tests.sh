@@ -36,7 +36,7 @@ fail() {
 }
 passed() {
     checks=$((checks + 1))
-    echo "ok $checks - $*"
+    echo "ok $checks - $* (at $SECONDS s)"
 }
 
 # Waits until `condition` (a command) succeeds, at most $WAIT_S seconds.
