@@ -53,6 +53,8 @@ private:
     // False when the input has ended or said quit.
     bool handleCommands();
     bool handleCommand(const std::string& line);
+    // Logs the first of a run of failed sends.
+    void sendInput(const InputBytes& report);
     void sendPositionIfDue();
     int pollTimeoutMs() const;
 
@@ -62,6 +64,7 @@ private:
     const std::chrono::milliseconds interval_;
     Clock::time_point positionDue_ = Clock::now();
     int unplugAfterWrites_ = 0;
+    bool lastSendFailed_ = false;
     std::string pendingInput_;
 };
 
@@ -129,7 +132,7 @@ void VirtualAdapter::handleOutput(const std::vector<std::uint8_t>& data) {
     model_.store(*report);
     if (!(model_.stored() == before)) logStored();
     const InputBytes reply = model_.replyTo(*report);
-    if (!reply.empty()) device_.sendInput(reply);
+    if (!reply.empty()) sendInput(reply);
     const std::uint8_t command = (*report)[1];
     const bool isWrite = command != protocol::CMD_READ && command != protocol::CMD_MAINTENANCE_MODE;
     if (isWrite && unplugAfterWrites_ > 0 && --unplugAfterWrites_ == 0) unplug();
@@ -173,11 +176,17 @@ bool VirtualAdapter::handleCommand(const std::string& line) {
     return true;
 }
 
+void VirtualAdapter::sendInput(const InputBytes& report) {
+    const bool failed = !device_.sendInput(report);
+    if (failed && !lastSendFailed_) log(device_.error());
+    lastSendFailed_ = failed;
+}
+
 void VirtualAdapter::sendPositionIfDue() {
     if (interval_.count() == 0 || Clock::now() < positionDue_) return;
     // A send that fell behind catches up on the time, not with a burst.
     positionDue_ = std::max(positionDue_ + interval_, Clock::now());
-    if (device_.isPluggedIn()) device_.sendInput(model_.positionReport({}));
+    if (device_.isPluggedIn()) sendInput(model_.positionReport({}));
 }
 
 int VirtualAdapter::pollTimeoutMs() const {

@@ -111,8 +111,9 @@ PY
     local old_node=$node
     tell_adapter "unplug-after-writes 2"
     run_ctl 3 load saved.json
+    sed 's/^/    /' err
     expect_in err "stopped part-way"
-    expect_in err "reached the adapter: "
+    expect_in err "reached the adapter: model G25, gear-up 800, gear-down 200"
     expect_in err "did not reach the adapter: "
     expect_in err "to restore what it held before: shifterctl load "
     wait_until "the node to go" node_gone
@@ -147,26 +148,30 @@ check_exclusive_use() {
 }
 
 # The connect sequence as the adapter received it after `mark`: the identity request, then the
-# read-back sequence right after it, its reports the report gap (0.2 s) apart. The gap counts
-# from the moment the previous send returned, which is before the adapter logs that report: a
-# report logged late shortens the gap before it as much as it lengthens the one after, so each
-# gap has a tolerance, and their sum (from the first report's log to the last's) a small one.
-# A loaded machine only lengthens the gaps: a gap a little too short can then go unseen, one that
-# is missing or much too short cannot.
-check_connect_sequence() {
-    python3 - adapter.log "$1" <<'PY' || fail "the connect sequence is not as sent"
-import sys
+# read-back sequence right after it. (The identity reply asks for one more read-back; when it
+# comes before the first has begun, it takes that one's place, so one or two are seen.) Within
+# each, the reports come the report gap (0.2 s) apart. The gap counts from the moment the
+# previous send returned, which is before the adapter logs that report: a report logged late
+# shortens the gap before it, and lengthens the one after. So no gap may be missing (none under
+# 0.1 s), and the median must be the report gap; a loaded machine lengthens gaps, so a gap only a
+# little too short can go unseen, but not one clearly too short.
+wait_for_connect_sequence() {
+    wait_until "$1" adapter_logged ' output 00 01 00 04 00 00' "$2"
+    python3 - adapter.log "$2" <<'PY' || fail "the connect sequence is not as sent"
+import statistics, sys
 lines = open(sys.argv[1]).read().splitlines()[int(sys.argv[2]):]
 outputs = [(float(l.split()[0]), " ".join(l.split()[2:])) for l in lines if l.split()[1] == "output"]
-expected = ["00 01 01 00 00 00", "00 10 00 00 00 00", "00 01 40 00 00 00", "00 01 80 00 00 00",
-            "00 01 00 01 00 00", "00 01 00 02 00 00", "00 01 00 04 00 00"]
-got = [report for _, report in outputs[:len(expected)]]
-assert got == expected, got
-times = [time for time, _ in outputs[1:len(expected)]]
-gaps = [round(later - earlier, 3) for earlier, later in zip(times, times[1:])]
-print("report gaps of the read-back sequence, as received (s):", gaps)
-assert all(gap >= 0.2 - 0.03 for gap in gaps), gaps
-assert times[-1] - times[0] >= len(gaps) * 0.2 - 0.02, gaps
+identity = "00 01 01 00 00 00"
+read_back = ["00 10 00 00 00 00", "00 01 40 00 00 00", "00 01 80 00 00 00", "00 01 00 01 00 00",
+             "00 01 00 02 00 00", "00 01 00 04 00 00"]
+reports = [report for _, report in outputs]
+assert reports[:7] == [identity] + read_back, reports[:7]
+starts = [i for i in range(len(reports)) if reports[i:i + len(read_back)] == read_back]
+gaps = [round(outputs[i + 1][0] - outputs[i][0], 3)
+        for start in starts for i in range(start, start + len(read_back) - 1)]
+print("report gaps of the read-back sequences, as received (s):", gaps)
+assert min(gaps) >= 0.1, gaps
+assert statistics.median(gaps) >= 0.2 - 0.005, gaps
 PY
 }
 
@@ -175,8 +180,7 @@ check_window() {
     local mark
     mark=$(adapter_mark)
     start_window
-    wait_until "the window to connect" adapter_logged ' output 00 01 00 04 00 00' "$mark"
-    check_connect_sequence "$mark"
+    wait_for_connect_sequence "the window to connect" "$mark"
     passed "the window connects: identity request and read-back sequence, bytes and gaps"
 
     wait_until "the echo of the identity reply" window_said '^0 1 0 7 0 3 '
@@ -195,8 +199,7 @@ check_window() {
     mark=$(adapter_mark)
     tell_adapter plug
     wait_for_node
-    wait_until "the window to reconnect" adapter_logged ' output 00 01 00 04 00 00' "$mark"
-    check_connect_sequence "$mark"
+    wait_for_connect_sequence "the window to reconnect" "$mark"
     passed "replugged: the window opens the new node and connects again"
 
     close_window

@@ -28,6 +28,12 @@ fail() {
     for file in window.out window.err; do
         [ -s $file ] && { echo "--- the window's output ($file):"; tail -n 30 $file; }
     done
+    if [ -n "${window_pid:-}" ] && kill -0 "$window_pid" 2>/dev/null; then
+        echo "--- the window's threads and where each waits in the kernel:"
+        for task in /proc/$window_pid/task/*; do
+            echo "$(cat "$task/comm"): $(cat "$task/wchan")"
+        done
+    fi
     if [ -f adapter.log ]; then
         echo "--- the virtual adapter's last lines:"
         tail -n 30 adapter.log
