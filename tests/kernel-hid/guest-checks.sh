@@ -1,5 +1,6 @@
 # The checks themselves, in the order they run; the helpers are in guest-tests.sh.
 
+# What the virtual adapter stores when it starts.
 DEFAULT_STORED="gear-up=700 gear-down=300 left=300 right=370 seq-up=600 seq-down=400 model=27 autocal=0"
 
 check_list() {
@@ -11,6 +12,7 @@ check_list() {
 }
 
 check_info_and_read() {
+    expect_stored "$DEFAULT_STORED"
     run_ctl 0 info
     expect_in out "adapter      $node"
     expect_in out "device code  7"
