@@ -238,7 +238,7 @@ QString zshAction(ValueKind kind) {
 }
 
 // One option as _arguments takes it: '--seconds=[monitor: end after N seconds]:N: '.
-QString zshOptionSpec(const OptionDefinition& option) {
+QString zshOptionArgument(const OptionDefinition& option) {
     const QString description = u'[' + zshDescription(option.description) + u']';
     QString value;
     if (takesValue(option))
@@ -246,37 +246,38 @@ QString zshOptionSpec(const OptionDefinition& option) {
                                              zshQuoted(zshAction(option.value)));
     // '=': the value may follow as the next word or after an '='; '+' likewise for a short name.
     const bool valued = takesValue(option);
-    const QString longSpec = longName(option) + (valued ? QStringLiteral("=") : QString());
-    if (*option.shortName == '\0') return u'\'' + longSpec + description + value + u'\'';
-    const QString shortSpec =
+    const QString longForm = longName(option) + (valued ? QStringLiteral("=") : QString());
+    if (*option.shortName == '\0') return u'\'' + longForm + description + value + u'\'';
+    const QString shortForm =
         u'-' + QLatin1String(option.shortName) + (valued ? QStringLiteral("+") : QString());
     return QStringLiteral("'(-%1 %2)'{%3,%4}'%5%6'")
-        .arg(QLatin1String(option.shortName), longName(option), shortSpec, longSpec, description,
+        .arg(QLatin1String(option.shortName), longName(option), shortForm, longForm, description,
              value);
 }
 
-QString zshArgumentSpecs(const CommandDefinition& command) {
+QString zshCommandArguments(const CommandDefinition& command) {
     if (command.arguments == ValueKind::Nothing) return {};
     // The message names the arguments as the synopsis does: "FILE", "g25|g27|g29".
     const QString message = QString::fromLatin1(command.synopsis).section(u' ', 0, 0);
-    const QString spec =
+    const QString one =
         QStringLiteral(":%1:%2").arg(zshQuoted(message), zshQuoted(zshAction(command.arguments)));
-    if (command.maxArguments == ANY_NUMBER) return QStringLiteral(" '*%1'").arg(spec);
-    QString specs;
-    for (int i = 0; i < command.maxArguments; ++i) specs += QStringLiteral(" '%1'").arg(spec);
-    return specs;
+    if (command.maxArguments == ANY_NUMBER) return QStringLiteral(" '*%1'").arg(one);
+    QString all;
+    for (int i = 0; i < command.maxArguments; ++i) all += QStringLiteral(" '%1'").arg(one);
+    return all;
 }
 
 QString zshCommandOptions(const CommandDefinition& command) {
-    QString specs;
-    for (const OptionDefinition* option : command.options) specs += u' ' + zshOptionSpec(*option);
-    return specs;
+    QString all;
+    for (const OptionDefinition* option : command.options) all += u' ' + zshOptionArgument(*option);
+    return all;
 }
 
 QString zshScript() {
     QString global;
     for (const OptionDefinition* option : allOptions())
-        if (option->global) global += QStringLiteral("        %1\n").arg(zshOptionSpec(*option));
+        if (option->global)
+            global += QStringLiteral("        %1\n").arg(zshOptionArgument(*option));
     QString commands;
     QString arguments;
     for (const CommandDefinition& command : allCommands()) {
@@ -285,7 +286,7 @@ QString zshScript() {
                 .arg(QLatin1String(command.name), zshQuoted(QLatin1String(command.summary)));
         arguments += QStringLiteral("                %1) _arguments $global%2%3 ;;\n")
                          .arg(QLatin1String(command.name), zshCommandOptions(command),
-                              zshArgumentSpecs(command));
+                              zshCommandArguments(command));
     }
     return QStringLiteral("#compdef shifterctl\n# zsh completion for shifterctl\n") +
            QString::fromLatin1(GENERATED_BY).arg(QStringLiteral("zsh")) +
