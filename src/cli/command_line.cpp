@@ -63,23 +63,15 @@ ParsedLine usageError(const QString& problem, QTextStream& err) {
     return lineThat(ParsedLine::Action::FailWithUsageError);
 }
 
-// The seconds of --seconds, or a usage error.
-bool takeSeconds(const QCommandLineParser& parser, Invocation& invocation) {
-    if (!parser.isSet(QLatin1String(SECONDS.name))) return true;
+// The value of a whole-number option within `lowest`..`highest` into `value`; false for a usage
+// error. Not given: `value` stays as it is.
+bool takeWholeNumber(const QCommandLineParser& parser, const OptionDefinition& option, int lowest,
+                     int highest, std::optional<int>& value) {
+    if (!parser.isSet(QLatin1String(option.name))) return true;
     bool isNumber = false;
-    const int seconds = parser.value(QLatin1String(SECONDS.name)).toInt(&isNumber);
-    if (!isNumber || seconds < 1 || seconds > MAX_MONITOR_SECONDS) return false;
-    invocation.seconds = seconds;
-    return true;
-}
-
-// The amount of --changes, or a usage error.
-bool takeChanges(const QCommandLineParser& parser, Invocation& invocation) {
-    if (!parser.isSet(QLatin1String(CHANGES.name))) return true;
-    bool isNumber = false;
-    const int moved = parser.value(QLatin1String(CHANGES.name)).toInt(&isNumber);
-    if (!isNumber || moved < 0 || moved > MAX_STICK_MOVE) return false;
-    invocation.changes = moved;
+    const int number = parser.value(QLatin1String(option.name)).toInt(&isNumber);
+    if (!isNumber || number < lowest || number > highest) return false;
+    value = number;
     return true;
 }
 
@@ -146,12 +138,12 @@ ParsedLine parse(const QStringList& arguments, QTextStream& err) {
     invocation.fromPath = parser.value(QLatin1String(FROM.name));
     if (const QString problem = contradiction(parser); !problem.isEmpty())
         return usageError(problem, err);
-    if (!takeSeconds(parser, invocation))
+    if (!takeWholeNumber(parser, SECONDS, 1, MAX_MONITOR_SECONDS, invocation.seconds))
         return usageError(
             QStringLiteral("--seconds takes a whole number from 1 to %1").arg(MAX_MONITOR_SECONDS),
             err);
     invocation.timestamps = parser.isSet(QLatin1String(TIMESTAMPS.name));
-    if (!takeChanges(parser, invocation))
+    if (!takeWholeNumber(parser, CHANGES, 0, MAX_STICK_MOVE, invocation.changes))
         return usageError(
             QStringLiteral("--changes takes a whole number from 0 to %1").arg(MAX_STICK_MOVE), err);
     if (!takeEngageFraction(parser, invocation))
