@@ -1,6 +1,9 @@
 #include "layered_plot.h"
 
+#include <cmath>
 #include <memory>
+
+#include "sparse_paint_buffer.h"
 
 namespace {
 
@@ -21,16 +24,161 @@ public:
     }
 };
 
+// A layer whose items draw straight onto the screen when the plot is painted.
+class DirectLayer : public QCPLayer {
+public:
+    using QCPLayer::QCPLayer;
+
+    // Draws each visible item as a replot would, clipped to its clip rectangle.
+    void drawOnScreen(QCPPainter* painter) { draw(painter); }
+};
+
+// The place of a direct layer among the buffers: it holds nothing, and putting it on screen
+// draws the layer.
+class DirectPaintBuffer : public QCPAbstractPaintBuffer {
+public:
+    DirectPaintBuffer(const QSize& size, double devicePixelRatio, DirectLayer* layer)
+        : QCPAbstractPaintBuffer(size, devicePixelRatio), layer_(layer) {}
+
+    // No painter: a replot draws nothing here.
+    QCPPainter* startPainting() override { return nullptr; }
+    void draw(QCPPainter* painter) const override {
+        if (painter && painter->isActive()) layer_->drawOnScreen(painter);
+    }
+    void clear(const QColor&) override {}
+
+protected:
+    void reallocateBuffer() override { setInvalidated(); }
+
+private:
+    DirectLayer* layer_;
+};
+
+// The buffer of any layer, through a member pointer: the one standard way to read a protected
+// member of an object of the base class.
+struct LayerInsides : QCPLayer {
+    using QCPLayer::mPaintBuffer;
+};
+
+QCPAbstractPaintBuffer* bufferOf(const QCPLayer& layer) {
+    return (layer.*(&LayerInsides::mPaintBuffer)).toStrongRef().data();
+}
+
+SparsePaintBuffer* sparseBufferOf(const QCPLayer& layer) {
+    return dynamic_cast<SparsePaintBuffer*>(bufferOf(layer));
+}
+
+// A circle about the text's anchor that holds its box whatever the alignment and rotation (the
+// anchor lies within the box or on its edge), with its frame's pen and the glyphs' overhang.
+QRegion textArea(const QCPItemText& text, const QRect& plot) {
+    const QRect box =
+        QFontMetrics(text.font())
+            .boundingRect(QRect(), Qt::TextDontClip | static_cast<int>(text.textAlignment()),
+                          text.text());
+    const QMargins padding = text.padding();
+    const double reach = std::hypot(box.width() + padding.left() + padding.right(),
+                                    box.height() + padding.top() + padding.bottom()) +
+                         text.pen().widthF() + 4;
+    const QPointF at = text.position->pixelPosition();
+    return pixelsWithin(QRectF(at - QPointF(reach, reach), at + QPointF(reach, reach)), plot);
+}
+
 }  // namespace
 
-// QCustomPlot::addLayer makes a plain QCPLayer; this inserts one of ours the same way.
 void LayeredPlot::addPaintableLayer(const char* name, QCPLayer* other, LayerInsertMode mode) {
+    insertLayer<PaintableLayer>(name, other, mode);
+}
+
+void LayeredPlot::addDirectLayer(const char* name, QCPLayer* other, LayerInsertMode mode) {
+    insertLayer<DirectLayer>(name, other, mode);
+}
+
+// QCustomPlot::addLayer makes a plain QCPLayer; this inserts one of ours the same way.
+template <typename Layer>
+void LayeredPlot::insertLayer(const char* name, QCPLayer* other, LayerInsertMode mode) {
     const int index = other->index() + (mode == limAbove ? 1 : 0);
-    mLayers.insert(index, new PaintableLayer(this, QString::fromLatin1(name)));
+    mLayers.insert(index, new Layer(this, QString::fromLatin1(name)));
     updateLayerIndices();
 }
 
-bool LayeredPlot::paintOnBuffer(QCPLayer* layer, const std::function<void(QCPPainter&)>& paint) {
+// QCustomPlot makes its buffers itself and keeps those it has, so ours take their places in its
+// list; a second set-up points every layer at its new buffer. A buffered layer has a buffer of
+// its own.
+void LayeredPlot::makePaintBuffers() {
+    setupPaintBuffers();
+    std::map<QCPAbstractPaintBuffer*, DirectLayer*> directLayers;
+    for (QCPLayer* layer : std::as_const(mLayers))
+        if (auto* direct = dynamic_cast<DirectLayer*>(layer))
+            directLayers[bufferOf(*layer)] = direct;
+    for (QSharedPointer<QCPAbstractPaintBuffer>& buffer : mPaintBuffers) {
+        const auto direct = directLayers.find(buffer.data());
+        if (direct != directLayers.end())
+            buffer.reset(
+                new DirectPaintBuffer(buffer->size(), buffer->devicePixelRatio(), direct->second));
+        else
+            buffer.reset(new SparsePaintBuffer(buffer->size(), buffer->devicePixelRatio()));
+    }
+    setupPaintBuffers();
+}
+
+bool LayeredPlot::paintOnBuffer(QCPLayer* layer, const QRegion& changed,
+                                const std::function<void(QCPPainter&)>& paint) {
     auto* paintable = dynamic_cast<PaintableLayer*>(layer);
-    return paintable && paintable->paintOnBuffer(paint);
+    if (!paintable) return false;
+    announcePaintedArea(*layer);
+    if (!paintable->paintOnBuffer(paint)) return false;
+    if (SparsePaintBuffer* buffer = sparseBufferOf(*layer)) buffer->emptied(changed);
+    return true;
+}
+
+void LayeredPlot::replotLayer(QCPLayer* layer) {
+    announcePaintedArea(*layer);
+    layer->replot();
+}
+
+void LayeredPlot::updateLayout() {
+    QCustomPlot::updateLayout();
+    for (const auto& [buffer, area] : paintedAreas()) buffer->announce(area);
+}
+
+// A buffer may hold several layers.
+std::map<SparsePaintBuffer*, QRegion> LayeredPlot::paintedAreas() const {
+    std::map<SparsePaintBuffer*, QRegion> areas;
+    for (const QCPLayer* layer : std::as_const(mLayers))
+        if (SparsePaintBuffer* buffer = sparseBufferOf(*layer))
+            areas[buffer] |= paintedArea(*layer);
+    return areas;
+}
+
+QRegion LayeredPlot::paintedArea(const QCPLayer& layer) const {
+    QRegion area;
+    if (!layer.visible()) return area;
+    for (const QCPLayerable* layerable : layer.children()) area |= paintedArea(*layerable);
+    return area;
+}
+
+// What QCustomPlot's own elements paint, for those that the plot uses: a layout grid paints
+// nothing of its own, an axis rectangle only its background, the selection rectangle only
+// while it is being dragged out.
+QRegion LayeredPlot::paintedArea(const QCPLayerable& layerable) const {
+    if (!layerable.realVisibility() || dynamic_cast<const QCPLayoutGrid*>(&layerable))
+        return QRegion();
+    if (const auto* known = dynamic_cast<const PaintedArea*>(&layerable))
+        return known->paintedArea();
+    if (const auto* text = dynamic_cast<const QCPItemText*>(&layerable))
+        return textArea(*text, viewport());
+    if (const auto* rect = dynamic_cast<const QCPAxisRect*>(&layerable);
+        rect && rect->background().isNull() && rect->backgroundBrush().style() == Qt::NoBrush)
+        return QRegion();
+    if (const auto* selection = dynamic_cast<const QCPSelectionRect*>(&layerable);
+        selection && !selection->isActive())
+        return QRegion();
+    return viewport();
+}
+
+// The whole buffer is announced, since a single layer's redraw clears its buffer whole.
+void LayeredPlot::announcePaintedArea(const QCPLayer& layer) {
+    SparsePaintBuffer* buffer = sparseBufferOf(layer);
+    if (!buffer) return;
+    buffer->announce(paintedAreas()[buffer]);
 }

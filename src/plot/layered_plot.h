@@ -1,9 +1,15 @@
 #pragma once
-// QCustomPlot's insides, in one place. A tick of the live view paints its change straight onto
-// a layer's paint buffer and puts only those pixels on screen, where QCustomPlot would redraw the
-// whole layer. QCustomPlot 2.1 has no public way to do that: a layer's buffer
-// (QCPLayer::mPaintBuffer), the plot's list of layers (QCustomPlot::mLayers, to add a layer of
-// our own kind) and the buffers' set-up and validity (setupPaintBuffers,
+// QCustomPlot's insides, in one place. QCustomPlot gives every buffered layer a paint buffer,
+// clears and redraws them all on every replot and blends them all onto the screen whole. Here:
+//   - a tick of the live view paints its change straight onto a layer's paint buffer and puts
+//     only those pixels on screen, where QCustomPlot would redraw the whole layer;
+//   - every buffer is a SparsePaintBuffer, which clears and puts on screen only the region its
+//     layers paint;
+//   - a direct layer has no buffer at all: its items draw straight onto the screen at every
+//     paint, for an item that keeps its own picture, which a buffer would only copy.
+// QCustomPlot 2.1 has no public way to do any of it: a layer's buffer
+// (QCPLayer::mPaintBuffer), the plot's lists of layers and buffers (QCustomPlot::mLayers,
+// mPaintBuffers) and the buffers' set-up and validity (setupPaintBuffers,
 // hasInvalidatedPaintBuffers) are protected. This class is the only code that touches them.
 //
 // Being insides, they may change in any release. The build accepts only the QCustomPlot version
@@ -15,7 +21,28 @@
 
 #include <qcustomplot.h>
 
+#include <QRegion>
 #include <functional>
+#include <map>
+
+class SparsePaintBuffer;
+
+// An item of ours that can tell which widget pixels its drawing may touch in the current view,
+// so that its layer's buffer is cleared and put on screen there alone. A visible item of any
+// other kind that LayeredPlot does not know counts as painting the whole plot.
+class PaintedArea {
+public:
+    virtual QRegion paintedArea() const = 0;
+
+protected:
+    ~PaintedArea() = default;
+};
+
+// The pixels of `area` within `bounds`: an area far off the plot, at a deep zoom, is cut before
+// it is converted to whole pixels, so that it cannot overflow them.
+inline QRect pixelsWithin(const QRectF& area, const QRect& bounds) {
+    return area.intersected(QRectF(bounds)).toAlignedRect();
+}
 
 class LayeredPlot : public QCustomPlot {
     Q_OBJECT
@@ -26,12 +53,30 @@ protected:
     // Adds a layer next to `other` whose buffer paintOnBuffer can paint on, once the layer is
     // buffered and its buffer exists.
     void addPaintableLayer(const char* name, QCPLayer* other, LayerInsertMode mode);
-    // Makes the buffers of the buffered layers now rather than at the first replot.
-    void makePaintBuffers() { setupPaintBuffers(); }
+    // Adds a layer next to `other` that is drawn straight onto the screen, once it is buffered
+    // (so that it has a place of its own among the buffers) and its buffers are made.
+    void addDirectLayer(const char* name, QCPLayer* other, LayerInsertMode mode);
+    // Makes the buffers of the buffered layers now rather than at the first replot, all of them
+    // sparse or direct. Called once the layers are all there.
+    void makePaintBuffers();
     // Whether a buffer must be redrawn before it shows the plot: before the first replot, and
     // after a resize.
     bool paintBuffersInvalid() { return hasInvalidatedPaintBuffers(); }
-    // Paints onto the buffer of a layer made by addPaintableLayer. False, painting nothing, when
-    // the layer is of another kind or has no buffer.
-    static bool paintOnBuffer(QCPLayer* layer, const std::function<void(QCPPainter&)>& paint);
+    // Paints onto the buffer of a layer made by addPaintableLayer, which the painting leaves as
+    // a redraw of the layer would, changing no pixel outside `changed`. False, painting nothing,
+    // when the layer is of another kind or has no buffer.
+    bool paintOnBuffer(QCPLayer* layer, const QRegion& changed,
+                       const std::function<void(QCPPainter&)>& paint);
+    // Redraws one buffered layer on its own.
+    void replotLayer(QCPLayer* layer);
+    // Each replot lays the plot out first; the buffers learn there where their layers will paint.
+    void updateLayout() override;
+
+private:
+    template <typename Layer>
+    void insertLayer(const char* name, QCPLayer* other, LayerInsertMode mode);
+    std::map<SparsePaintBuffer*, QRegion> paintedAreas() const;
+    QRegion paintedArea(const QCPLayer& layer) const;
+    QRegion paintedArea(const QCPLayerable& layerable) const;
+    void announcePaintedArea(const QCPLayer& layer);
 };

@@ -57,6 +57,16 @@ double LimitLine::selectTest(const QPointF& pos, bool onlySelectable, QVariant*)
     return pixelDistance(pos);
 }
 
+// The segment's box, widened by the pen (its square caps reach half a width past the ends) and
+// the antialiased fringe.
+QRegion LimitLine::paintedArea() const {
+    const double reach = pen_.widthF() + 2;
+    const QLineF segment = pixelSegment();
+    const QRectF box =
+        QRectF(segment.p1(), segment.p2()).normalized().adjusted(-reach, -reach, reach, reach);
+    return pixelsWithin(box, clipRect().adjusted(-1, -1, 1, 1));
+}
+
 void LimitLine::draw(QCPPainter* painter) {
     painter->setPen(pen_);
     painter->drawLine(pixelSegment());

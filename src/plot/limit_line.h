@@ -7,9 +7,11 @@
 
 #include <qcustomplot.h>
 
+#include "layered_plot.h"
+
 class PlotArea;
 
-class LimitLine : public QCPAbstractItem {
+class LimitLine : public QCPAbstractItem, public PaintedArea {
     Q_OBJECT
 public:
     enum class Orientation { Vertical, Horizontal };
@@ -40,6 +42,7 @@ public:
 
     double selectTest(const QPointF& pos, bool onlySelectable,
                       QVariant* details = nullptr) const override;
+    QRegion paintedArea() const override;
 
 signals:
     void positionChanged(LimitLine* line);

@@ -6,9 +6,11 @@
 
 #include <qcustomplot.h>
 
+#include "layered_plot.h"
+
 class PlotArea;
 
-class Marker : public QCPAbstractItem {
+class Marker : public QCPAbstractItem, public PaintedArea {
     Q_OBJECT
 public:
     static constexpr double START_X = 800;
@@ -24,6 +26,7 @@ public:
 
     double selectTest(const QPointF& pos, bool onlySelectable,
                       QVariant* details = nullptr) const override;
+    QRegion paintedArea() const override { return pixelsAt(position_); }
 
 protected:
     void draw(QCPPainter* painter) override;

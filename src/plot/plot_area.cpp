@@ -35,11 +35,18 @@ PlotView PlotArea::currentView() const {
 
 void PlotArea::paintOnLayer(QCPLayer* layer, const QRect& changed,
                             const std::function<void(QCPPainter&)>& paint) {
-    if (buffersShowCurrentView() && paintOnBuffer(layer, paint)) {
+    if (buffersShowCurrentView() && paintOnBuffer(layer, changed, paint)) {
         update(changed);
         return;
     }
     replot(rpQueuedReplot);
+}
+
+void PlotArea::repaintArea(const QRect& changed) {
+    if (buffersShowCurrentView())
+        update(changed);
+    else
+        replot(rpQueuedReplot);
 }
 
 bool PlotArea::buffersShowCurrentView() {
@@ -91,11 +98,11 @@ void PlotArea::wheelEvent(QWheelEvent* event) {
     QCustomPlot::wheelEvent(event);
 }
 
-// The trace and the marker paint their changes onto their layers' buffers, so their layers are
-// of the paintable kind.
+// The trace keeps its own picture, which its layer draws straight onto the screen; the marker
+// paints its moves onto its layer's buffer.
 void PlotArea::addLayersForMovingParts() {
     QCPLayer* items = layer(ITEM_LAYER);
-    addPaintableLayer(TRACE_LAYER, items, limBelow);
+    addDirectLayer(TRACE_LAYER, items, limBelow);
     addLayer(LINE_LAYER, items, limAbove);
     addPaintableLayer(MARKER_LAYER, items, limAbove);
     for (const char* name : {TRACE_LAYER, ITEM_LAYER, MARKER_LAYER, LINE_LAYER})
@@ -156,5 +163,5 @@ void PlotArea::replotDirtyLayers() {
         replot();
         return;
     }
-    for (QCPLayer* layer : layers) layer->replot();
+    for (QCPLayer* layer : layers) replotLayer(layer);
 }

@@ -5,10 +5,10 @@
 //
 // Layers, bottom to top: background, grid, "trace" (the stick's trace), "main" (gear labels; new
 // items land here), "marker" (the stick's marker), "lines" (the limit lines), axes, legend,
-// overlay. The plot makes them all; the trace, main, marker and lines layers are buffered, so a
-// moving part is redrawn without redrawing the others. The trace and the marker may also paint a
-// change onto their layer's buffer between replots, so that a tick puts on screen only the pixels
-// it changed.
+// overlay. The plot makes them all; the main, marker and lines layers are buffered, so a moving
+// part is redrawn without redrawing the others, and the trace, which keeps its own picture, is
+// drawn straight onto the screen. The marker may also paint a move onto its layer's buffer
+// between replots, so that a tick puts on screen only the pixels it changed.
 //
 // GUI thread only.
 
@@ -62,6 +62,9 @@ public:
     // on the next pass of the event loop, and `paint` is not called.
     void paintOnLayer(QCPLayer* layer, const QRect& changed,
                       const std::function<void(QCPPainter&)>& paint);
+    // Puts on screen the pixels within `changed` of the layers drawn straight onto it, or replots
+    // the plot on the next pass of the event loop when the buffers do not show the current view.
+    void repaintArea(const QRect& changed);
     // QCustomPlot draws each item clipped to its clip rectangle moved up by one pixel; a change
     // painted outside a replot is clipped the same way, so that the two match.
     static QRect replotClip(const QRect& clipRect) { return clipRect.translated(0, -1); }

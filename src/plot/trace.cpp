@@ -26,8 +26,8 @@ PixelGrid pixelGridOf(const PlotView& view) {
 Trace::Trace(PlotArea* plot, const PositionHistory& history)
     : QCPAbstractItem(plot), plot_(plot), history_(history), pen_(QColor(TRACE_COLOUR), 1) {
     setLayer(PlotArea::TRACE_LAYER);
-    // An antialiased QCPPainter moves everything by half a pixel, which would move the picture
-    // by a whole one against the pixels that ticks copy onto the layer.
+    // An antialiased QCPPainter moves everything by half a pixel, which would put the picture
+    // between the screen's pixels.
     setAntialiased(false);
 }
 
@@ -47,9 +47,7 @@ void Trace::catchUp() {
     }
     changed &= PlotArea::replotClip(view.rect) & view.rect;
     if (changed.isEmpty() || !realVisibility()) return;
-    plot_->paintOnLayer(layer(), changed, [this, &view, &changed](QCPPainter& painter) {
-        if (const Picture* shown = pictureShowing(view)) copyToLayer(painter, *shown, changed);
-    });
+    plot_->repaintArea(changed);
 }
 
 void Trace::draw(QCPPainter* painter) {
@@ -72,45 +70,40 @@ void Trace::startOver() {
     drawnClears_ = history_.clears;
 }
 
-const Trace::Picture* Trace::pictureShowing(const PlotView& view) const {
-    if (wholePlot_.shows(view)) return &wholePlot_;
-    if (zoomed_.shows(view)) return &zoomed_;
-    return nullptr;
-}
-
 // The picture of the whole plot is kept while zoomed for as long as the plot keeps its size.
 const Trace::Picture& Trace::pictureFor(const PlotView& view) {
     if (view.showsWholePlot()) {
         zoomed_ = {};
-        if (!wholePlot_.shows(view))
-            wholePlot_ =
-                drawnPoints_ <= STROKED_REBUILD_LIMIT ? strokedPicture(view) : rasterPicture(view);
+        if (!wholePlot_.shows(view)) wholePlot_ = freshPicture(view, std::move(wholePlot_.image));
         return wholePlot_;
     }
     if (wholePlot_.view.rect != view.rect || wholePlot_.view.pixelRatio != view.pixelRatio)
         wholePlot_ = {};
-    if (!zoomed_.shows(view)) zoomed_ = rasterPicture(view);
+    if (!zoomed_.shows(view)) zoomed_ = freshPicture(view, std::move(zoomed_.image));
     return zoomed_;
 }
 
-Trace::Picture Trace::blankPicture(const PlotView& view) const {
-    QImage image((QSizeF(view.rect.size()) * view.pixelRatio).toSize(),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(view.pixelRatio);
+// Whichever costs less: stroking costs in proportion to the history, painting from the raster
+// in proportion to the picture.
+// The old picture's image is painted over when it has the size, which spares an allocation on
+// every step of a pan.
+Trace::Picture Trace::freshPicture(const PlotView& view, QImage old) const {
+    Picture picture = blankPicture(view, std::move(old));
+    if (drawnPoints_ <= STROKED_REBUILD_LIMIT)
+        strokeSegments(picture, 1, drawnPoints_);
+    else
+        raster_.paint(picture.image, pixelGridOf(view), TRACE_COLOUR);
+    return picture;
+}
+
+Trace::Picture Trace::blankPicture(const PlotView& view, QImage image) {
+    const QSize size = (QSizeF(view.rect.size()) * view.pixelRatio).toSize();
+    if (image.size() != size || image.devicePixelRatio() != view.pixelRatio) {
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(view.pixelRatio);
+    }
     image.fill(Qt::transparent);
     return {std::move(image), view};
-}
-
-Trace::Picture Trace::strokedPicture(const PlotView& view) const {
-    Picture picture = blankPicture(view);
-    strokeSegments(picture, 1, drawnPoints_);
-    return picture;
-}
-
-Trace::Picture Trace::rasterPicture(const PlotView& view) const {
-    Picture picture = blankPicture(view);
-    raster_.paint(picture.image, pixelGridOf(view), TRACE_COLOUR);
-    return picture;
 }
 
 // Puts the segments recorded since the last call into the raster and onto every picture kept;
@@ -166,13 +159,4 @@ QRect Trace::changedPixels(const PlotView& view, const Bounds& bounds) const {
             .normalized();
     return pixels.toAlignedRect().adjusted(-STROKE_REACH, -STROKE_REACH, STROKE_REACH,
                                            STROKE_REACH);
-}
-
-// Copies the picture's pixels within `area` (widget pixels) onto the layer's buffer as they are.
-void Trace::copyToLayer(QCPPainter& painter, const Picture& picture, const QRect& area) const {
-    const double ratio = picture.view.pixelRatio;
-    const QRectF source(QPointF(area.topLeft() - picture.view.rect.topLeft()) * ratio,
-                        QSizeF(area.size()) * ratio);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QRectF(area), picture.image, source);
 }

@@ -8,14 +8,15 @@
 //   - the picture at the whole plot (the view limits on both axes), stroked segment by segment
 //     as the points come, so that it is exactly what stroking the whole history gives; it is
 //     kept up while the view is zoomed, so that zooming out again shows it as it was;
-//   - while the view is zoomed or panned, the picture at that view, painted from the raster
-//     whenever the view changes, in time proportional to the picture and not to the history,
-//     then stroked segment by segment like the other.
-// A picture of the whole plot for a new size (a resize) is stroked from the history when the
-// history is short, and painted from the raster otherwise.
+//   - while the view is zoomed or panned, the picture at that view, made anew whenever the view
+//     changes, then stroked segment by segment like the other.
+// A new picture (a zoom, a pan step, a resize) is stroked from the history when the history is
+// short, and painted from the raster otherwise, in time proportional to the picture and not to
+// the history.
 //
-// A tick strokes the new segments onto the pictures and the raster and copies only the pixels
-// they changed to the screen. A segment between two equal points is never drawn, so a resting
+// The trace's layer has no buffer: the picture for the view is drawn straight onto the screen at
+// every paint. A tick strokes the new segments onto the pictures and the raster and repaints
+// only the pixels they changed. A segment between two equal points is never drawn, so a resting
 // stick costs nothing.
 //
 // GUI thread only.
@@ -32,8 +33,8 @@
 class Trace : public QCPAbstractItem {
     Q_OBJECT
 public:
-    // A new picture of the whole plot is stroked from the history up to this many points (a few
-    // milliseconds), and painted from the raster beyond.
+    // A new picture is stroked from the history up to this many points (well under a
+    // millisecond), and painted from the raster beyond.
     static constexpr std::size_t STROKED_REBUILD_LIMIT = 4096;
 
     Trace(PlotArea* plot, const PositionHistory& history);
@@ -62,16 +63,13 @@ private:
 
     bool historyCleared() const { return history_.clears != drawnClears_; }
     void startOver();
-    const Picture* pictureShowing(const PlotView& view) const;
     const Picture& pictureFor(const PlotView& view);
-    Picture blankPicture(const PlotView& view) const;
-    Picture strokedPicture(const PlotView& view) const;
-    Picture rasterPicture(const PlotView& view) const;
+    Picture freshPicture(const PlotView& view, QImage old) const;
+    static Picture blankPicture(const PlotView& view, QImage image);
     std::optional<Bounds> drawNewSegments();
     void strokeSegments(Picture& picture, std::size_t from, std::size_t to) const;
     QPointF pointAt(std::size_t index) const;
     QRect changedPixels(const PlotView& view, const Bounds& bounds) const;
-    void copyToLayer(QCPPainter& painter, const Picture& picture, const QRect& area) const;
 
     PlotArea* plot_;
     const PositionHistory& history_;

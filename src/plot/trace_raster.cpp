@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
+
+// Cells are looked at a machine word at a time where the trace leaves most of them empty.
+constexpr std::size_t WORD = sizeof(std::uint64_t);
 
 // The cells of one level that the span [from, to) of plot values touches, clamped into the grid;
 // empty (first > last) when the span lies outside it.
@@ -31,7 +35,7 @@ TraceRaster::TraceRaster() {
     for (Level& level : levels_) {
         level.cellsAcross = cellsAcross;
         level.cellSize = PLOT_EXTENT / cellsAcross;
-        level.cells.assign(static_cast<std::size_t>(cellsAcross) * cellsAcross, 0);
+        level.cells.assign(static_cast<std::size_t>(cellsAcross) * cellsAcross + WORD, 0);
         level.rowHasMarks.assign(static_cast<std::size_t>(cellsAcross), 0);
         cellsAcross /= 2;
     }
@@ -120,26 +124,38 @@ int TraceRaster::levelFor(const PixelGrid& grid) const {
     return chosen;
 }
 
-// Row by row: the union of the grid rows under a pixel row first, then for each pixel the few
-// cells of that union under it.
+// Row by row: the union of the grid rows under a pixel row first, then for each marked cell of
+// that union the pixels over it. A pixel is coloured when a marked cell lies under it; the
+// cells are visited rather than the pixels, since a trace marks few cells of a row.
 void TraceRaster::paint(QImage& image, const PixelGrid& grid, QRgb colour) const {
     const Level& level = levels_[levelFor(grid)];
     const int width = image.width();
-    std::vector<CellSpan> columns(static_cast<std::size_t>(width));
     int firstColumn = level.cellsAcross;
     int lastColumn = -1;
+    // The pixels over each grid column, as first and last pixel; the spans of pixels along a
+    // row follow each other, so each column's pixels are a run.
+    std::vector<CellSpan> pixelsOver(static_cast<std::size_t>(level.cellsAcross),
+                                     CellSpan{width, -1});
     for (int x = 0; x < width; ++x) {
         const double left = grid.xAtLeft + x * grid.xPerPixel;
         const CellSpan span =
             cellsUnder(left, left + grid.xPerPixel, level.cellSize, level.cellsAcross);
-        columns[static_cast<std::size_t>(x)] = span;
         if (span.empty()) continue;
         firstColumn = std::min(firstColumn, span.first);
         lastColumn = std::max(lastColumn, span.last);
+        for (int column = span.first; column <= span.last; ++column) {
+            CellSpan& pixels = pixelsOver[static_cast<std::size_t>(column)];
+            pixels.first = std::min(pixels.first, x);
+            pixels.last = std::max(pixels.last, x);
+        }
     }
     if (firstColumn > lastColumn) return;
 
-    std::vector<std::uint8_t> rowUnion(static_cast<std::size_t>(lastColumn - firstColumn + 1));
+    // The union is taken eight cells at a time; a row's cells may be read up to seven bytes
+    // past its last column, into the next row or the level's padding, and those bytes are not
+    // looked at.
+    const auto span = static_cast<std::size_t>(lastColumn - firstColumn + 1);
+    std::vector<std::uint64_t> rowUnion((span + WORD - 1) / WORD);
     for (int y = 0; y < image.height(); ++y) {
         const double top = grid.yAtTop + y * grid.yPerPixel;
         const CellSpan rows =
@@ -151,17 +167,22 @@ void TraceRaster::paint(QImage& image, const PixelGrid& grid, QRgb colour) const
             anyMarked = true;
             const std::uint8_t* cells =
                 &level.cells[static_cast<std::size_t>(row) * level.cellsAcross + firstColumn];
-            for (std::size_t i = 0; i < rowUnion.size(); ++i) rowUnion[i] |= cells[i];
+            for (std::size_t w = 0; w < rowUnion.size(); ++w) {
+                std::uint64_t eight = 0;
+                std::memcpy(&eight, cells + w * WORD, WORD);
+                rowUnion[w] |= eight;
+            }
         }
         if (!anyMarked) continue;
         auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const CellSpan& span = columns[static_cast<std::size_t>(x)];
-            for (int column = span.first; column <= span.last; ++column) {
-                if (rowUnion[static_cast<std::size_t>(column - firstColumn)] != 0) {
-                    pixels[x] = colour;
-                    break;
-                }
+        for (std::size_t w = 0; w < rowUnion.size(); ++w) {
+            if (rowUnion[w] == 0) continue;
+            std::uint8_t eight[WORD];
+            std::memcpy(eight, &rowUnion[w], WORD);
+            for (std::size_t i = w * WORD; i < std::min(span, (w + 1) * WORD); ++i) {
+                if (eight[i - w * WORD] == 0) continue;
+                const CellSpan& run = pixelsOver[firstColumn + i];
+                if (!run.empty()) std::fill(pixels + run.first, pixels + run.last + 1, colour);
             }
         }
     }
