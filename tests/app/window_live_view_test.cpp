@@ -270,6 +270,20 @@ void tickZigzag(MyWidget& window) {
     tickAt(window, 900, 500);
 }
 
+// The largest difference of a colour channel between two images of one size.
+int largestDifference(const QImage& one, const QImage& other) {
+    int largest = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            const QRgb a = one.pixel(x, y);
+            const QRgb b = other.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)),
+                                std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    return largest;
+}
+
 // Paints what is waiting to be painted now, as the next pass of the event loop would.
 void paintNow(QWidget& widget) {
     QCoreApplication::processEvents();
@@ -315,6 +329,7 @@ private slots:
     void ticksRepaintOnlyWhatChanged();
     void traceAfterAViewChangeMatchesAFullRedraw_data();
     void traceAfterAViewChangeMatchesAFullRedraw();
+    void screenShowsWhatADrawingFromScratchShows();
 };
 
 void TestWindowLiveView::firstTicksWithoutAdapter() {
@@ -729,6 +744,42 @@ void TestWindowLiveView::traceAfterAViewChangeMatchesAFullRedraw() {
     QVERIFY(trace.stroked.farthestFrom(trace.onScreen, 1) <= 1);
     // Beside the last row, the drawing goes on where the screen no longer shows it.
     QVERIFY(trace.onScreen.farthestFrom(trace.strokedUnclipped, cellReach) <= cellReach);
+}
+
+// The screen is put together from the layers' buffers, each cleared and put on screen only where
+// its items paint, and from the trace's picture; after every kind of change it must show exactly
+// what QCustomPlot's own drawing of every item from scratch shows.
+void TestWindowLiveView::screenShowsWhatADrawingFromScratchShows() {
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    PlotArea& plot = *window.graphWidget;
+    QVERIFY(showWithSmallPlot(window));
+    // Blending an antialiased edge onto a clear buffer and then onto the screen rounds
+    // differently from blending it onto the screen at once.
+    constexpr int ROUNDING = 2;
+    const auto compareWithDrawingFromScratch = [&plot](const char* change) {
+        paintNow(plot);
+        const QImage screen = plot.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = plot.toPixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(largestDifference(screen, drawn) <= ROUNDING, change);
+    };
+    tickZigzag(window);
+    compareWithDrawingFromScratch("ticks");
+    window.lines.xLimit1->setPosition(150);
+    window.lines.yLimitGearUp->setPosition(850);
+    compareWithDrawingFromScratch("lines and labels moved");
+    plot.xAxis->setRange(200, 600);
+    plot.yAxis->setRange(300, 700);
+    plot.replot();
+    compareWithDrawingFromScratch("zoomed");
+    tickAt(window, 400, 450);
+    compareWithDrawingFromScratch("tick while zoomed");
+    plot.xAxis->moveRange(-150);
+    plot.replot();
+    compareWithDrawingFromScratch("panned");
+    plot.setFixedSize(430, 470);
+    QTRY_COMPARE(plot.size(), QSize(430, 470));
+    compareWithDrawingFromScratch("resized");
 }
 
 QTEST_MAIN(TestWindowLiveView)
