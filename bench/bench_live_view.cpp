@@ -4,7 +4,8 @@
 //   - one live-view tick with the stick moving, on a 1000 x 1000 plot, with a history of 1
 //     thousand, 100 thousand and 1 million points;
 //   - one view change (a resize, one step of a pan, one notch of the wheel) with a history of
-//     100 thousand and 1.7 million points (a day of ticks);
+//     1 thousand, 10 thousand (a usual calibration session), 100 thousand and 1.7 million points
+//     (a day of ticks);
 //   - the report intake: reports handled per second, each echoed and decoded in order.
 // Every timing runs to the screen: the event loop paints what the change asked for before the
 // clock stops. Cases, sizes and sides take turns, round after round, so that load from elsewhere
@@ -44,8 +45,11 @@ namespace {
 constexpr int PLOT_SIZE = 1000;
 constexpr int RESIZE_STEP = 10;
 constexpr int PAN_STEP_PX = 5;
-constexpr double TICK_BUDGET_MS = 0.5;
-constexpr double VIEW_CHANGE_BUDGET_MS = 16.0;
+constexpr double TICK_BUDGET_MS = 0.05;
+// A view change of a usual session's history, and of any history.
+constexpr std::size_t SESSION_HISTORY = 10'000;
+constexpr double SESSION_VIEW_CHANGE_BUDGET_MS = 1.0;
+constexpr double VIEW_CHANGE_BUDGET_MS = 3.0;
 constexpr double INTAKE_GOAL_PER_S = 20'000;
 constexpr double GROWTH_LIMIT = 1.5;
 // A zoomed view to pan and zoom in: the middle of the plot, 2.5 times enlarged.
@@ -324,9 +328,9 @@ int main(int argc, char** argv) {
     std::fprintf(out, "load average at start: %s\n", bench::loadAverage().c_str());
     std::fflush(out);
     const std::vector<std::size_t> tickSizes{1'000, 100'000, 1'000'000};
-    const std::vector<std::size_t> viewSizes{100'000, 1'700'000};
+    const std::vector<std::size_t> viewSizes{1'000, 10'000, 100'000, 1'700'000};
     std::map<std::size_t, std::pair<std::unique_ptr<Side>, std::unique_ptr<Side>>> sides;
-    for (std::size_t size : {1'000UL, 100'000UL, 1'000'000UL, 1'700'000UL})
+    for (std::size_t size : {1'000UL, 10'000UL, 100'000UL, 1'000'000UL, 1'700'000UL})
         sides[size] = {std::make_unique<LiveViewSide>(size), std::make_unique<CurveSide>(size)};
 
     // best[(case, size)] = {ours, baseline}
@@ -358,12 +362,14 @@ int main(int argc, char** argv) {
     std::fprintf(out, "%-30s %9s %10s %12s %9s %10s %7s\n", "", "history", "ours ms", "baseline ms",
                  "speed-up", "budget ms", "within");
     for (Case c : CASES) {
-        const double budget = c == Case::Tick ? TICK_BUDGET_MS : VIEW_CHANGE_BUDGET_MS;
         for (std::size_t size : c == Case::Tick ? tickSizes : viewSizes) {
+            const double budget = c == Case::Tick           ? TICK_BUDGET_MS
+                                  : size <= SESSION_HISTORY ? SESSION_VIEW_CHANGE_BUDGET_MS
+                                                            : VIEW_CHANGE_BUDGET_MS;
             const auto [ours, baseline] = best[{c, size}];
             const bool within = ours <= budget;
             passed = passed && ours < baseline && within;
-            std::fprintf(out, "%-30s %9zu %10.3f %12.3f %8.1fx %10.1f %7s\n", caseName(c), size,
+            std::fprintf(out, "%-30s %9zu %10.3f %12.3f %8.1fx %10.2f %7s\n", caseName(c), size,
                          ours, baseline, baseline / ours, budget, within ? "yes" : "NO");
         }
     }

@@ -40,8 +40,9 @@ public:
     DirectPaintBuffer(const QSize& size, double devicePixelRatio, DirectLayer* layer)
         : QCPAbstractPaintBuffer(size, devicePixelRatio), layer_(layer) {}
 
-    // No painter: a replot draws nothing here.
-    QCPPainter* startPainting() override { return nullptr; }
+    // A replot draws the layer onto a single pixel, thrown away: QCustomPlot wants a painter,
+    // and the items get ready for the view there, as they would for a buffer.
+    QCPPainter* startPainting() override { return new QCPPainter(&nowhere_); }
     void draw(QCPPainter* painter) const override {
         if (painter && painter->isActive()) layer_->drawOnScreen(painter);
     }
@@ -52,6 +53,7 @@ protected:
 
 private:
     DirectLayer* layer_;
+    QImage nowhere_{1, 1, QImage::Format_ARGB32_Premultiplied};
 };
 
 // The buffer of any layer, through a member pointer: the one standard way to read a protected
@@ -68,13 +70,28 @@ SparsePaintBuffer* sparseBufferOf(const QCPLayer& layer) {
     return dynamic_cast<SparsePaintBuffer*>(bufferOf(layer));
 }
 
+}  // namespace
+
+// Laying a text out costs more than the rest of a replot of the labels, so the box is kept for as
+// long as the text, its font and its alignment stay.
+QSize LayeredPlot::TextBoxes::of(const QCPItemText& item) {
+    Box& box = boxes_[&item];
+    if (box.text != item.text() || box.font != item.font() ||
+        box.alignment != item.textAlignment()) {
+        box = {item.text(), item.font(), item.textAlignment(), {}};
+        box.size =
+            QFontMetrics(box.font)
+                .boundingRect(QRect(), Qt::TextDontClip | static_cast<int>(box.alignment), box.text)
+                .size();
+    }
+    return box.size;
+}
+
+namespace {
+
 // A circle about the text's anchor that holds its box whatever the alignment and rotation (the
 // anchor lies within the box or on its edge), with its frame's pen and the glyphs' overhang.
-QRegion textArea(const QCPItemText& text, const QRect& plot) {
-    const QRect box =
-        QFontMetrics(text.font())
-            .boundingRect(QRect(), Qt::TextDontClip | static_cast<int>(text.textAlignment()),
-                          text.text());
+QRegion textArea(const QCPItemText& text, QSize box, const QRect& plot) {
     const QMargins padding = text.padding();
     const double reach = std::hypot(box.width() + padding.left() + padding.right(),
                                     box.height() + padding.top() + padding.bottom()) +
@@ -166,7 +183,7 @@ QRegion LayeredPlot::paintedArea(const QCPLayerable& layerable) const {
     if (const auto* known = dynamic_cast<const PaintedArea*>(&layerable))
         return known->paintedArea();
     if (const auto* text = dynamic_cast<const QCPItemText*>(&layerable))
-        return textArea(*text, viewport());
+        return textArea(*text, textBoxes_.of(*text), viewport());
     if (const auto* rect = dynamic_cast<const QCPAxisRect*>(&layerable);
         rect && rect->background().isNull() && rect->backgroundBrush().style() == Qt::NoBrush)
         return QRegion();

@@ -79,4 +79,20 @@ private:
     QRegion paintedArea(const QCPLayer& layer) const;
     QRegion paintedArea(const QCPLayerable& layerable) const;
     void announcePaintedArea(const QCPLayer& layer);
+
+    // The size of each text item's laid-out text.
+    class TextBoxes {
+    public:
+        QSize of(const QCPItemText& item);
+
+    private:
+        struct Box {
+            QString text;
+            QFont font;
+            Qt::Alignment alignment;
+            QSize size;
+        };
+        std::map<const QCPItemText*, Box> boxes_;
+    };
+    mutable TextBoxes textBoxes_;
 };

@@ -15,8 +15,13 @@ bool PlotView::showsWholePlot() const {
 }
 
 PlotArea::PlotArea(QWidget* parent) : LayeredPlot(parent) {
-    xAxis->setVisible(false);
-    yAxis->setVisible(false);
+    // Hidden axes with no ticks and no grid: QCustomPlot then works out no ticks on a replot.
+    for (QCPAxis* axis : {xAxis, yAxis}) {
+        axis->setVisible(false);
+        axis->setTicks(false);
+        axis->setTickLabels(false);
+        axis->grid()->setVisible(false);
+    }
     xAxis->setRange(VIEW_MIN, VIEW_MAX);
     yAxis->setRange(VIEW_MIN, VIEW_MAX);
     for (QCPAxis* axis : {xAxis, yAxis}) {

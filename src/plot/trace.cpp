@@ -2,10 +2,13 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 constexpr QRgb TRACE_COLOUR = qRgb(210, 0, 0);
+// Lines stroked per call of the paint engine.
+constexpr std::size_t STROKE_BATCH = 1024;
 // How far past a segment's end points, in pixels, a stroke one pixel wide may reach.
 constexpr int STROKE_REACH = 1;
 
@@ -130,16 +133,32 @@ std::optional<Trace::Bounds> Trace::drawNewSegments() {
     return bounds;
 }
 
-// Strokes the segments ending at points from..to-1 onto the picture.
+// Strokes the segments ending at points from..to-1 onto the picture, a batch of lines per call:
+// the paint engine strokes each line of a batch as it strokes a line drawn on its own, and
+// spares the set-up of a call per line.
 void Trace::strokeSegments(Picture& picture, std::size_t from, std::size_t to) const {
+    from = std::max<std::size_t>(from, 1);
+    if (from >= to) return;
     QPainter painter(&picture.image);
     painter.setPen(pen_);
     const QPointF origin = picture.view.rect.topLeft();
-    for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i) {
+    const auto pixelAt = [&](std::size_t i) { return picture.view.pixelOf(pointAt(i)) - origin; };
+    std::vector<QLineF> lines;
+    lines.reserve(std::min(to - from, STROKE_BATCH));
+    const auto strokeBatch = [&painter, &lines] {
+        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+        lines.clear();
+    };
+    QPointF start = pixelAt(from - 1);
+    for (std::size_t i = from; i < to; ++i) {
+        // An equal point has the same pixel: the next segment starts where this one would.
         if (history_.samePoint(i, i - 1)) continue;
-        painter.drawLine(picture.view.pixelOf(pointAt(i - 1)) - origin,
-                         picture.view.pixelOf(pointAt(i)) - origin);
+        const QPointF end = pixelAt(i);
+        lines.emplace_back(start, end);
+        start = end;
+        if (lines.size() == STROKE_BATCH) strokeBatch();
     }
+    if (!lines.empty()) strokeBatch();
 }
 
 QPointF Trace::pointAt(std::size_t index) const {
