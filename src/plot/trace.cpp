@@ -62,7 +62,7 @@ void Trace::draw(QCPPainter* painter) {
     }
     const Picture& shown = pictureFor(view);
     drawNewSegments();
-    painter->drawImage(view.rect.topLeft(), shown.image);
+    painter->drawImage(view.rect.topLeft(), shown.image, QRectF(QPointF(0, 0), shown.pixels()));
 }
 
 void Trace::startOver() {
@@ -88,8 +88,8 @@ const Trace::Picture& Trace::pictureFor(const PlotView& view) {
 
 // Whichever costs less: stroking costs in proportion to the history, painting from the raster
 // in proportion to the picture.
-// The old picture's image is painted over when it has the size, which spares an allocation on
-// every step of a pan.
+// The old picture's image is painted over when it is large enough, which spares an allocation on
+// every step of a pan and of a resize that shrinks the plot.
 Trace::Picture Trace::freshPicture(const PlotView& view, QImage old) const {
     Picture picture = blankPicture(view, std::move(old));
     if (drawnPoints_ <= STROKED_REBUILD_LIMIT)
@@ -100,13 +100,15 @@ Trace::Picture Trace::freshPicture(const PlotView& view, QImage old) const {
 }
 
 Trace::Picture Trace::blankPicture(const PlotView& view, QImage image) {
-    const QSize size = (QSizeF(view.rect.size()) * view.pixelRatio).toSize();
-    if (image.size() != size || image.devicePixelRatio() != view.pixelRatio) {
-        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(view.pixelRatio);
+    Picture picture{std::move(image), view};
+    const QSize size = picture.pixels();
+    if (picture.image.width() < size.width() || picture.image.height() < size.height() ||
+        picture.image.devicePixelRatio() != view.pixelRatio) {
+        picture.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        picture.image.setDevicePixelRatio(view.pixelRatio);
     }
-    image.fill(Qt::transparent);
-    return {std::move(image), view};
+    picture.image.fill(Qt::transparent);
+    return picture;
 }
 
 // Puts the segments recorded since the last call into the raster and onto every picture kept;

@@ -51,9 +51,12 @@ protected:
 
 private:
     struct Picture {
+        // At least as large as the view's rectangle; the picture is its top-left part.
         QImage image;
         PlotView view;
         bool shows(const PlotView& other) const { return !image.isNull() && view == other; }
+        // The picture's size in the image's pixels.
+        QSize pixels() const { return (QSizeF(view.rect.size()) * view.pixelRatio).toSize(); }
     };
     // Plot-space bounds of the segments drawn in one go.
     struct Bounds {
