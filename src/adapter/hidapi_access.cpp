@@ -85,8 +85,8 @@ std::set<int> descriptorsOn(const std::string& path) {
         if (std::filesystem::read_symlink(entry->path(), linkError) != node) continue;
         const std::string name = entry->path().filename().string();
         int descriptor = -1;
-        std::from_chars(name.data(), name.data() + name.size(), descriptor);
-        found.insert(descriptor);
+        if (std::from_chars(name.data(), name.data() + name.size(), descriptor).ec == std::errc())
+            found.insert(descriptor);
     }
     return found;
 }

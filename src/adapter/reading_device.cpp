@@ -35,8 +35,8 @@ struct ReadingHidDevice::Io {
     }
 
     // Owning thread, under mutex: makes a read that waits come back, so that the I/O thread sees
-    // the send or the close just asked for. The handle lives: the I/O thread releases it only
-    // after it has seen `stopping`, which the caller has not yet set or holds the lock over.
+    // the send or the close just asked for. The handle lives while the caller holds the lock:
+    // the I/O thread releases it only after it has seen `stopping` under this lock.
     void wakeReadLocked() {
         if (reading) handle->wakeRead();
     }
