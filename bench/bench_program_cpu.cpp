@@ -1,8 +1,9 @@
 // The running program's processor use: the real window, maximized, over the simulated adapter,
 // which streams one position report every millisecond (a full-speed USB adapter). First the
-// stick goes round a circle, then it rests. Each phase is measured as the process's CPU time
-// (every thread: the GUI thread, the reader and the simulated adapter's own) over a wall-clock
-// period, as a share of one core.
+// stick goes round a circle, then it rests, then the stream stops and the program idles,
+// connected, with nothing coming in. Each phase is measured as the process's CPU time (every
+// thread: the GUI thread, the reader and the simulated adapter's own) over a wall-clock period,
+// as a share of one core.
 //
 // Needs an X display, like the program:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/release/bench/bench_program_cpu [--short]
@@ -145,7 +146,7 @@ Phase measure(MyWidget& window, std::chrono::milliseconds period) {
 bool printPhase(FILE* out, const char* name, const Phase& phase, double goal) {
     const double percent = phase.percent(phase.cpuSeconds);
     std::fprintf(out,
-                 "  %-28s %5.2f %% of one core (goal <= %.0f %%), %.0f reports echoed and %.1f "
+                 "  %-28s %5.2f %% of one core (goal <= %g %%), %.0f reports echoed and %.1f "
                  "ticks a second\n    by thread:",
                  name, percent, goal, static_cast<double>(phase.echoes) / phase.wallSeconds,
                  static_cast<double>(phase.ticks) / phase.wallSeconds);
@@ -198,6 +199,8 @@ int main(int argc, char** argv) {
     bench::runEventLoopFor(std::chrono::seconds(1));
     const Phase resting = measure(window, period);
     adapter.stopPositionStream();
+    bench::runEventLoopFor(std::chrono::seconds(1));
+    const Phase idle = measure(window, period);
 
     const QSize plot = window.graphWidget->size();
     std::fprintf(results,
@@ -205,8 +208,9 @@ int main(int argc, char** argv) {
                  "a second, process CPU time over %.0f s per phase\nload average at start: %s\n",
                  plot.width(), plot.height(), moving.wallSeconds, loadAtStart.c_str());
     const bool movingWithin = printPhase(results, "stick moving round a circle:", moving, 5);
-    const bool restingWithin = printPhase(results, "stick at rest:", resting, 3);
+    const bool restingWithin = printPhase(results, "stick at rest:", resting, 2);
+    const bool idleWithin = printPhase(results, "idle, no reports:", idle, 0.5);
     std::fprintf(results, "load average at end: %s\n", bench::loadAverage().c_str());
     std::fclose(results);
-    return isShort || (movingWithin && restingWithin) ? 0 : 1;
+    return isShort || (movingWithin && restingWithin && idleWithin) ? 0 : 1;
 }

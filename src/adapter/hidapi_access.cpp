@@ -4,6 +4,21 @@
 
 #include <QString>
 
+#ifdef __linux__
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+#include <iterator>
+#include <set>
+#include <vector>
+#endif
+
 namespace {
 // hidapi keeps process-wide state; it is set up once, on first use.
 bool hidapiReady() {
@@ -39,6 +54,8 @@ public:
     HidapiHandle& operator=(const HidapiHandle&) = delete;
 
     // hidapi hands reports over without the report-id byte when the device uses no report ids.
+    // Its read waits, when no report has come, for the whole time-out, whatever the I/O thread
+    // has been asked meanwhile.
     int read(std::span<std::uint8_t> buffer, int timeoutMs) override {
         return hid_read_timeout(handle_, buffer.data(), buffer.size(), timeoutMs);
     }
@@ -54,19 +71,110 @@ private:
     hid_device* const handle_;
     DeviceLock lock_;
 };
+
+#ifdef __linux__
+// The descriptors of this process that are open on the node at `path`.
+std::set<int> descriptorsOn(const std::string& path) {
+    std::set<int> found;
+    std::error_code error;
+    const std::filesystem::path node = std::filesystem::canonical(path, error);
+    if (error) return found;
+    for (std::filesystem::directory_iterator entry("/proc/self/fd", error), end;
+         !error && entry != end; entry.increment(error)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(entry->path(), linkError) != node) continue;
+        const std::string name = entry->path().filename().string();
+        int descriptor = -1;
+        if (std::from_chars(name.data(), name.data() + name.size(), descriptor).ec == std::errc())
+            found.insert(descriptor);
+    }
+    return found;
+}
+
+// The one descriptor that is in `after` and not in `before`; -1 when there is not exactly one.
+int addedDescriptor(const std::set<int>& before, const std::set<int>& after) {
+    std::vector<int> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(added));
+    return added.size() == 1 ? added.front() : -1;
+}
+
+// A handle whose read waits on hidapi's own descriptor of the hidraw node, with no time-out,
+// beside an eventfd that wakeRead() signals. Only what the node says goes through hidapi's read,
+// so that hidapi still tells a report from a device that has gone.
+class WakeableHidapiHandle : public HidapiHandle {
+public:
+    // Takes over `wakeEvent`; `node` stays hidapi's.
+    WakeableHidapiHandle(hid_device* handle, int node, int wakeEvent)
+        : HidapiHandle(handle), node_(node), wakeEvent_(wakeEvent) {}
+    ~WakeableHidapiHandle() override { ::close(wakeEvent_); }
+    WakeableHidapiHandle(const WakeableHidapiHandle&) = delete;
+    WakeableHidapiHandle& operator=(const WakeableHidapiHandle&) = delete;
+
+    int read(std::span<std::uint8_t> buffer, int timeoutMs) override {
+        if (timeoutMs != 0 && !nodeReady(timeoutMs)) return 0;
+        return HidapiHandle::read(buffer, 0);
+    }
+
+    bool readCanBeWoken() const override { return true; }
+
+    // A write that finds the counter full fails, and can: a wake is pending then anyway.
+    void wakeRead() override {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wakeEvent_, &one, sizeof one);
+    }
+
+private:
+    // Waits up to `timeoutMs` (-1: no limit) for the node to have a report or an error, and
+    // says whether it has; a wake is taken on the way. A wait that fails for any reason but a
+    // signal leaves it to hidapi's read to say what is wrong.
+    bool nodeReady(int timeoutMs) {
+        std::array<pollfd, 2> watched{{{node_, POLLIN, 0}, {wakeEvent_, POLLIN, 0}}};
+        const int ready = ::poll(watched.data(), watched.size(), timeoutMs);
+        if (ready < 0) return errno != EINTR;
+        if ((watched[1].revents & POLLIN) != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t taken = ::read(wakeEvent_, &count, sizeof count);
+        }
+        return watched[0].revents != 0;
+    }
+
+    const int node_;
+    const int wakeEvent_;
+};
+#endif
+
+// Opens the node at `path`. On Linux the read can be woken when hidapi's descriptor of the node
+// is found: the one that the open added to this process's descriptors on the node (none other
+// opens it meanwhile: the owning thread makes every open of the device). Where it is not found,
+// hidapi's timed read serves.
+std::unique_ptr<HidapiHandle> openPath(const std::string& path) {
+#ifdef __linux__
+    const std::set<int> before = descriptorsOn(path);
+    hid_device* const opened = hid_open_path(path.c_str());
+    if (opened == nullptr) return nullptr;
+    const int node = addedDescriptor(before, descriptorsOn(path));
+    const int wakeEvent = node < 0 ? -1 : ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeEvent >= 0) return std::make_unique<WakeableHidapiHandle>(opened, node, wakeEvent);
+    return std::make_unique<HidapiHandle>(opened);
+#else
+    hid_device* const opened = hid_open_path(path.c_str());
+    return opened == nullptr ? nullptr : std::make_unique<HidapiHandle>(opened);
+#endif
+}
 }  // namespace
 
 HidapiDevice::HidapiDevice(DeviceInfo info, DeviceIds ids)
     : ReadingHidDevice(std::move(info)), ids_(ids) {}
 
 // The lock is taken after hidapi's open, so that no descriptor of the node that hidapi might
-// open and close on the way lets go of it.
+// open and close on the way lets go of it, and so that its own descriptor of the node is not
+// taken for hidapi's.
 std::unique_ptr<PlatformHandle> HidapiDevice::openHandle() {
     lockProblem_.clear();
     if (!hidapiReady()) return nullptr;
-    hid_device* const opened = hid_open_path(info().path.c_str());
-    if (opened == nullptr) return nullptr;
-    auto handle = std::make_unique<HidapiHandle>(opened);
+    std::unique_ptr<HidapiHandle> handle = openPath(info().path);
+    if (!handle) return nullptr;
     if (handle->lock().take(info().path)) return handle;
     lockProblem_ = handle->lock().problem();
     return nullptr;

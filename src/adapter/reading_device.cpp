@@ -34,8 +34,52 @@ struct ReadingHidDevice::Io {
         return std::exchange(sends, {});
     }
 
+    // Owning thread, under mutex: makes a read that waits come back, so that the I/O thread sees
+    // the send or the close just asked for. The handle lives while the caller holds the lock:
+    // the I/O thread releases it only after it has seen `stopping` under this lock.
+    void wakeReadLocked() {
+        if (reading) handle->wakeRead();
+    }
+
+    bool sendOrStopWaiting() {
+        const std::lock_guard lock(mutex);
+        return stopping || !sends.empty();
+    }
+
+    enum class ReadOutcome { nothing, reports, gone };
+
+    // I/O thread: reads until nothing more waits, the first read waiting up to `timeoutMs`, and
+    // hands each report to the callback from the thread's own buffer. A send or a close that
+    // comes meanwhile ends it after the report in hand, so that it is not kept waiting.
+    ReadOutcome readReports(int timeoutMs) {
+        ReadOutcome outcome = ReadOutcome::nothing;
+        for (;;) {
+            const int wait = outcome == ReadOutcome::reports ? 0 : timeoutMs;
+            const int length = handle->read(std::span(buffer).subspan(1), wait);
+            if (length < 0) return ReadOutcome::gone;
+            if (length == 0) return outcome;
+            // A backend never returns more than it was given room for; the bound says so too.
+            const std::size_t data = std::min(static_cast<std::size_t>(length), MAX_REPORT_SIZE);
+            buffer[0] = 0;
+            deliver([&] { callback(std::span<const std::uint8_t>(buffer.data(), data + 1)); });
+            outcome = ReadOutcome::reports;
+            if (sendOrStopWaiting()) return outcome;
+        }
+    }
+
+    // I/O thread: the reading is over; after reports the thread rests while the next ones queue
+    // up, unless a send or a close comes.
+    void endReading(ReadOutcome outcome) {
+        std::unique_lock lock(mutex);
+        reading = false;
+        if (outcome == ReadOutcome::reports)
+            wake.wait_for(lock, std::chrono::milliseconds(BATCH_PAUSE_MS),
+                          [this] { return stopping || !sends.empty(); });
+    }
+
     // Touched by the I/O thread only once it has started, but for the calls that say so.
     std::unique_ptr<PlatformHandle> handle;
+    std::array<std::uint8_t, 1 + MAX_REPORT_SIZE> buffer{};  // I/O thread
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -44,6 +88,8 @@ struct ReadingHidDevice::Io {
     InputReportCallback callback;
     bool stopping = false;
     bool ended = false;
+    // The I/O thread reads, or is about to: a send or a close wakes the read.
+    bool reading = false;
     std::atomic<bool> gone{false};
 
     std::mutex deliveryMutex;
@@ -93,6 +139,7 @@ bool ReadingHidDevice::send(std::span<const std::uint8_t> report, SendDone done)
         const std::lock_guard lock(io_->mutex);
         if (io_->stopping || io_->gone) return false;
         io_->sends.push_back({{report.begin(), report.end()}, std::move(done)});
+        io_->wakeReadLocked();
     }
     io_->wake.notify_all();
     return true;
@@ -111,6 +158,7 @@ void ReadingHidDevice::close() {
     io_->handle->requestStop();
     io_->stopping = true;
     io_->sends.clear();
+    io_->wakeReadLocked();
     io_->wake.notify_all();
     const bool ended = io_->wake.wait_for(lock, std::chrono::milliseconds(CLOSE_WAIT_MS),
                                           [this] { return io_->ended; });
@@ -122,11 +170,12 @@ void ReadingHidDevice::close() {
     io_.reset();
 }
 
-// Runs on the I/O thread: a queued send goes first, then one read at a time while a callback is
-// registered. The report goes to the callback from the thread's own buffer.
+// Runs on the I/O thread: a queued send goes first, then the reports that have come while a
+// callback is registered.
 void ReadingHidDevice::runIo(const std::shared_ptr<Io>& io) {
     nameThisThread("hid i/o");
-    std::array<std::uint8_t, 1 + MAX_REPORT_SIZE> buffer{};
+    // A read that a send or a close wakes need not give up waiting by itself.
+    const int readTimeoutMs = io->handle->readCanBeWoken() ? -1 : READ_TIMEOUT_MS;
     for (;;) {
         std::optional<Io::QueuedSend> send;
         {
@@ -135,7 +184,9 @@ void ReadingHidDevice::runIo(const std::shared_ptr<Io>& io) {
                 return io->stopping || !io->sends.empty() || (io->callback && !io->gone);
             });
             if (io->stopping) break;
-            if (!io->sends.empty()) {
+            if (io->sends.empty()) {
+                io->reading = true;
+            } else {
                 send = std::move(io->sends.front());
                 io->sends.pop_front();
             }
@@ -145,16 +196,10 @@ void ReadingHidDevice::runIo(const std::shared_ptr<Io>& io) {
             io->deliver([&] { send->done(sent); });
             continue;
         }
-        const int length = io->handle->read(std::span(buffer).subspan(1), READ_TIMEOUT_MS);
-        if (length < 0) {
+        const Io::ReadOutcome outcome = io->readReports(readTimeoutMs);
+        io->endReading(outcome);
+        if (outcome == Io::ReadOutcome::gone)
             for (Io::QueuedSend& failed : io->markGone()) io->deliver([&] { failed.done(false); });
-            continue;
-        }
-        if (length == 0) continue;
-        // A backend never returns more than it was given room for; the bound says so here too.
-        const std::size_t data = std::min(static_cast<std::size_t>(length), MAX_REPORT_SIZE);
-        buffer[0] = 0;
-        io->deliver([&] { io->callback(std::span<const std::uint8_t>(buffer.data(), data + 1)); });
     }
     io->handle.reset();
     {

@@ -5,6 +5,13 @@
 // it reads input reports, puts the report-id byte in front of each, and sends the output reports
 // the owning thread hands it between two reads, telling back when each send returned.
 //
+// What an idle device costs: a handle whose read a send or a close can wake is read without a
+// time-out, so that a device that sends nothing wakes the thread not at all; any other is read
+// READ_TIMEOUT_MS at a time, which bounds how long a queued send waits. While reports stream, the
+// thread takes what has come in one go and then rests BATCH_PAUSE_MS, ready only for a send or a
+// close, while the platform queues the next reports (the kernel keeps 64 of them for a reader),
+// so that 1000 reports a second wake it about a hundred times rather than a thousand.
+//
 // Why one thread makes every call: hidapi 0.13 keeps one error string per handle, and both a read
 // and a write replace it (free, then allocate), so a read and a write on two threads that overlap
 // can free the same string twice. And the owning thread (the GUI thread) never waits for the
@@ -33,9 +40,17 @@ public:
     // false refuses the callback.
     virtual bool beginReading() { return true; }
     // Reads one report without the report-id byte into `buffer`: its length, 0 when none came
-    // within `timeoutMs`, or -1 when the device has gone.
+    // within `timeoutMs`, or -1 when the device has gone. A handle whose read can be woken also
+    // takes a `timeoutMs` of -1, no limit, and returns 0 when woken.
     virtual int read(std::span<std::uint8_t> buffer, int timeoutMs) = 0;
     virtual bool write(std::span<const std::uint8_t> report) = 0;
+
+    // Whether wakeRead() ends a read that waits; fixed for the handle's life.
+    virtual bool readCanBeWoken() const { return false; }
+    // Ends the read that waits, or the next read if none waits yet, with 0. Called on the owning
+    // thread while the handle lives (the I/O thread has not been told to stop), between the
+    // I/O thread's deciding to read and that read's return.
+    virtual void wakeRead() {}
 
     // Set by close() as it begins, on the closing thread, while a call may run.
     void requestStop() { stopRequested_ = true; }
@@ -51,8 +66,11 @@ private:
 
 class ReadingHidDevice : public HidDevice {
 public:
-    // How long one read may keep a queued send waiting.
+    // How long one read of a handle that cannot be woken may keep a queued send waiting.
     static constexpr int READ_TIMEOUT_MS = 10;
+    // How long the I/O thread rests after taking the reports that had come, unless a send or a
+    // close comes first.
+    static constexpr int BATCH_PAUSE_MS = 8;
     // Room for the largest full-speed report, without the report-id byte.
     static constexpr std::size_t MAX_REPORT_SIZE = 64;
 

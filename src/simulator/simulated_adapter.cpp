@@ -13,8 +13,11 @@ using namespace protocol;
 
 // The queue between an adapter and one handle's I/O thread, and the handle's share of the
 // position stream: a position report falls due every interval, built when the reader takes it.
+// Like the kernel's queue for a hidraw reader, it keeps the last QUEUED_POSITION_LIMIT reports that
+// fell due while the reader was away.
 struct ReaderChannel {
     using Clock = std::chrono::steady_clock;
+    static constexpr int QUEUED_POSITION_LIMIT = 64;
 
     explicit ReaderChannel(std::function<std::vector<std::uint8_t>()> positionReport)
         : positionReport(std::move(positionReport)) {}
@@ -24,6 +27,9 @@ struct ReaderChannel {
     std::condition_variable wake;
     std::deque<std::vector<std::uint8_t>> pending;
     bool closed = false;
+    bool woken = false;
+    // The reader waits in a read that only a report, a wake or a close ends.
+    bool waitsWithoutLimit = false;
     std::chrono::microseconds streamInterval{0};
     Clock::time_point positionDue;
 
@@ -55,16 +61,28 @@ struct ReaderChannel {
         wake.notify_all();
     }
 
+    // Ends the read that waits, or the next one, with 0.
+    void wakeReader() {
+        {
+            std::lock_guard lock(mutex);
+            woken = true;
+        }
+        wake.notify_all();
+    }
+
     // Whether the channel closed within `timeout`.
     bool waitUntilClosed(std::chrono::milliseconds timeout) {
         std::unique_lock lock(mutex);
         return wake.wait_for(lock, timeout, [this] { return closed; });
     }
 
-    // Like a read with a time-out: the next report's length, 0 when none came in time, -1 once
-    // the channel is closed, which is how a read sees an unplugged device.
+    // Like a read with a time-out (-1: none): the next report's length, 0 when none came in
+    // time or the reader was woken, -1 once the channel is closed, which is how a read sees an
+    // unplugged device.
     int next(std::span<std::uint8_t> buffer, int timeoutMs) {
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        const std::optional<Clock::time_point> deadline =
+            timeoutMs < 0 ? std::nullopt
+                          : std::optional(Clock::now() + std::chrono::milliseconds(timeoutMs));
         std::unique_lock lock(mutex);
         for (;;) {
             if (closed) return -1;
@@ -74,17 +92,36 @@ struct ReaderChannel {
                 return copyOut(report, buffer);
             }
             const Clock::time_point now = Clock::now();
-            if (streamInterval.count() > 0 && now >= positionDue) {
-                // A reader that fell behind by more than an interval catches up on the time, not
-                // on the reports.
-                positionDue = std::max(positionDue + streamInterval, now);
+            const bool streaming = streamInterval.count() > 0;
+            if (streaming && now >= positionDue) {
+                // Of the reports that fell due while the reader was away, the queue kept the last
+                // ones; those before them were lost.
+                const Clock::time_point oldestKept =
+                    now - (QUEUED_POSITION_LIMIT - 1) * streamInterval;
+                positionDue = std::max(positionDue, oldestKept) + streamInterval;
                 lock.unlock();  // the report is built under the adapter's lock
                 return copyOut(positionReport(), buffer);
             }
-            if (now >= deadline) return 0;
-            wake.wait_until(
-                lock, streamInterval.count() > 0 ? std::min(deadline, positionDue) : deadline);
+            if (std::exchange(woken, false) || (deadline && now >= *deadline)) return 0;
+            std::optional<Clock::time_point> until = deadline;
+            if (streaming) until = until ? std::min(*until, positionDue) : positionDue;
+            if (until)
+                wake.wait_until(lock, *until);
+            else
+                waitWithoutLimit(lock);
         }
+    }
+
+    void waitWithoutLimit(std::unique_lock<std::mutex>& lock) {
+        waitsWithoutLimit = true;
+        wake.notify_all();
+        wake.wait(lock);
+        waitsWithoutLimit = false;
+    }
+
+    bool waitUntilReaderWaitsWithoutLimit(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex);
+        return wake.wait_for(lock, timeout, [this] { return waitsWithoutLimit; });
     }
 
     // A delivered report carries the report-id byte first; the read hands over the rest, as
@@ -125,6 +162,9 @@ public:
         if (adapter_->holdsReads()) return holdUntilUnplugged();
         return channel_->next(buffer, timeoutMs);
     }
+
+    bool readCanBeWoken() const override { return true; }
+    void wakeRead() override { channel_->wakeReader(); }
 
     // A report of the wrong size never reaches the adapter, nor waits.
     bool write(std::span<const std::uint8_t> bytes) override {
@@ -244,6 +284,16 @@ void SimulatedAdapter::startPositionStream(std::chrono::microseconds interval) {
 
 void SimulatedAdapter::stopPositionStream() {
     startPositionStream(std::chrono::microseconds(0));
+}
+
+bool SimulatedAdapter::waitForReadWithoutLimit(std::chrono::milliseconds timeout) {
+    std::shared_ptr<ReaderChannel> reader;
+    {
+        std::lock_guard lock(mutex_);
+        if (readers_.empty()) return false;
+        reader = readers_.front();
+    }
+    return reader->waitUntilReaderWaitsWithoutLimit(timeout);
 }
 
 void SimulatedAdapter::setStickPath(StickPath path) {

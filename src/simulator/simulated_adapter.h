@@ -81,9 +81,13 @@ public:
     // Sends REPLY_POSITION with the stick position every `interval` to every reading handle. As
     // a real adapter's reports wait in the kernel until the reader reads, each handle's reader
     // finds the next position report when it falls due, so the stream costs no thread of its
-    // own.
+    // own; a reader that comes back late finds every report that fell due meanwhile, up to the
+    // 64 that the kernel keeps, each built when it is read.
     void startPositionStream(std::chrono::microseconds interval);
     void stopPositionStream();
+    // Returns once the first reading handle's I/O thread waits in a read that only a report, a
+    // wake or a close ends, as it does with no stream; false if it did not within `timeout`.
+    bool waitForReadWithoutLimit(std::chrono::milliseconds timeout);
 
     std::vector<ReceivedReport> received() const;
     void clearReceived();

@@ -1,9 +1,16 @@
 // The shipped hidapi backend over a stand-in for hidapi's C functions: the reader thread, the
 // report-id byte in front of each input report, an unplug seen through a read error, short
-// writes, closing with a running reader, and no two calls on one handle at the same time.
+// writes, closing with a running reader, no two calls on one handle at the same time, and the
+// read that waits on the device node until a report comes or a send or a close wakes it.
+
+#include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "adapter/adapter_link.h"
@@ -25,6 +32,22 @@ std::unique_ptr<HidDevice> openAdapter() {
     if (listed.size() != 1 || !listed.front()->open()) return nullptr;
     return std::move(listed.front());
 }
+
+// Whether the device's I/O thread is blocked in poll(), as the kernel tells of the system call
+// that a thread waits in; a thread that waits on a condition variable waits in futex().
+bool ioThreadWaitsInPoll() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream nameFile(task.path() / "comm");
+        std::string name;
+        std::getline(nameFile, name);
+        if (name != "hid i/o") continue;
+        std::ifstream callFile(task.path() / "syscall");
+        long call = -1;
+        callFile >> call;
+        return call == SYS_poll || call == SYS_ppoll;
+    }
+    return false;
+}
 }  // namespace
 
 class HidapiBackendTest : public QObject {
@@ -40,6 +63,7 @@ private slots:
     void closeJoinsTheReaderBeforeReleasingTheHandle();
     void sendWaitsForTheReadOnTheHandle();
     void identityRequestLeftUnansweredKeepsWaiting();
+    void readWaitsOnTheNodeUntilWoken();
 };
 
 void HidapiBackendTest::init() {
@@ -167,6 +191,31 @@ void HidapiBackendTest::identityRequestLeftUnansweredKeepsWaiting() {
     QCOMPARE(sent, QStringList{IDENTITY} + READ_BACK);
     link.close();
     QCOMPARE(fake_hidapi::openHandles(), 0);
+}
+
+// The node is a FIFO here, which the stand-in opens as hidapi opens a hidraw node. The backend
+// finds that descriptor among the process's own and waits on it with no time-out: a report ends
+// the wait, and a send or a close must wake it, or they would wait for good.
+void HidapiBackendTest::readWaitsOnTheNodeUntilWoken() {
+    const QTemporaryDir folder;
+    const std::string node = folder.filePath(QStringLiteral("hidraw0")).toStdString();
+    QCOMPARE(mkfifo(node.c_str(), 0600), 0);
+    fake_hidapi::plugIn(node);
+    HidapiDevice device(node, AdapterLink::ADAPTER_IDS);
+    QVERIFY(device.open());
+    ReportCollector delivered;
+    QVERIFY(device.setInputReportCallback(delivered.callback()));
+    QTRY_VERIFY(ioThreadWaitsInPoll());
+
+    QVERIFY(sendAndWait(device, protocol::maintenanceModeReport()));
+    QTRY_VERIFY(ioThreadWaitsInPoll());
+    fake_hidapi::sendInput({15, 0, 0, 0, 0, 0, 0, 0});
+    QTRY_COMPARE(delivered.count(), 1U);
+    QTRY_VERIFY(ioThreadWaitsInPoll());
+    device.close();
+    // The reader ended with the close and released the handle.
+    QCOMPARE(fake_hidapi::openHandles(), 0);
+    QCOMPARE(delivered.reports().front(), (Bytes{0, 15, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 QTEST_GUILESS_MAIN(HidapiBackendTest)

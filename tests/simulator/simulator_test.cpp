@@ -1,5 +1,6 @@
 // The demo's shifter: the gear zones the simulated adapter works out from its stored lines, the
-// scripted walk through the gears, and the position stream that follows the script.
+// scripted walk through the gears, and the position stream that follows the script. And how a
+// handle's I/O thread, waiting in a read that no report ends, still sends and closes.
 
 #include <QtTest>
 #include <set>
@@ -41,7 +42,25 @@ private slots:
     void scriptNoiseIsSmallAndFollowsTheSeed();
     void scriptPressesButtonsAndPushesTheHat();
     void streamFollowsThePathWithTheGearOfTheStoredLines();
+    void sendWakesReadThatWaitsWithoutLimit();
+    void closeEndsReadThatWaitsWithoutLimit();
+
+private:
+    // A device of `hid`'s adapter, open and reading, whose I/O thread waits in a read that no
+    // report ends: only waking it lets the thread do anything else.
+    static std::unique_ptr<HidDevice> deviceWaitingInRead(SimulatedHidAccess& hid,
+                                                          ReportCollector& reader);
 };
+
+std::unique_ptr<HidDevice> SimulatorTest::deviceWaitingInRead(SimulatedHidAccess& hid,
+                                                              ReportCollector& reader) {
+    std::vector<std::unique_ptr<HidDevice>> devices = hid.listDevices({VID, PID});
+    if (devices.size() != 1 || !devices[0]->open() ||
+        !devices[0]->setInputReportCallback(reader.callback()) ||
+        !hid.adapter().waitForReadWithoutLimit(5s))
+        return nullptr;
+    return std::move(devices[0]);
+}
 
 void SimulatorTest::gearAtTheStoredLines_data() {
     QTest::addColumn<int>("x");
@@ -163,6 +182,31 @@ void SimulatorTest::streamFollowsThePathWithTheGearOfTheStoredLines() {
 
     adapter.stopPositionStream();
     devices[0]->close();
+}
+
+void SimulatorTest::sendWakesReadThatWaitsWithoutLimit() {
+    SimulatedHidAccess hid;
+    ReportCollector reader;
+    const std::unique_ptr<HidDevice> device = deviceWaitingInRead(hid, reader);
+    QVERIFY(device);
+
+    QVERIFY(sendAndWait(*device, readRequest(SELECT_IDENTITY)));
+    QCOMPARE(hid.adapter().received().size(), 1U);
+    device->close();
+}
+
+// The reader ends with the close: its handle is gone when close() returns, rather than left
+// to a thread that the close gave up waiting for.
+void SimulatorTest::closeEndsReadThatWaitsWithoutLimit() {
+    SimulatedHidAccess hid;
+    ReportCollector reader;
+    const std::unique_ptr<HidDevice> device = deviceWaitingInRead(hid, reader);
+    QVERIFY(device);
+
+    device->close();
+    const HandleCounts counts = hid.adapter().handleCounts();
+    QCOMPARE(counts.readersJoined, 1);
+    QCOMPARE(counts.closed, 1);
 }
 
 QTEST_MAIN(SimulatorTest)

@@ -1,6 +1,9 @@
 #include "fake_hidapi.h"
 
+#include <fcntl.h>
 #include <hidapi.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +19,8 @@
 
 struct hid_device_ {
     std::string path;
+    // The FIFO standing for the device node, open for reading and writing; -1 for other paths.
+    int node = -1;
     // Replaced by every read and write, unguarded, as hidapi 0.13 does.
     wchar_t* lastError = nullptr;
     std::atomic<int> callsRunning{0};
@@ -46,6 +51,8 @@ struct World {
     bool readHeld = false;
     int writesStarted = 0;
     int openHandles = 0;
+    // The FIFO descriptors of the open handles.
+    std::vector<int> nodes;
     int overlaps = 0;
     int closesDuringCalls = 0;
 };
@@ -106,6 +113,26 @@ void holdReadForAWrite(World& w, std::unique_lock<std::mutex>& lock) {
     w.readHeld = false;
 }
 
+// Makes every open FIFO node readable: something waits for its reader, which takes one byte
+// when its read reports it. `w`'s mutex is held.
+void signalNodes(const World& w) {
+    const char byte = 0;
+    for (const int node : w.nodes) [[maybe_unused]] const ssize_t written = ::write(node, &byte, 1);
+}
+
+// The read reports a report or an unplug: what signalNodes gave for it is taken.
+void takeNodeSignal(const hid_device* device) {
+    if (device->node < 0) return;
+    char byte = 0;
+    [[maybe_unused]] const ssize_t taken = ::read(device->node, &byte, 1);
+}
+
+int openIfFifo(const char* path) {
+    struct stat status {};
+    if (::stat(path, &status) != 0 || !S_ISFIFO(status.st_mode)) return -1;
+    return ::open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+}
+
 }  // namespace
 
 namespace fake_hidapi {
@@ -130,6 +157,7 @@ void reset() {
     w.openHandles = 0;
     w.overlaps = 0;
     w.closesDuringCalls = 0;
+    w.nodes.clear();
 }
 
 void plugIn(const std::string& path, const std::wstring& serialNumber,
@@ -147,6 +175,7 @@ void unplug(const std::string& path) {
         std::lock_guard lock(w.mutex);
         std::erase(w.listed, path);
         w.unplugged.push_back(path);
+        signalNodes(w);
     }
     w.inputArrived.notify_all();
 }
@@ -162,6 +191,7 @@ void sendInput(const std::vector<std::uint8_t>& report) {
     {
         std::lock_guard lock(w.mutex);
         w.input.push_back(report);
+        signalNodes(w);
     }
     w.inputArrived.notify_all();
 }
@@ -290,6 +320,8 @@ hid_device* HID_API_EXPORT hid_open_path(const char* path) {
     ++w.openHandles;
     auto* device = new hid_device_;
     device->path = path;
+    device->node = openIfFifo(path);
+    if (device->node >= 0) w.nodes.push_back(device->node);
     return device;
 }
 
@@ -304,12 +336,14 @@ int HID_API_EXPORT hid_read_timeout(hid_device* dev, unsigned char* data, size_t
         return isUnplugged(w, dev->path) || w.readsFail || !w.input.empty();
     });
     if (isUnplugged(w, dev->path) || w.readsFail) {
+        takeNodeSignal(dev);
         lock.unlock();
         replaceError(dev, L"Input/output error");
         return -1;
     }
     int read = 0;
     if (!w.input.empty()) {
+        takeNodeSignal(dev);
         const std::vector<std::uint8_t> report = std::move(w.input.front());
         w.input.pop_front();
         read = static_cast<int>(std::min(report.size(), length));
@@ -345,6 +379,10 @@ void HID_API_EXPORT hid_close(hid_device* dev) {
         std::lock_guard lock(w.mutex);
         if (dev->callsRunning != 0) ++w.closesDuringCalls;
         --w.openHandles;
+        if (dev->node >= 0) {
+            std::erase(w.nodes, dev->node);
+            ::close(dev->node);
+        }
     }
     std::free(dev->lastError);
     delete dev;

@@ -17,7 +17,9 @@ namespace fake_hidapi {
 // Forgets every device, handle and count.
 void reset();
 // A device that hid_enumerate lists under the adapter's ids from now on, with these strings
-// (none when empty).
+// (none when empty). When `path` names a FIFO, hid_open_path opens it, as hidapi's hidraw backend
+// opens the device node, and keeps the descriptor until hid_close: it is readable while an input
+// report or an unplug waits for the handle's reader.
 void plugIn(const std::string& path, const std::wstring& serialNumber = {},
             const std::wstring& product = {});
 // The device stops being listed, and every read on its open handles fails from now on.
