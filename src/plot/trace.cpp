@@ -86,10 +86,10 @@ const Trace::Picture& Trace::pictureFor(const PlotView& view) {
     return zoomed_;
 }
 
-// Whichever costs less: stroking costs in proportion to the history, painting from the raster
-// in proportion to the picture.
-// The old picture's image is painted over when it is large enough, which spares an allocation on
-// every step of a pan and of a resize that shrinks the plot.
+// Stroked or painted from the raster, whichever costs less: stroking costs in proportion to the
+// history, painting in proportion to the picture. The old picture's image is painted over when
+// it is large enough, which spares an allocation on every step of a pan and on a resize that
+// shrinks the plot.
 Trace::Picture Trace::freshPicture(const PlotView& view, QImage old) const {
     Picture picture = blankPicture(view, std::move(old));
     if (drawnPoints_ <= STROKED_REBUILD_LIMIT)
