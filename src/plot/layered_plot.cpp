@@ -158,12 +158,15 @@ void LayeredPlot::updateLayout() {
     for (const auto& [buffer, area] : paintedAreas()) buffer->announce(area);
 }
 
-// A buffer may hold several layers.
-std::map<SparsePaintBuffer*, QRegion> LayeredPlot::paintedAreas() const {
+// A buffer may hold several layers. With `only`, that buffer's alone: a tick's paint asks for
+// its own layer's, and the other layers' items need not be asked.
+std::map<SparsePaintBuffer*, QRegion> LayeredPlot::paintedAreas(
+    const SparsePaintBuffer* only) const {
     std::map<SparsePaintBuffer*, QRegion> areas;
-    for (const QCPLayer* layer : std::as_const(mLayers))
-        if (SparsePaintBuffer* buffer = sparseBufferOf(*layer))
-            areas[buffer] |= paintedArea(*layer);
+    for (const QCPLayer* layer : std::as_const(mLayers)) {
+        SparsePaintBuffer* buffer = sparseBufferOf(*layer);
+        if (buffer && (!only || buffer == only)) areas[buffer] |= paintedArea(*layer);
+    }
     return areas;
 }
 
@@ -197,5 +200,5 @@ QRegion LayeredPlot::paintedArea(const QCPLayerable& layerable) const {
 void LayeredPlot::announcePaintedArea(const QCPLayer& layer) {
     SparsePaintBuffer* buffer = sparseBufferOf(layer);
     if (!buffer) return;
-    buffer->announce(paintedAreas()[buffer]);
+    buffer->announce(paintedAreas(buffer)[buffer]);
 }

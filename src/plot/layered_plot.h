@@ -75,7 +75,8 @@ protected:
 private:
     template <typename Layer>
     void insertLayer(const char* name, QCPLayer* other, LayerInsertMode mode);
-    std::map<SparsePaintBuffer*, QRegion> paintedAreas() const;
+    std::map<SparsePaintBuffer*, QRegion> paintedAreas(
+        const SparsePaintBuffer* only = nullptr) const;
     QRegion paintedArea(const QCPLayer& layer) const;
     QRegion paintedArea(const QCPLayerable& layerable) const;
     void announcePaintedArea(const QCPLayer& layer);
