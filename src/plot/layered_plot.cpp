@@ -196,6 +196,17 @@ QRegion LayeredPlot::paintedArea(const QCPLayerable& layerable) const {
     return viewport();
 }
 
+std::optional<QColor> LayeredPlot::plainBackdropUnder(const QCPLayer& layer,
+                                                      const QRect& rect) const {
+    const QColor colour = mBackgroundBrush.color();
+    if (mBackgroundBrush.style() != Qt::SolidPattern || colour.alpha() != 255 ||
+        !mBackgroundPixmap.isNull())
+        return std::nullopt;
+    for (int below = 0; below < layer.index(); ++below)
+        if (paintedArea(*mLayers.at(below)).intersects(rect)) return std::nullopt;
+    return colour;
+}
+
 // The whole buffer is announced, since a single layer's redraw clears its buffer whole.
 void LayeredPlot::announcePaintedArea(const QCPLayer& layer) {
     SparsePaintBuffer* buffer = sparseBufferOf(layer);

@@ -24,6 +24,7 @@
 #include <QRegion>
 #include <functional>
 #include <map>
+#include <optional>
 
 class SparsePaintBuffer;
 
@@ -48,6 +49,12 @@ class LayeredPlot : public QCustomPlot {
     Q_OBJECT
 public:
     explicit LayeredPlot(QWidget* parent = nullptr) : QCustomPlot(parent) {}
+
+    // The one colour the screen shows under `layer` within `rect`: the plot's background, when it
+    // is an opaque colour without a picture and no layer below paints there. An item of a
+    // direct layer can then keep an opaque picture, which is copied onto the screen where a
+    // transparent one would be blended.
+    std::optional<QColor> plainBackdropUnder(const QCPLayer& layer, const QRect& rect) const;
 
 protected:
     // Adds a layer next to `other` whose buffer paintOnBuffer can paint on, once the layer is

@@ -68,21 +68,24 @@ void Trace::draw(QCPPainter* painter) {
 void Trace::startOver() {
     raster_.clear();
     for (Picture* picture : {&wholePlot_, &zoomed_})
-        if (!picture->image.isNull()) picture->image.fill(Qt::transparent);
+        if (!picture->image.isNull()) picture->clear();
     drawnPoints_ = 0;
     drawnClears_ = history_.clears;
 }
 
 // The picture of the whole plot is kept while zoomed for as long as the plot keeps its size.
 const Trace::Picture& Trace::pictureFor(const PlotView& view) {
+    const std::optional<QColor> backdrop = plot_->plainBackdropUnder(*layer(), view.rect);
     if (view.showsWholePlot()) {
         zoomed_ = {};
-        if (!wholePlot_.shows(view)) wholePlot_ = freshPicture(view, std::move(wholePlot_.image));
+        if (!wholePlot_.shows(view, backdrop))
+            wholePlot_ = freshPicture(view, backdrop, std::move(wholePlot_.image));
         return wholePlot_;
     }
     if (wholePlot_.view.rect != view.rect || wholePlot_.view.pixelRatio != view.pixelRatio)
         wholePlot_ = {};
-    if (!zoomed_.shows(view)) zoomed_ = freshPicture(view, std::move(zoomed_.image));
+    if (!zoomed_.shows(view, backdrop))
+        zoomed_ = freshPicture(view, backdrop, std::move(zoomed_.image));
     return zoomed_;
 }
 
@@ -90,8 +93,9 @@ const Trace::Picture& Trace::pictureFor(const PlotView& view) {
 // history, painting in proportion to the picture. The old picture's image is painted over when
 // it is large enough, which spares an allocation on every step of a pan and on a resize that
 // shrinks the plot.
-Trace::Picture Trace::freshPicture(const PlotView& view, QImage old) const {
-    Picture picture = blankPicture(view, std::move(old));
+Trace::Picture Trace::freshPicture(const PlotView& view, const std::optional<QColor>& backdrop,
+                                   QImage old) const {
+    Picture picture = blankPicture(view, backdrop, std::move(old));
     if (drawnPoints_ <= STROKED_REBUILD_LIMIT)
         strokeSegments(picture, 1, drawnPoints_);
     else
@@ -99,15 +103,18 @@ Trace::Picture Trace::freshPicture(const PlotView& view, QImage old) const {
     return picture;
 }
 
-Trace::Picture Trace::blankPicture(const PlotView& view, QImage image) {
-    Picture picture{std::move(image), view};
+Trace::Picture Trace::blankPicture(const PlotView& view, const std::optional<QColor>& backdrop,
+                                   QImage image) {
+    Picture picture{std::move(image), view, backdrop};
     const QSize size = picture.pixels();
+    const QImage::Format format =
+        backdrop ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
     if (picture.image.width() < size.width() || picture.image.height() < size.height() ||
-        picture.image.devicePixelRatio() != view.pixelRatio) {
-        picture.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        picture.image.devicePixelRatio() != view.pixelRatio || picture.image.format() != format) {
+        picture.image = QImage(size, format);
         picture.image.setDevicePixelRatio(view.pixelRatio);
     }
-    picture.image.fill(Qt::transparent);
+    picture.clear();
     return picture;
 }
 
@@ -142,6 +149,9 @@ void Trace::strokeSegments(Picture& picture, std::size_t from, std::size_t to) c
     from = std::max<std::size_t>(from, 1);
     if (from >= to) return;
     QPainter painter(&picture.image);
+    // With a clip rectangle, even the image's own, the raster engine writes a one-pixel line's
+    // pixels straight into the image; without one, it blends them pixel by pixel.
+    painter.setClipRect(picture.image.rect());
     painter.setPen(pen_);
     const QPointF origin = picture.view.rect.topLeft();
     const auto pixelAt = [&](std::size_t i) { return picture.view.pixelOf(pointAt(i)) - origin; };

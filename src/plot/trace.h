@@ -15,9 +15,10 @@
 // the history.
 //
 // The trace's layer has no buffer: the picture for the view is drawn straight onto the screen at
-// every paint. A tick strokes the new segments onto the pictures and the raster and repaints
-// only the pixels they changed. A segment between two equal points is never drawn, so a resting
-// stick costs nothing.
+// every paint. Where only the plot's background colour lies under the trace, the picture is
+// filled with it and copied onto the screen, which costs less than blending a transparent one. A
+// tick strokes the new segments onto the pictures and the raster and repaints only the pixels they
+// changed. A segment between two equal points is never drawn, so a resting stick costs nothing.
 //
 // GUI thread only.
 
@@ -54,9 +55,15 @@ private:
         // At least as large as the view's rectangle; the picture is its top-left part.
         QImage image;
         PlotView view;
-        bool shows(const PlotView& other) const { return !image.isNull() && view == other; }
+        // The opaque colour under the trace, which an opaque picture is filled with; nothing
+        // for a transparent picture.
+        std::optional<QColor> backdrop;
+        bool shows(const PlotView& otherView, const std::optional<QColor>& otherBackdrop) const {
+            return !image.isNull() && view == otherView && backdrop == otherBackdrop;
+        }
         // The picture's size in the image's pixels.
         QSize pixels() const { return (QSizeF(view.rect.size()) * view.pixelRatio).toSize(); }
+        void clear() { image.fill(backdrop.value_or(QColor(Qt::transparent))); }
     };
     // Plot-space bounds of the segments drawn in one go.
     struct Bounds {
@@ -67,8 +74,10 @@ private:
     bool historyCleared() const { return history_.clears != drawnClears_; }
     void startOver();
     const Picture& pictureFor(const PlotView& view);
-    Picture freshPicture(const PlotView& view, QImage old) const;
-    static Picture blankPicture(const PlotView& view, QImage image);
+    Picture freshPicture(const PlotView& view, const std::optional<QColor>& backdrop,
+                         QImage old) const;
+    static Picture blankPicture(const PlotView& view, const std::optional<QColor>& backdrop,
+                                QImage image);
     std::optional<Bounds> drawNewSegments();
     void strokeSegments(Picture& picture, std::size_t from, std::size_t to) const;
     QPointF pointAt(std::size_t index) const;

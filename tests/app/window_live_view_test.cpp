@@ -330,6 +330,8 @@ private slots:
     void traceAfterAViewChangeMatchesAFullRedraw_data();
     void traceAfterAViewChangeMatchesAFullRedraw();
     void screenShowsWhatADrawingFromScratchShows();
+    void backgroundShowsUnderTheTrace_data();
+    void backgroundShowsUnderTheTrace();
 };
 
 void TestWindowLiveView::firstTicksWithoutAdapter() {
@@ -780,6 +782,45 @@ void TestWindowLiveView::screenShowsWhatADrawingFromScratchShows() {
     plot.setFixedSize(430, 470);
     QTRY_COMPARE(plot.size(), QSize(430, 470));
     compareWithDrawingFromScratch("resized");
+}
+
+void TestWindowLiveView::backgroundShowsUnderTheTrace_data() {
+    QTest::addColumn<bool>("underTheAxes");
+    QTest::newRow("the plot's background colour") << false;
+    QTest::newRow("a background of the axis rectangle") << true;
+}
+
+// The trace's picture may be opaque, filled with what lies under it: whatever lies there, the
+// trace must change no pixel but its own.
+void TestWindowLiveView::backgroundShowsUnderTheTrace() {
+    QFETCH(bool, underTheAxes);
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    PlotArea& plot = *window.graphWidget;
+    QVERIFY(showWithSmallPlot(window));
+    showOnlyTheTrace(plot);
+    tickZigzag(window);
+    const QBrush blue(QColor(40, 60, 200));
+    if (underTheAxes)
+        plot.axisRect()->setBackground(blue);
+    else
+        plot.setBackground(blue);
+    plot.replot();
+    paintNow(plot);
+    const QImage withTrace = plot.grab().toImage();
+    plot.layer(PlotArea::TRACE_LAYER)->setVisible(false);
+    plot.replot();
+    paintNow(plot);
+    const QImage withoutTrace = plot.grab().toImage();
+    int traced = 0;
+    for (int y = 0; y < withTrace.height(); ++y) {
+        for (int x = 0; x < withTrace.width(); ++x) {
+            if (withTrace.pixel(x, y) == withoutTrace.pixel(x, y)) continue;
+            QCOMPARE(withTrace.pixelColor(x, y), TRACE_RED);
+            ++traced;
+        }
+    }
+    QVERIFY(traced > 100);
 }
 
 QTEST_MAIN(TestWindowLiveView)
