@@ -1,7 +1,9 @@
 #include "layered_plot.h"
 
+#include <QPainter>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "sparse_paint_buffer.h"
 
@@ -158,6 +160,38 @@ void LayeredPlot::updateLayout() {
     for (const auto& [buffer, area] : paintedAreas()) buffer->announce(area);
 }
 
+// QCustomPlot fills the whole plot with its background brush before it puts the buffers on
+// screen. Where an item of a direct layer covers the screen with an opaque picture, that fill is
+// left out: the rest is filled here, and QCustomPlot paints with no brush.
+void LayeredPlot::paintEvent(QPaintEvent* event) {
+    const QRegion covered = opaqueAreas();
+    if (covered.isEmpty() || mBackgroundBrush.style() == Qt::NoBrush) {
+        QCustomPlot::paintEvent(event);
+        return;
+    }
+    {
+        // Rectangle by rectangle: a clip region would make the fill visit every row.
+        QPainter painter(this);
+        for (const QRect& uncovered : QRegion(mViewport).subtracted(covered))
+            painter.fillRect(uncovered, mBackgroundBrush);
+    }
+    backgroundAside_ = std::exchange(mBackgroundBrush, QBrush(Qt::NoBrush));
+    QCustomPlot::paintEvent(event);
+    mBackgroundBrush = *std::exchange(backgroundAside_, std::nullopt);
+}
+
+QRegion LayeredPlot::opaqueAreas() const {
+    QRegion covered;
+    for (const QCPLayer* layer : std::as_const(mLayers)) {
+        if (!layer->visible() || !dynamic_cast<const DirectLayer*>(layer)) continue;
+        for (const QCPLayerable* layerable : layer->children())
+            if (const auto* opaque = dynamic_cast<const OpaqueArea*>(layerable);
+                opaque && layerable->realVisibility())
+                covered |= opaque->opaqueArea();
+    }
+    return covered;
+}
+
 // A buffer may hold several layers. With `only`, that buffer's alone: a tick's paint asks for
 // its own layer's, and the other layers' items need not be asked.
 std::map<SparsePaintBuffer*, QRegion> LayeredPlot::paintedAreas(
@@ -198,8 +232,9 @@ QRegion LayeredPlot::paintedArea(const QCPLayerable& layerable) const {
 
 std::optional<QColor> LayeredPlot::plainBackdropUnder(const QCPLayer& layer,
                                                       const QRect& rect) const {
-    const QColor colour = mBackgroundBrush.color();
-    if (mBackgroundBrush.style() != Qt::SolidPattern || colour.alpha() != 255 ||
+    const QBrush& background = backgroundAside_ ? *backgroundAside_ : mBackgroundBrush;
+    const QColor colour = background.color();
+    if (background.style() != Qt::SolidPattern || colour.alpha() != 255 ||
         !mBackgroundPixmap.isNull())
         return std::nullopt;
     for (int below = 0; below < layer.index(); ++below)

@@ -39,6 +39,16 @@ protected:
     ~PaintedArea() = default;
 };
 
+// An item of a direct layer that can tell which widget pixels its next paint covers with opaque
+// pixels, whatever lies under them: the plot's background need not be painted there first.
+class OpaqueArea {
+public:
+    virtual QRect opaqueArea() const = 0;
+
+protected:
+    ~OpaqueArea() = default;
+};
+
 // The pixels of `area` within `bounds`: an area far off the plot, at a deep zoom, is cut before
 // it is converted to whole pixels, so that it cannot overflow them.
 inline QRect pixelsWithin(const QRectF& area, const QRect& bounds) {
@@ -78,6 +88,8 @@ protected:
     void replotLayer(QCPLayer* layer);
     // Each replot lays the plot out first; the buffers learn there where their layers will paint.
     void updateLayout() override;
+    // QCustomPlot's paint, without its fill of the background where an opaque item covers it.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     template <typename Layer>
@@ -85,6 +97,7 @@ private:
     std::map<SparsePaintBuffer*, QRegion> paintedAreas(
         const SparsePaintBuffer* only = nullptr) const;
     QRegion paintedArea(const QCPLayer& layer) const;
+    QRegion opaqueAreas() const;
     QRegion paintedArea(const QCPLayerable& layerable) const;
     void announcePaintedArea(const QCPLayer& layer);
 
@@ -103,4 +116,6 @@ private:
         std::map<const QCPItemText*, Box> boxes_;
     };
     mutable TextBoxes textBoxes_;
+    // The plot's background brush while a paint has put it aside.
+    std::optional<QBrush> backgroundAside_;
 };

@@ -15,8 +15,9 @@ bool PlotView::showsWholePlot() const {
 }
 
 PlotArea::PlotArea(QWidget* parent) : LayeredPlot(parent) {
-    // Hidden axes with no ticks and no grid: QCustomPlot then works out no ticks on a replot.
-    for (QCPAxis* axis : {xAxis, yAxis}) {
+    // Hidden axes with no ticks and no grid, the top and right ones too: QCustomPlot then works
+    // out no ticks on a replot.
+    for (QCPAxis* axis : axisRect()->axes()) {
         axis->setVisible(false);
         axis->setTicks(false);
         axis->setTickLabels(false);

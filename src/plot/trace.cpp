@@ -38,6 +38,14 @@ double Trace::selectTest(const QPointF&, bool, QVariant*) const {
     return -1.0;
 }
 
+QRect Trace::opaqueArea() const {
+    const PlotView view = plot_->currentView();
+    for (const Picture* picture : {&wholePlot_, &zoomed_})
+        if (picture->backdrop && picture->shows(view, picture->backdrop))
+            return view.rect & PlotArea::replotClip(view.rect);
+    return {};
+}
+
 void Trace::catchUp() {
     const PlotView view = plot_->currentView();
     QRect changed;

@@ -31,7 +31,7 @@
 #include "position_history.h"
 #include "trace_raster.h"
 
-class Trace : public QCPAbstractItem {
+class Trace : public QCPAbstractItem, public OpaqueArea {
     Q_OBJECT
 public:
     // A new picture is stroked from the history up to this many points (well under a
@@ -46,6 +46,8 @@ public:
 
     double selectTest(const QPointF& pos, bool onlySelectable,
                       QVariant* details = nullptr) const override;
+    // The view's rectangle, as far as a paint shows it, while the picture shown is opaque.
+    QRect opaqueArea() const override;
 
 protected:
     void draw(QCPPainter* painter) override;

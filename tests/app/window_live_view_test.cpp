@@ -785,33 +785,39 @@ void TestWindowLiveView::screenShowsWhatADrawingFromScratchShows() {
 }
 
 void TestWindowLiveView::backgroundShowsUnderTheTrace_data() {
-    QTest::addColumn<bool>("underTheAxes");
-    QTest::newRow("the plot's background colour") << false;
-    QTest::newRow("a background of the axis rectangle") << true;
+    QTest::addColumn<QBrush>("plotBackground");
+    QTest::addColumn<QBrush>("axesBackground");
+    const QColor blue(40, 60, 200);
+    QTest::newRow("the plot's background colour") << QBrush(blue) << QBrush();
+    QTest::newRow("a pattern as the plot's background")
+        << QBrush(blue, Qt::Dense4Pattern) << QBrush();
+    QTest::newRow("a background of the axis rectangle") << QBrush(Qt::white) << QBrush(blue);
 }
 
-// The trace's picture may be opaque, filled with what lies under it: whatever lies there, the
-// trace must change no pixel but its own.
+// The trace's picture may be opaque, filled with what lies under it, and the plot's background
+// is then not painted under it: whatever lies there, the trace must change no pixel but its own.
 void TestWindowLiveView::backgroundShowsUnderTheTrace() {
-    QFETCH(bool, underTheAxes);
+    QFETCH(QBrush, plotBackground);
+    QFETCH(QBrush, axesBackground);
     WindowUnderTest test(0);
     MyWidget& window = *test.window;
     PlotArea& plot = *window.graphWidget;
     QVERIFY(showWithSmallPlot(window));
     showOnlyTheTrace(plot);
     tickZigzag(window);
-    const QBrush blue(QColor(40, 60, 200));
-    if (underTheAxes)
-        plot.axisRect()->setBackground(blue);
-    else
-        plot.setBackground(blue);
-    plot.replot();
-    paintNow(plot);
-    const QImage withTrace = plot.grab().toImage();
+    plot.setBackground(plotBackground);
+    plot.axisRect()->setBackground(axesBackground);
+    // Rendered onto green, which shows through wherever nothing paints.
+    const auto render = [&plot] {
+        plot.replot();
+        QImage image(plot.size(), QImage::Format_RGB32);
+        image.fill(Qt::green);
+        plot.render(&image);
+        return image;
+    };
+    const QImage withTrace = render();
     plot.layer(PlotArea::TRACE_LAYER)->setVisible(false);
-    plot.replot();
-    paintNow(plot);
-    const QImage withoutTrace = plot.grab().toImage();
+    const QImage withoutTrace = render();
     int traced = 0;
     for (int y = 0; y < withTrace.height(); ++y) {
         for (int x = 0; x < withTrace.width(); ++x) {
