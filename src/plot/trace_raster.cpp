@@ -1,14 +1,14 @@
 #include "trace_raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace {
 
-// Cells are looked at a machine word at a time where the trace leaves most of them empty.
-constexpr std::size_t WORD = sizeof(std::uint64_t);
+// Cells to a word of a level's rows.
+constexpr int CELLS_PER_WORD = 64;
 
 // The cells of one level that the span [from, to) of plot values touches, clamped into the grid;
 // empty (first > last) when the span lies outside it.
@@ -35,7 +35,8 @@ TraceRaster::TraceRaster() {
     for (Level& level : levels_) {
         level.cellsAcross = cellsAcross;
         level.cellSize = PLOT_EXTENT / cellsAcross;
-        level.cells.assign(static_cast<std::size_t>(cellsAcross) * cellsAcross + WORD, 0);
+        level.wordsPerRow = (cellsAcross + CELLS_PER_WORD - 1) / CELLS_PER_WORD;
+        level.cells.assign(static_cast<std::size_t>(cellsAcross) * level.wordsPerRow, 0);
         level.rowHasMarks.assign(static_cast<std::size_t>(cellsAcross), 0);
         cellsAcross /= 2;
     }
@@ -106,10 +107,12 @@ void TraceRaster::addSegment(QPointF from, QPointF to) {
 // A marked cell has all its coarser cells marked, so the climb stops at the first one that is.
 void TraceRaster::mark(int column, int row) {
     for (Level& level : levels_) {
-        std::uint8_t& cell =
-            level.cells[static_cast<std::size_t>(row) * level.cellsAcross + column];
-        if (cell != 0) return;
-        cell = 1;
+        std::uint64_t& word =
+            level
+                .cells[static_cast<std::size_t>(row) * level.wordsPerRow + column / CELLS_PER_WORD];
+        const std::uint64_t cell = std::uint64_t{1} << (column % CELLS_PER_WORD);
+        if ((word & cell) != 0) return;
+        word |= cell;
         level.rowHasMarks[static_cast<std::size_t>(row)] = 1;
         column /= 2;
         row /= 2;
@@ -151,11 +154,11 @@ void TraceRaster::paint(QImage& image, const PixelGrid& grid, QRgb colour) const
     }
     if (firstColumn > lastColumn) return;
 
-    // The union is taken eight cells at a time; a row's cells may be read up to seven bytes
-    // past its last column, into the next row or the level's padding, and those bytes are not
-    // looked at.
-    const auto span = static_cast<std::size_t>(lastColumn - firstColumn + 1);
-    std::vector<std::uint64_t> rowUnion((span + WORD - 1) / WORD);
+    // The union is taken a word at a time, from the word of the first column to that of the
+    // last; the cells of those words beyond the columns are passed over.
+    const int firstWord = firstColumn / CELLS_PER_WORD;
+    const int lastWord = lastColumn / CELLS_PER_WORD;
+    std::vector<std::uint64_t> rowUnion(static_cast<std::size_t>(lastWord - firstWord + 1));
     for (int y = 0; y < image.height(); ++y) {
         const double top = grid.yAtTop + y * grid.yPerPixel;
         const CellSpan rows =
@@ -165,24 +168,19 @@ void TraceRaster::paint(QImage& image, const PixelGrid& grid, QRgb colour) const
         for (int row = rows.first; row <= rows.last; ++row) {
             if (level.rowHasMarks[static_cast<std::size_t>(row)] == 0) continue;
             anyMarked = true;
-            const std::uint8_t* cells =
-                &level.cells[static_cast<std::size_t>(row) * level.cellsAcross + firstColumn];
-            for (std::size_t w = 0; w < rowUnion.size(); ++w) {
-                std::uint64_t eight = 0;
-                std::memcpy(&eight, cells + w * WORD, WORD);
-                rowUnion[w] |= eight;
-            }
+            const std::uint64_t* words =
+                &level.cells[static_cast<std::size_t>(row) * level.wordsPerRow + firstWord];
+            for (std::size_t w = 0; w < rowUnion.size(); ++w) rowUnion[w] |= words[w];
         }
         if (!anyMarked) continue;
         auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (std::size_t w = 0; w < rowUnion.size(); ++w) {
-            if (rowUnion[w] == 0) continue;
-            std::uint8_t eight[WORD];
-            std::memcpy(eight, &rowUnion[w], WORD);
-            for (std::size_t i = w * WORD; i < std::min(span, (w + 1) * WORD); ++i) {
-                if (eight[i - w * WORD] == 0) continue;
-                const CellSpan& run = pixelsOver[firstColumn + i];
-                if (!run.empty()) std::fill(pixels + run.first, pixels + run.last + 1, colour);
+            for (std::uint64_t marked = rowUnion[w]; marked != 0; marked &= marked - 1) {
+                const int column =
+                    (firstWord + static_cast<int>(w)) * CELLS_PER_WORD + std::countr_zero(marked);
+                if (column < firstColumn || column > lastColumn) continue;
+                const CellSpan& run = pixelsOver[static_cast<std::size_t>(column)];
+                for (int x = run.first; x <= run.last; ++x) pixels[x] = colour;
             }
         }
     }

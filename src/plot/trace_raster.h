@@ -4,7 +4,7 @@
 // four below it, up to one cell for the whole plot). A segment marks every cell it passes
 // through, so a picture painted from the cells leaves out no place the stick visited, at any
 // view; and painting one costs time in proportion to the picture, whatever the length of the
-// history. Its size is fixed: 5.6 MB for all levels.
+// history. Its size is fixed: 0.7 MB for all levels, a bit per cell.
 //
 // GUI thread only, like the trace that owns it.
 
@@ -46,7 +46,9 @@ private:
     struct Level {
         int cellsAcross = 0;
         double cellSize = 0;  // in plot units
-        std::vector<std::uint8_t> cells;
+        int wordsPerRow = 0;
+        // Row by row, 64 cells to a word, the first cell in the lowest bit.
+        std::vector<std::uint64_t> cells;
         std::vector<std::uint8_t> rowHasMarks;
     };
 
