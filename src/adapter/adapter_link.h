@@ -81,6 +81,9 @@ public:
 
     // The reader's way in, callable from any thread while the link lives.
     InputReportCallback replyCallback() { return intake_.callback(); }
+    // Handles the input reports queued now, which would otherwise wait for the intake's next
+    // pass.
+    void handleQueuedReports() { intake_.handleQueued(); }
     // Handles one input report as if the reader had posted it.
     void commonSampleHandler(std::span<const std::uint8_t> report) {
         intake_.commonSampleHandler(report);

@@ -7,7 +7,9 @@
 // A report that comes after a quiet spell is taken at once: the reader posts one event to the GUI
 // thread. While reports keep coming, the GUI thread comes back for them every DRAIN_INTERVAL_MS
 // by itself and the reader posts nothing more, so that a full-speed adapter (1000 reports a
-// second) wakes the GUI thread a hundred times a second rather than a thousand.
+// second) wakes the GUI thread forty times a second rather than a thousand. The live view's tick
+// takes what is queued before it draws, so a report is on screen at the next tick whatever the
+// interval; the interval only delays echoes and replies while reports stream.
 //
 // The queue holds at most QUEUE_LIMIT reports (4.3 MB of the largest full-speed reports). A
 // report that finds it full is dropped and counted. Drops in a row of batches make one overload;
@@ -33,7 +35,7 @@ class ReplyIntake : public QObject {
     Q_OBJECT
 public:
     static constexpr std::size_t QUEUE_LIMIT = 65536;
-    static constexpr int DRAIN_INTERVAL_MS = 10;
+    static constexpr int DRAIN_INTERVAL_MS = 25;
 
     explicit ReplyIntake(AdapterState& state, QObject* parent = nullptr);
     // An overload still going on is reported as it stands.
@@ -42,6 +44,9 @@ public:
     // The input-report callback to register with the HID layer; callable from any thread while
     // this object lives. Whoever owns the reader must stop it before this object goes.
     InputReportCallback callback();
+
+    // Handles everything queued now, in order.
+    void handleQueued();
 
     // Echoes the report to standard output, decodes it into the adapter state and tells of
     // identity and model replies. A report shorter than 9 bytes is echoed and otherwise ignored.
@@ -68,7 +73,6 @@ private:
     };
 
     void enqueue(std::span<const std::uint8_t> report);
-    void handleQueued();
     // Writes the line of an overload that has ended.
     void reportDrops();
 

@@ -19,6 +19,7 @@ LiveView::LiveView(AdapterLink& link, PositionHistory& history, Trace& trace, Ma
       writeBack_(writeBack) {}
 
 void LiveView::DVPupdate_plot_data() {
+    link_.handleQueuedReports();
     const AdapterState& state = link_.state();
     history_.append(state.AXISX, state.AXISY);
     const bool markerMoved = marker_.moveTo(state.AXISX, state.AXISY);

@@ -1,9 +1,10 @@
 #pragma once
-// The live view: twenty times a second it records the stick's position, moves the marker,
-// extends the trace, lights the indicators and moves the limit lines to values the adapter
-// reported back. It never writes to the adapter, and it leaves alone a line whose write-back
-// still waits or runs: the user's drop is newer than the value read back. A value that is no
-// position of its line is refused, said once on standard output, and taken as applied.
+// The live view: twenty times a second it takes the adapter's reports that have come, records the
+// stick's position, moves the marker, extends the trace, lights the indicators and moves the
+// limit lines to values the adapter reported back. It never writes to the adapter, and it leaves
+// alone a line whose write-back still waits or runs: the user's drop is newer than the value read
+// back. A value that is no position of its line is refused, said once on standard output, and taken
+// as applied.
 
 #include <cstdint>
 

@@ -312,6 +312,7 @@ class TestWindowLiveView : public QObject {
     Q_OBJECT
 private slots:
     void firstTicksWithoutAdapter();
+    void tickShowsTheReportsQueuedBeforeIt();
     void gearIndicator_data();
     void gearIndicator();
     void buttonAndHatIndicators_data();
@@ -348,6 +349,20 @@ void TestWindowLiveView::firstTicksWithoutAdapter() {
     QCOMPARE(litIndicators(window.gearButtons, BRIGHT), QList<int>{});
     QCOMPARE(litIndicators(window.buttonsButtons, DARK), QList<int>{});
     QCOMPARE(litArrow(window), QStringLiteral("up"));  // button byte B is 0
+}
+
+// Reports that the reader queued and the intake has not yet taken are on screen at the next tick.
+void TestWindowLiveView::tickShowsTheReportsQueuedBeforeIt() {
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    const InputReportCallback deliver = window.link->replyCallback();
+    for (const std::uint8_t x : {200, 210}) {
+        const std::vector<std::uint8_t> position{0, 15, 1, 44, 0, x, 0, 0, 0};  // y 300
+        deliver(position);
+    }
+    window.DVPupdate_plot_data();
+    QCOMPARE(window.positionHistory.xAxis.back(), std::uint16_t(210));
+    QCOMPARE(window.positionHistory.yAxis.back(), std::uint16_t(300));
 }
 
 void TestWindowLiveView::gearIndicator_data() {
