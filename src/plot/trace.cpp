@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -11,6 +12,16 @@ constexpr QRgb TRACE_COLOUR = qRgb(210, 0, 0);
 constexpr std::size_t STROKE_BATCH = 1024;
 // How far past a segment's end points, in pixels, a stroke one pixel wide may reach.
 constexpr int STROKE_REACH = 1;
+
+// Whether a segment lies wholly beyond one side of the rectangle, where a stroke one pixel wide
+// lights none of its pixels.
+bool beyondOneSide(const QLineF& segment, const QRectF& rect) {
+    const QRectF reach = rect.adjusted(-STROKE_REACH, -STROKE_REACH, STROKE_REACH, STROKE_REACH);
+    const auto [x1, y1, x2, y2] =
+        std::tuple(segment.x1(), segment.y1(), segment.x2(), segment.y2());
+    return (x1 < reach.left() && x2 < reach.left()) || (x1 > reach.right() && x2 > reach.right()) ||
+           (y1 < reach.top() && y2 < reach.top()) || (y1 > reach.bottom() && y2 > reach.bottom());
+}
 
 // The plot space under a picture's device pixels. A stroke one pixel wide lights, for each of
 // its points, the pixel whose square holds it, so pixel i covers device coordinates i to i + 1
@@ -163,6 +174,7 @@ void Trace::strokeSegments(Picture& picture, std::size_t from, std::size_t to) c
     painter.setPen(pen_);
     const QPointF origin = picture.view.rect.topLeft();
     const auto pixelAt = [&](std::size_t i) { return picture.view.pixelOf(pointAt(i)) - origin; };
+    const QRectF shown(QPointF(0, 0), picture.view.rect.size());
     std::vector<QLineF> lines;
     lines.reserve(std::min(to - from, STROKE_BATCH));
     const auto strokeBatch = [&painter, &lines] {
@@ -173,9 +185,11 @@ void Trace::strokeSegments(Picture& picture, std::size_t from, std::size_t to) c
     for (std::size_t i = from; i < to; ++i) {
         // An equal point has the same pixel: the next segment starts where this one would.
         if (history_.samePoint(i, i - 1)) continue;
-        const QPointF end = pixelAt(i);
-        lines.emplace_back(start, end);
-        start = end;
+        const QLineF segment(start, pixelAt(i));
+        start = segment.p2();
+        // Most segments of a zoomed view are off the picture; the engine is spared them.
+        if (beyondOneSide(segment, shown)) continue;
+        lines.push_back(segment);
         if (lines.size() == STROKE_BATCH) strokeBatch();
     }
     if (!lines.empty()) strokeBatch();

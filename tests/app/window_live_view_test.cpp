@@ -327,6 +327,8 @@ private slots:
     void clearPlotThenOneTick();
     void traceIsThePolylineOfTheHistory();
     void traceOnScreenIsTheHistoryStrokedAtItsView();
+    void shortHistoryIsStrokedAfreshAtANewView_data();
+    void shortHistoryIsStrokedAfreshAtANewView();
     void ticksRepaintOnlyWhatChanged();
     void traceAfterAViewChangeMatchesAFullRedraw_data();
     void traceAfterAViewChangeMatchesAFullRedraw();
@@ -675,6 +677,36 @@ void TestWindowLiveView::traceOnScreenIsTheHistoryStrokedAtItsView() {
     const QImage afterTicks = window.graphWidget->grab().toImage();
     window.graphWidget->replot();
     QCOMPARE(window.graphWidget->grab().toImage(), afterTicks);
+}
+
+void TestWindowLiveView::shortHistoryIsStrokedAfreshAtANewView_data() {
+    QTest::addColumn<QCPRange>("xRange");
+    QTest::addColumn<QCPRange>("yRange");
+    QTest::newRow("zoomed in") << QCPRange(310, 710) << QCPRange(255, 655);
+    QTest::newRow("zoomed in far") << QCPRange(613, 693) << QCPRange(433, 513);
+    QTest::newRow("panned to the edge") << QCPRange(1, 401) << QCPRange(623, 1023);
+}
+
+// A short history is stroked anew at a new view, the segments off the picture left out, and a
+// tick strokes on top: the screen shows exactly the whole history stroked at that view.
+void TestWindowLiveView::shortHistoryIsStrokedAfreshAtANewView() {
+    QFETCH(QCPRange, xRange);
+    QFETCH(QCPRange, yRange);
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    PlotArea& plot = *window.graphWidget;
+    QVERIFY(showWithSmallPlot(window));
+    showOnlyTheTrace(plot);
+    tickZigzag(window);
+    plot.xAxis->setRange(xRange);
+    plot.yAxis->setRange(yRange);
+    plot.replot();
+    tickAt(window, 640, 470);
+
+    const TraceImages trace(plot, window.positionHistory);
+    QVERIFY(trace.stroked.count() > 100);
+    QCOMPARE(trace.onScreen.count(), trace.stroked.count());
+    QCOMPARE(trace.onScreen.farthestFrom(trace.stroked, 0), 0);
 }
 
 // A tick with the stick moving repaints the new piece of the trace and the marker's old and
