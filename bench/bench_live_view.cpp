@@ -12,11 +12,14 @@
 // falls on both sides alike; each figure is the median of one batch, the lowest over the rounds.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/release/bench/bench_live_view [--short]
-// The exit status is 1 when the live view is not cheaper than the baseline in a row, when its
-// cost grows with the history (more than 1.5 times from the smallest history to the largest),
-// when a row exceeds its time budget or when the intake falls short of its goal. --short (for
-// CI) runs fewer rounds and smaller batches and checks no figure: it keeps the benchmark
-// building and running on a machine whose timings mean nothing.
+// The exit status is 1 when the live view is not cheaper than the baseline in a row, or when its
+// cost grows with the history: more than 1.5 times from 1 thousand points to 1 million for a
+// tick, from 100 thousand to 1.7 million for a view change. Both compare figures of the same run,
+// taken turn about under the same load, so a shared machine can still judge them. The time
+// budgets and the intake's goal are absolute figures, which load from elsewhere pushes a row past
+// by noise: they are printed beside the figures ("within budget", "goal met") and decide nothing.
+// --short (for CI) runs fewer rounds and smaller batches and checks no figure: it keeps the
+// benchmark building and running on a machine whose timings mean nothing.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -314,6 +317,119 @@ double intakeReportsPerSecond(int bursts, std::uint32_t burstSize) {
     return *std::max_element(rates.begin(), rates.end());
 }
 
+// --- Measurement and verdict ----------------------------------------------------------------
+
+const std::vector<std::size_t> TICK_SIZES{1'000, 100'000, 1'000'000};
+const std::vector<std::size_t> VIEW_SIZES{1'000, 10'000, 100'000, 1'700'000};
+
+const std::vector<std::size_t>& sizesFor(Case c) {
+    return c == Case::Tick ? TICK_SIZES : VIEW_SIZES;
+}
+
+double budgetMs(Case c, std::size_t size) {
+    if (c == Case::Tick) return TICK_BUDGET_MS;
+    return size <= SESSION_HISTORY ? SESSION_VIEW_CHANGE_BUDGET_MS : VIEW_CHANGE_BUDGET_MS;
+}
+
+struct Figures {
+    double ours = std::numeric_limits<double>::infinity();
+    double baseline = std::numeric_limits<double>::infinity();
+};
+using Results = std::map<std::pair<Case, std::size_t>, Figures>;
+
+struct Settings {
+    int rounds;
+    double batchMs;
+    int maxRuns;
+};
+
+Results measure(const Settings& settings) {
+    std::map<std::size_t, std::pair<std::unique_ptr<Side>, std::unique_ptr<Side>>> sides;
+    for (std::size_t size : {1'000UL, 10'000UL, 100'000UL, 1'000'000UL, 1'700'000UL})
+        sides[size] = {std::make_unique<LiveViewSide>(size), std::make_unique<CurveSide>(size)};
+    Results best;
+    for (int round = 0; round < settings.rounds; ++round) {
+        for (Case c : CASES) {
+            for (std::size_t size : sizesFor(c)) {
+                auto& [ours, baseline] = sides[size];
+                Figures& figures = best[{c, size}];
+                // The side that goes first changes from round to round.
+                std::pair<Side*, double*> order[2] = {{ours.get(), &figures.ours},
+                                                      {baseline.get(), &figures.baseline}};
+                if (round % 2 == 1) std::swap(order[0], order[1]);
+                for (auto [side, slot] : order)
+                    *slot =
+                        std::min(*slot, timeBatch(*side, c, settings.batchMs, settings.maxRuns));
+            }
+        }
+    }
+    return best;
+}
+
+const char* yesNo(bool b) {
+    return b ? "yes" : "NO";
+}
+
+// Prints every row; returns whether the live view was cheaper than the baseline in each.
+bool reportAgainstBaseline(FILE* out, const Results& best, int rounds) {
+    std::fprintf(
+        out,
+        "\nlive view against a QCPCurve of the whole history (addData, no antialiasing, axes "
+        "hidden), %d x %d plot\n%d rounds, each figure the lowest batch median\n\n",
+        PLOT_SIZE, PLOT_SIZE, rounds);
+    std::fprintf(out, "%-30s %9s %10s %12s %9s %8s %10s %14s\n", "", "history", "ours ms",
+                 "baseline ms", "speed-up", "cheaper", "budget ms", "within budget");
+    bool cheaperEverywhere = true;
+    for (Case c : CASES) {
+        for (std::size_t size : sizesFor(c)) {
+            const Figures& f = best.at({c, size});
+            const double budget = budgetMs(c, size);
+            const bool cheaper = f.ours < f.baseline;
+            cheaperEverywhere = cheaperEverywhere && cheaper;
+            std::fprintf(out, "%-30s %9zu %10.3f %12.3f %8.1fx %8s %10.2f %14s\n", caseName(c),
+                         size, f.ours, f.baseline, f.baseline / f.ours, yesNo(cheaper), budget,
+                         yesNo(f.ours <= budget));
+        }
+    }
+    return cheaperEverywhere;
+}
+
+// Prints how the live view's cost grows with the history; returns whether it stays in bounds.
+bool reportGrowth(FILE* out, const Results& best) {
+    const auto growth = [&best](Case c, std::size_t small, std::size_t large) {
+        return best.at({c, large}).ours / best.at({c, small}).ours;
+    };
+    double worstViewGrowth = 0;
+    for (Case c : {Case::Resize, Case::PanStep, Case::ZoomNotch})
+        worstViewGrowth = std::max(worstViewGrowth, growth(c, 100'000, 1'700'000));
+    const double tickGrowth = growth(Case::Tick, 1'000, 1'000'000);
+    std::fprintf(out,
+                 "\ncost against history (at most %.1f): tick 1M / 1k = %.2f, view change 1.7M / "
+                 "100k = %.2f at worst\n",
+                 GROWTH_LIMIT, tickGrowth, worstViewGrowth);
+    return tickGrowth <= GROWTH_LIMIT && worstViewGrowth <= GROWTH_LIMIT;
+}
+
+void reportIntake(FILE* out, double reportsPerSecond) {
+    std::fprintf(out,
+                 "report intake: %.0f reports/s handled, each echoed and decoded (goal %.0f, goal "
+                 "met: %s)\n",
+                 reportsPerSecond, INTAKE_GOAL_PER_S, yesNo(reportsPerSecond >= INTAKE_GOAL_PER_S));
+}
+
+// Prints the exit status and what decided it, and returns it.
+int verdict(FILE* out, bool isShort, bool cheaper, bool flat) {
+    const int status = isShort || (cheaper && flat) ? 0 : 1;
+    if (isShort)
+        std::fprintf(out, "exit status 0: --short checks no figure\n");
+    else
+        std::fprintf(out,
+                     "exit status %d: cheaper than the baseline in every row: %s; flat with "
+                     "history: %s (the budgets and the intake's goal decide nothing)\n",
+                     status, yesNo(cheaper), yesNo(flat));
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,77 +437,17 @@ int main(int argc, char** argv) {
     FILE* out = bench::divertProgramOutput();
     bench::silenceSizeHintsWarning();
     QApplication application(argc, argv);
-    const int rounds = isShort ? 2 : 5;
-    const double batchMs = isShort ? 100 : 400;
-    const int maxRuns = isShort ? 31 : 101;
+    const Settings settings = isShort ? Settings{.rounds = 2, .batchMs = 100, .maxRuns = 31}
+                                      : Settings{.rounds = 5, .batchMs = 400, .maxRuns = 101};
 
     std::fprintf(out, "load average at start: %s\n", bench::loadAverage().c_str());
     std::fflush(out);
-    const std::vector<std::size_t> tickSizes{1'000, 100'000, 1'000'000};
-    const std::vector<std::size_t> viewSizes{1'000, 10'000, 100'000, 1'700'000};
-    std::map<std::size_t, std::pair<std::unique_ptr<Side>, std::unique_ptr<Side>>> sides;
-    for (std::size_t size : {1'000UL, 10'000UL, 100'000UL, 1'000'000UL, 1'700'000UL})
-        sides[size] = {std::make_unique<LiveViewSide>(size), std::make_unique<CurveSide>(size)};
-
-    // best[(case, size)] = {ours, baseline}
-    std::map<std::pair<Case, std::size_t>, std::pair<double, double>> best;
-    for (int round = 0; round < rounds; ++round) {
-        for (Case c : CASES) {
-            for (std::size_t size : c == Case::Tick ? tickSizes : viewSizes) {
-                auto& [ours, baseline] = sides[size];
-                // The side that goes first changes from round to round.
-                Side* order[2] = {ours.get(), baseline.get()};
-                if (round % 2 == 1) std::swap(order[0], order[1]);
-                for (Side* side : order) {
-                    const double ms = timeBatch(*side, c, batchMs, maxRuns);
-                    auto [it, fresh] = best.try_emplace({c, size}, 1e300, 1e300);
-                    double& slot = side == ours.get() ? it->second.first : it->second.second;
-                    slot = std::min(slot, ms);
-                }
-            }
-        }
-    }
-    sides.clear();
-
-    bool passed = true;
-    std::fprintf(
-        out,
-        "\nlive view against a QCPCurve of the whole history (addData, no antialiasing, axes "
-        "hidden), %d x %d plot\n%d rounds, each figure the lowest batch median\n\n",
-        PLOT_SIZE, PLOT_SIZE, rounds);
-    std::fprintf(out, "%-30s %9s %10s %12s %9s %10s %7s\n", "", "history", "ours ms", "baseline ms",
-                 "speed-up", "budget ms", "within");
-    for (Case c : CASES) {
-        for (std::size_t size : c == Case::Tick ? tickSizes : viewSizes) {
-            const double budget = c == Case::Tick           ? TICK_BUDGET_MS
-                                  : size <= SESSION_HISTORY ? SESSION_VIEW_CHANGE_BUDGET_MS
-                                                            : VIEW_CHANGE_BUDGET_MS;
-            const auto [ours, baseline] = best[{c, size}];
-            const bool within = ours <= budget;
-            passed = passed && ours < baseline && within;
-            std::fprintf(out, "%-30s %9zu %10.3f %12.3f %8.1fx %10.2f %7s\n", caseName(c), size,
-                         ours, baseline, baseline / ours, budget, within ? "yes" : "NO");
-        }
-    }
-    const auto growth = [&best](Case c, std::size_t small, std::size_t large) {
-        return best[{c, large}].first / best[{c, small}].first;
-    };
-    double worstViewGrowth = 0;
-    for (Case c : {Case::Resize, Case::PanStep, Case::ZoomNotch})
-        worstViewGrowth = std::max(worstViewGrowth, growth(c, 100'000, 1'700'000));
-    const double tickGrowth = growth(Case::Tick, 1'000, 1'000'000);
-    passed = passed && tickGrowth <= GROWTH_LIMIT && worstViewGrowth <= GROWTH_LIMIT;
-    std::fprintf(out,
-                 "\ncost against history (at most %.1f): tick 1M / 1k = %.2f, view change 1.7M / "
-                 "100k = %.2f at worst\n",
-                 GROWTH_LIMIT, tickGrowth, worstViewGrowth);
-
-    const double intake = intakeReportsPerSecond(isShort ? 3 : 10, 10'000);
-    passed = passed && intake >= INTAKE_GOAL_PER_S;
-    std::fprintf(out,
-                 "report intake: %.0f reports/s handled, each echoed and decoded (goal >= %.0f)\n",
-                 intake, INTAKE_GOAL_PER_S);
+    const Results best = measure(settings);
+    const bool cheaper = reportAgainstBaseline(out, best, settings.rounds);
+    const bool flat = reportGrowth(out, best);
+    reportIntake(out, intakeReportsPerSecond(isShort ? 3 : 10, 10'000));
     std::fprintf(out, "load average at end: %s\n", bench::loadAverage().c_str());
+    const int status = verdict(out, isShort, cheaper, flat);
     std::fclose(out);
-    return passed || isShort ? 0 : 1;
+    return status;
 }

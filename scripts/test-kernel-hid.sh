@@ -2,10 +2,11 @@
 # Runs both programs, through hidapi's hidraw backend, against the virtual adapter on the
 # kernel's own HID stack (uhid) in a throwaway QEMU guest without KVM. The guest boots a
 # Debian kernel that is downloaded once (not installed) into build/kernel-hid, with a small
-# busybox initramfs; it sees the host's root read-only over 9p, runs the programs of the debug
-# build from there, and writes its results to build/kernel-hid/results. The checks themselves
-# are in tests/kernel-hid/guest-checks.sh, their helpers in guest-tests.sh. Exits with the guest
-# tests' status.
+# busybox initramfs; it sees the host's root read-only over 9p, and the project folder as a share
+# of its own at the same path, runs the programs of the debug build from there, and writes its
+# results to build/kernel-hid/results. The checks themselves are in
+# tests/kernel-hid/guest-checks.sh, their helpers in guest-tests.sh. Exits with the guest tests'
+# status.
 set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$project_dir"
@@ -95,6 +96,7 @@ boot_guest() {
         -kernel "$kernel" -initrd "$cache/initramfs.gz" \
         -append "console=ttyS0 quiet panic=-1 hidtest_script=$project_dir/tests/kernel-hid/guest-tests.sh hidtest_project=$project_dir" \
         -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+        -virtfs local,path="$project_dir",mount_tag=project,security_model=none,readonly=on,multidevs=remap \
         -virtfs local,path="$results",mount_tag=results,security_model=none \
         </dev/null 2>&1 | tee "$cache/console.log" | while IFS= read -r line; do
         printf '%s\n' "$line"
