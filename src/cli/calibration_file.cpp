@@ -14,7 +14,7 @@ namespace {
 constexpr qint64 MAX_FILE_SIZE = 64 * 1024;
 
 const QString FORMAT = QStringLiteral("format");
-const QString VERSION = QStringLiteral("version");
+const QString VERSION_FIELD = QStringLiteral("version");
 const QString SAVED = QStringLiteral("saved");
 const QString PROGRAM = QStringLiteral("program");
 const QString ADAPTER = QStringLiteral("adapter");
@@ -100,7 +100,7 @@ QByteArray calibrationJson(const Calibration& calibration) {
     const ShifterModel* model = findShifterModel(calibration.model);
     const QJsonObject document{
         {FORMAT, QLatin1String(CALIBRATION_FORMAT)},
-        {VERSION, CALIBRATION_VERSION},
+        {VERSION_FIELD, CALIBRATION_VERSION},
         {SAVED, calibration.saved.toUTC().toString(Qt::ISODate)},
         {PROGRAM, calibration.program},
         {ADAPTER, QJsonObject{{DEVICE_CODE, calibration.adapter.deviceCode},
@@ -119,7 +119,7 @@ CalibrationOrProblem parseCalibration(const QByteArray& json) {
     JsonChecker check;
     check.formatAndVersion(root, CALIBRATION_FORMAT, QStringLiteral("a shifter calibration"),
                            CALIBRATION_VERSION);
-    check.onlyKnownFields(root, {FORMAT, VERSION, SAVED, PROGRAM, ADAPTER, MODEL, LINES}, {});
+    check.onlyKnownFields(root, {FORMAT, VERSION_FIELD, SAVED, PROGRAM, ADAPTER, MODEL, LINES}, {});
     Calibration calibration;
     calibration.saved = checkSaved(root, check);
     calibration.program =

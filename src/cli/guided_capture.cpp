@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "adapter/adapter_link.h"
 #include "adapter/protocol.h"
 #include "guided/settling.h"
 
@@ -15,8 +16,6 @@ using std::chrono::milliseconds;
 
 // How often the stick's position is redrawn on a terminal.
 constexpr milliseconds SHOWN_EVERY{100};
-// How often the capture asks whether the adapter is still plugged in.
-constexpr int PLUGGED_IN_CHECK_MS = 500;
 
 enum class Outcome { Taken, Skipped, Stopped, NoReports, Unplugged, TimedOut };
 
@@ -59,7 +58,7 @@ public:
             if (link_.device() == nullptr || !link_.device()->isPluggedIn())
                 end(Outcome::Unplugged);
         });
-        pluggedIn.start(PLUGGED_IN_CHECK_MS);
+        pluggedIn.start(AdapterLink::WATCHDOG_MS);
 
         QObject::connect(&link_, &AdapterLink::reportHandled, &loop, [&](int replyType) {
             if (replyType != protocol::REPLY_POSITION) return;

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "adapter/adapter_link.h"
 #include "adapter/protocol.h"
 #include "adapter_session.h"
 #include "commands.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-// How often a running monitor asks whether the adapter is still plugged in, as the window's
-// watchdog does.
-constexpr int PLUGGED_IN_CHECK_MS = 500;
 
 // What one position report shows.
 struct MonitorSample {
@@ -134,7 +132,7 @@ ExitCode runMonitor(const Invocation& invocation, CliEnvironment& environment) {
         code = EXIT_NO_ADAPTER;
         loop.quit();
     });
-    pluggedIn.start(PLUGGED_IN_CHECK_MS);
+    pluggedIn.start(AdapterLink::WATCHDOG_MS);
     loop.exec();
     if (environment.stop) environment.stop->setHeard(false);
     QObject::disconnect(printing);
