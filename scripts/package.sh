@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package: installs what is missing, builds the package preset (release build,
-# prefix /usr, udev rule in /usr/lib/udev/rules.d, no tests) and lets CPack pack it. The package
-# lands in build/package/; its path is the last line printed.
+# Builds the Debian package: installs what is missing, builds the release tree (hardened, no
+# tests) and lets CPack pack it under the prefix /usr, with the udev rule in
+# /usr/lib/udev/rules.d (the tree's own `cmake --install` keeps /usr/local and /etc/udev/rules.d;
+# see packaging/CMakeLists.txt). The package lands in build/package/; its path is the last line
+# printed.
 set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$project_dir"  # presets are read from the project folder
-bash "$project_dir/scripts/setup.sh" package
+bash "$project_dir/scripts/setup.sh" release
 rm -f build/package/*.deb  # one package in the folder: the one just built
-cpack --preset package
+cpack --preset package -B "$project_dir/build/package"
 ls "$project_dir"/build/package/*.deb

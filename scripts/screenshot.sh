@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Takes the README's pictures: builds the tool (the package preset's release build, or the preset
-# that SCREENSHOT_PRESET names) and starts it in its demo mode twice, each time letting the trace
-# draw a few laps:
+# Takes the README's pictures: builds the tool (in the release tree, the build that the Debian
+# package is packed from, or in the preset that SCREENSHOT_PRESET names) and starts it in its demo
+# mode twice, each time letting the trace draw a few laps:
 #   docs/screenshot.png           the whole 1920 x 1080 virtual display, under a window manager
 #                                 that shows the window maximized;
 #   docs/screenshot-restored.png  the window alone on a 1366 x 768 virtual display without a
@@ -17,7 +17,7 @@ set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$project_dir"
 
-preset=${SCREENSHOT_PRESET:-package}  # the release build that ships, unless said otherwise
+preset=${SCREENSHOT_PRESET:-release}  # the build that ships, unless said otherwise
 program="$project_dir/build/$preset/shifter-calibration"
 read -r -a program_arguments <<<"${1---demo}"
 window_title="Drelvan, Logitech shifter calibration"
@@ -122,7 +122,7 @@ save_picture() {
     echo "Saved $picture ($(identify -format '%wx%h' "$picture"))."
 }
 
-bash "$project_dir/scripts/setup.sh" "$preset"
+bash "$project_dir/scripts/setup.sh" "$preset" shifter-calibration  # the picture needs no more
 require_options_known
 mkdir -p build
 : >"$log"

@@ -24,17 +24,23 @@ std::optional<std::string> installedUdevRule(const std::filesystem::path& root) 
     return std::nullopt;
 }
 
+// This command, like the advice to reload udev below, is appended piece by piece rather than
+// summed from a short literal: GCC 12 at -O2, with the standard headers precompiled, reports the
+// sum's copy into the grown string as out of bounds (a false -Warray-bounds, which -Werror makes
+// an error in the release build).
 std::string udevRuleInstallCommand() {
-    return std::string("echo '") + UDEV_RULE + "' | sudo tee " + UDEV_RULE_FOLDERS.front() + "/" +
-           UDEV_RULE_NAME;
+    std::string command = "echo '";
+    command.append(UDEV_RULE).append("' | sudo tee ").append(UDEV_RULE_FOLDERS.front());
+    command.append("/").append(UDEV_RULE_NAME);
+    return command;
 }
 
 std::string explainOpenFailure(const std::string& path, const std::string& reason,
                                const std::filesystem::path& root) {
     std::string explanation = "cannot open the adapter at " + path + ": " + reason;
     if (!isPermissionProblem(reason)) return explanation;
-    const std::string reload =
-        std::string("reload udev (") + UDEV_RELOAD_COMMAND + ") and plug the adapter in again";
+    std::string reload = "reload udev (";
+    reload.append(UDEV_RELOAD_COMMAND).append(") and plug the adapter in again");
     if (const std::optional<std::string> rule = installedUdevRule(root))
         return explanation + "; this user may not open it although the udev rule " + *rule +
                " is installed: " + reload + MORE_HELP;

@@ -1,8 +1,9 @@
 #!/bin/bash
 # The checks of the kernel HID stack test, run as root inside the guest that
 # scripts/test-kernel-hid.sh boots: the virtual adapter (shifter-uhid-adapter) on /dev/uhid, and
-# shifterctl and the window of the debug build, which reach it through hidapi's hidraw backend as
-# they reach a USB adapter. Stops at the first failed check and shows what it saw.
+# shifterctl and the window of the debug build (under AddressSanitizer and
+# UndefinedBehaviorSanitizer), which reach it through hidapi's hidraw backend as they reach a USB
+# adapter. Stops at the first failed check and shows what it saw.
 # Waits are on conditions (a line printed, a node appearing), each with a generous time-out:
 # under QEMU without KVM everything is slow, Qt's start most of all.
 # Argument: the project folder.
@@ -10,6 +11,8 @@ set -Eeuo pipefail
 project=$1
 build=$project/build/debug
 ctl=$build/shifterctl
+# The debug build runs under its sanitizers, with the options its own tests run with.
+source "$build/sanitizer_environment.sh"
 work=/tmp/kernel-hid
 mkdir -p "$work" "$HOME"
 cd "$work"

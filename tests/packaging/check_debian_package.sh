@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package with scripts/package.sh, lets lintian judge it (any error fails, the
-# warnings are printed) and checks that it holds every file, its library dependencies and the
-# scripts that tell udev about the rule. Arguments: the project folder, the programs.
+# warnings are printed) and checks that it holds every file and no other, its library
+# dependencies and the scripts that tell udev about the rule. Arguments: the project folder, the
+# programs.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/expected_files.sh"
 project_dir=$1

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# `cmake --install` of a build tree into a scratch root puts every file in its place.
+# `cmake --install` of a build tree into a scratch root puts every file in its place, and no
+# other file: not the package's copies of the udev rule and the zsh completion.
 # Arguments: the build tree, the udev rules folder it was configured with, the programs.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/expected_files.sh"

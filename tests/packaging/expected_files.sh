@@ -23,15 +23,20 @@ expected_files() {
 }
 
 # Reads the files present, one path a line, from standard input; names each expected file (the
-# arguments) that is missing and fails if any is.
+# arguments) that is missing and each present file that is not expected, and fails if there is
+# either. A file too many is a fault as well: the build installs the udev rule and the zsh
+# completion twice, a local install's and the package's, and only one of each may land.
 require_files() {
-    local present missing
+    local present expected missing unexpected
     present=$(sort -u)
-    missing=$(comm -13 <(echo "$present") <(printf '%s\n' "$@" | sort -u))
-    if [ -n "$missing" ]; then
-        printf 'Missing: %s\n' $missing
+    expected=$(printf '%s\n' "$@" | sort -u)
+    missing=$(comm -13 <(echo "$present") <(echo "$expected"))
+    unexpected=$(comm -23 <(echo "$present") <(echo "$expected"))
+    if [ -n "$missing$unexpected" ]; then
+        [ -z "$missing" ] || printf 'Missing: %s\n' $missing
+        [ -z "$unexpected" ] || printf 'Not expected: %s\n' $unexpected
         printf 'Present:\n%s\n' "$present"
         return 1
     fi
-    printf 'All %d expected files are in place.\n' $#
+    printf 'All %d expected files are in place, and no other.\n' $#
 }
