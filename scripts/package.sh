@@ -7,6 +7,7 @@
 set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$project_dir"  # presets are read from the project folder
+bash "$project_dir/scripts/install-packages.sh" package
 bash "$project_dir/scripts/setup.sh" release
 rm -f build/package/*.deb  # one package in the folder: the one just built
 cpack --preset package -B "$project_dir/build/package"

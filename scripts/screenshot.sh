@@ -122,6 +122,7 @@ save_picture() {
     echo "Saved $picture ($(identify -format '%wx%h' "$picture"))."
 }
 
+bash "$project_dir/scripts/install-packages.sh" screenshot
 bash "$project_dir/scripts/setup.sh" "$preset" shifter-calibration  # the picture needs no more
 require_options_known
 mkdir -p build

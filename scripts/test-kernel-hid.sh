@@ -107,6 +107,7 @@ boot_guest() {
     echo "The guest ran for $(elapsed) s."
 }
 
+bash scripts/install-packages.sh kernel-hid
 bash scripts/setup.sh debug shifterctl shifter-calibration shifter-uhid-adapter
 fetch_kernel
 make_initramfs
