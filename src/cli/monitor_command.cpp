@@ -19,7 +19,6 @@
 
 namespace {
 
-
 // What one position report shows.
 struct MonitorSample {
     int x = 0;
