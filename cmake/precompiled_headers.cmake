@@ -22,6 +22,7 @@ function(shifter_make_precompiled_headers kind)
   add_library(${owner} OBJECT ${PROJECT_SOURCE_DIR}/cmake/precompiled_headers.cpp)
   target_link_libraries(${owner} PRIVATE ${ARGN} shifter_warnings)
   target_precompile_headers(${owner} PRIVATE ${shifter_${kind}_headers})
+  set_target_properties(${owner} PROPERTIES AUTOMOC OFF)  # it has nothing for moc
 endfunction()
 
 if(SHIFTER_PRECOMPILED_HEADERS)

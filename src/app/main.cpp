@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <cstdio>
+#include <string>
 
 #include "application.h"
 #include "command_line.h"
@@ -17,15 +18,19 @@ int printAnswer(const TerminalAnswer& answer) {
 
 }  // namespace
 
-// The program reads its own options here, before the application object exists, and hands Qt an
-// empty argument list: Qt's options (-style, -platform, ...) must not change the tool.
+// The program reads its own options here, before the application object exists, and hands Qt its
+// name alone, the desktop entry's id: Qt takes the X11 window class from it, and Qt's own options
+// (-style, -platform, ...) must not change the tool. A fixed name gives the same class however the
+// program was started (a path, a link, a renamed copy).
 int main(int argc, char** argv) {
     const CommandLine options = parseCommandLine(programArguments(argc, argv));
     std::fputs(ignoredArgumentsNote(options.ignored).toLocal8Bit().constData(), stderr);
     if (options.answer) return printAnswer(*options.answer);
     embeddedImages();
-    int noArguments = 0;
-    QApplication application(noArguments, nullptr);
+    std::string programName = DESKTOP_ID;
+    char* qtArguments[] = {programName.data(), nullptr};
+    int qtArgumentCount = 1;
+    QApplication application(qtArgumentCount, qtArguments);
     setUpApplication(application);
     const std::unique_ptr<MyWidget> window = makeMainWindow(options.demo);
     closeOnTerminationSignals(*window);

@@ -130,7 +130,8 @@ std::unique_ptr<Reply, void (*)(void*)> owned(Reply* reply) {
     return {reply, &std::free};
 }
 
-// A client of the X display that does what a window manager does to close a window.
+// A client of the X display that does what a window manager does: tells a window by its class,
+// and closes it.
 class WindowCloser {
 public:
     explicit WindowCloser(const QString& display)
@@ -180,6 +181,17 @@ public:
         xcb_flush(connection_);
     }
 
+    // The window's WM_CLASS: its instance and class names, each ended by a zero byte.
+    QByteArray windowClass(xcb_window_t window) {
+        const auto property = owned(xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+            nullptr));
+        if (!property) return {};
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(property.get())),
+                          xcb_get_property_value_length(property.get()));
+    }
+
 private:
     xcb_atom_t atom(const char* name) {
         const auto reply = owned(xcb_intern_atom_reply(
@@ -207,6 +219,7 @@ private slots:
     void closingLetsARunningWriteBackFinish_data();
     void closingLetsARunningWriteBackFinish();
     // Last: under ThreadSanitizer a process that has started a program may start no thread.
+    void builtProgramClosedThroughItsWindowExitsWithZero_data();
     void builtProgramClosedThroughItsWindowExitsWithZero();
     void builtProgramOutlivesItsStandardOutput_data();
     void builtProgramOutlivesItsStandardOutput();
@@ -300,7 +313,16 @@ void ShutdownTest::closingEndsCleanly() {
     QTRY_COMPARE(threadCount(), threadsBefore);
 }
 
+void ShutdownTest::builtProgramClosedThroughItsWindowExitsWithZero_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("adapter") << QStringList{};
+    QTest::newRow("demo") << QStringList{QStringLiteral("--demo")};
+}
+
+// The window carries the desktop entry's id as its class, by which a dock or a task bar puts it
+// with its launcher, and closes as a window manager asks it to.
 void ShutdownTest::builtProgramClosedThroughItsWindowExitsWithZero() {
+    QFETCH(QStringList, arguments);
     VirtualDisplay display;
     const QString displayName = display.name();
     QVERIFY2(!displayName.isEmpty(), "Xvfb did not start");
@@ -315,7 +337,7 @@ void ShutdownTest::builtProgramClosedThroughItsWindowExitsWithZero() {
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.path());
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(SHIFTER_PROGRAM));
+    program.start(QStringLiteral(SHIFTER_PROGRAM), arguments);
     QVERIFY(program.waitForStarted());
 
     WindowCloser closer(displayName);
@@ -328,6 +350,8 @@ void ShutdownTest::builtProgramClosedThroughItsWindowExitsWithZero() {
                                                                  : QStringLiteral("ended"),
                             QString::fromLocal8Bit(program.readAllStandardError()))),
         PROGRAM_TIMEOUT_MS);
+    QCOMPARE(closer.windowClass(*window),
+             QByteArray("shifter-calibration\0shifter-calibration\0", 40));
     closer.askToClose(*window);
 
     QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, PROGRAM_TIMEOUT_MS);

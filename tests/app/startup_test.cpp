@@ -39,6 +39,7 @@ class TestStartup : public QObject {
     Q_OBJECT
 private slots:
     void fusionStyleAndDarkPalette();
+    void knownByItsDesktopEntry();
     void missingIconFileIsSilent();
     void presentIconFileIsUsed();
     void embeddedImagesAreDecodedToRgba_data();
@@ -76,6 +77,14 @@ void TestStartup::fusionStyleAndDarkPalette() {
              {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             QCOMPARE(palette.color(group, role), colour);
     }
+}
+
+// The Wayland application id (Qt's desktop file name) and the X11 window class (the application's
+// name) are the desktop entry's id.
+void TestStartup::knownByItsDesktopEntry() {
+    setUpApplication(*qApp);
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("shifter-calibration"));
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("shifter-calibration"));
 }
 
 void TestStartup::missingIconFileIsSilent() {
