@@ -4,8 +4,8 @@
 # and reused by every target of that kind, which must compile with the same Qt modules so that the
 # headers mean the same (GCC refuses a precompiled header made under other macros, and
 # -Winvalid-pch with -Werror makes that refusal a build error rather than a silent slow build).
-# QtTest stays out: Qt gives each test folder its own QT_TESTCASE_BUILDDIR, which would make the
-# tests' set differ per folder.
+# QtTest stays out: Qt gives each test folder its own QT_TESTCASE_BUILDDIR and
+# QT_TESTCASE_SOURCEDIR, which would make the tests' set differ per folder.
 #   shifter_use_precompiled_headers(<target> CORE|WIDGETS)
 
 set(shifter_core_headers
