@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "stop_signals.h"
 #include "thread_name.h"
 
 struct ReadingHidDevice::Io {
@@ -108,6 +109,7 @@ bool ReadingHidDevice::open() {
     openError_ = handle ? std::string() : openFailureReason();
     if (!handle) return false;
     io_ = std::make_shared<Io>(std::move(handle));
+    const StopSignalsKeptOff keptOff;
     thread_ = std::thread(&ReadingHidDevice::runIo, io_);
     return true;
 }

@@ -1,36 +1,19 @@
 #pragma once
-// What a shifterctl command works with: the HID access layer, the output streams, what the user
-// types, the system the doctor examines, how long to wait for each answer of the adapter, the
-// request to stop a command that runs until it is told to, where the values from before a write
-// are kept, and when a held stick has settled. main() makes the real one; tests make their own.
-// GUI thread only.
+// What a shifterctl command works with: what its session with the adapter works with (the HID
+// access layer, the reply time-out, the trace, the progress line, the state folder), the output
+// streams, what the user types, the system the doctor examines, the request to stop a command
+// that runs until it is told to, and when a held stick has settled. main() makes the real one;
+// tests make their own. GUI thread only.
 
 #include <QObject>
 #include <QTextStream>
 #include <atomic>
 #include <memory>
 
-#include "doctor.h"
+#include "commands/doctor.h"
 #include "guided/settling.h"
-#include "report_trace.h"
-
-class HidAccess;
-
-// Asks a running command to end, as Ctrl-C does. Only a command that runs until it is told to
-// listens; while none does, Ctrl-C ends the program as it always would. isHeard() may be read
-// from a signal handler.
-class StopRequest : public QObject {
-    Q_OBJECT
-public:
-    bool isHeard() const { return heard_; }
-    void setHeard(bool heard) { heard_ = heard; }
-
-signals:
-    void requested();
-
-private:
-    std::atomic<bool> heard_{false};
-};
+#include "session/interruption.h"
+#include "session/session_environment.h"
 
 // The lines the user types, for a command that asks: each as it is entered, without its line
 // end, and the end of the input. Nothing is taken before start(), so that a command that does not
@@ -55,17 +38,12 @@ private:
     bool ended_ = false;
 };
 
-struct CliEnvironment {
-    // How long the adapter may take to answer one request.
-    static constexpr int REPLY_TIMEOUT_MS = 3000;
-
-    HidAccess& hid;
+struct CliEnvironment : SessionEnvironment {
     QTextStream& out;
     QTextStream& err;
     // Standard input, for a file given as "-"; none: it is empty.
     QIODevice* in = nullptr;
     DoctorSystem system{};
-    int replyTimeoutMs = REPLY_TIMEOUT_MS;
     StopRequest* stop = nullptr;
     // What the user types; none: a command that would ask takes the input as ended.
     UserInput* input = nullptr;
@@ -76,13 +54,9 @@ struct CliEnvironment {
     // Whether standard error is a terminal, where a command may show what changes in place.
     bool errIsTerminal = false;
     // Whether long work shows its progress on standard error: on a terminal, unless --quiet.
-    bool showProgress = false;
-    // Where --verbose traces the reports, from any thread; and the trace while it is on.
+    bool progressOnTerminal = false;
+    // Where --verbose traces the reports, from any thread.
     ReportTrace::Sink traceSink = {};
-    std::shared_ptr<const ReportTrace> trace = {};
     // When a held stick counts as settled, for a guided calibration.
     SettlingRule settling = {};
-    // Where the values from before a write are kept; empty: the state folder of the
-    // environment (snapshots.h).
-    QString stateFolder = {};
 };

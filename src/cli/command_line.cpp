@@ -7,20 +7,17 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <variant>
 #include <vector>
 
 #include "command_table.h"
-#include "commands.h"
+#include "input_checks/text_table.h"
+#include "invocation.h"
 #include "json_output.h"
 #include "shifter/line_positions.h"
-#include "text_table.h"
 
 namespace {
-
-// A monitor that runs longer than this is better ended with Ctrl-C.
-constexpr int MAX_MONITOR_SECONDS = 1'000'000;
-// The stick moves within 0..1023 on each axis.
-constexpr int MAX_STICK_MOVE = 1023;
 
 QString optionSynopsis(const OptionDefinition& option) {
     QString text;
@@ -63,26 +60,52 @@ ParsedLine usageError(const QString& problem, QTextStream& err) {
     return lineThat(ParsedLine::Action::FailWithUsageError);
 }
 
-// The value of a whole-number option within `lowest`..`highest` into `value`; false for a usage
-// error. Not given: `value` stays as it is.
-bool takeWholeNumber(const QCommandLineParser& parser, const OptionDefinition& option, int lowest,
-                     int highest, std::optional<int>& value) {
-    if (!parser.isSet(QLatin1String(option.name))) return true;
-    bool isNumber = false;
-    const int number = parser.value(QLatin1String(option.name)).toInt(&isNumber);
-    if (!isNumber || number < lowest || number > highest) return false;
-    value = number;
-    return true;
-}
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
 
-// The fraction of --engage, or a usage error.
-bool takeEngageFraction(const QCommandLineParser& parser, Invocation& invocation) {
-    if (!parser.isSet(QLatin1String(ENGAGE.name))) return true;
-    bool isNumber = false;
-    const double fraction = parser.value(QLatin1String(ENGAGE.name)).toDouble(&isNumber);
-    if (!isNumber || !(fraction >= 0.0 && fraction <= 1.0)) return false;
-    invocation.engageFraction = fraction;
-    return true;
+// Puts the value that `option` was given into its field of `invocation`; the usage error when
+// the value is not one the option takes. An option not given leaves its field as it is.
+std::optional<QString> takeValue(const QCommandLineParser& parser, const OptionDefinition& option,
+                                 Invocation& invocation) {
+    const QString name = QLatin1String(option.name);
+    if (!parser.isSet(name)) return std::nullopt;
+    const QString value = parser.value(name);
+    using Outcome = std::optional<QString>;
+    return std::visit(
+        Overloaded{
+            [](std::monostate) -> Outcome { return std::nullopt; },
+            [&](bool Invocation::*field) -> Outcome {
+                invocation.*field = true;
+                return std::nullopt;
+            },
+            [&](QString Invocation::*field) -> Outcome {
+                invocation.*field = value;
+                return std::nullopt;
+            },
+            [&](const WholeNumberField& number) -> Outcome {
+                bool isNumber = false;
+                const int given = value.toInt(&isNumber);
+                if (!isNumber || given < number.lowest || given > number.highest)
+                    return QStringLiteral("--%1 takes a whole number from %2 to %3")
+                        .arg(name)
+                        .arg(number.lowest)
+                        .arg(number.highest);
+                invocation.*number.field = given;
+                return std::nullopt;
+            },
+            [&](const FractionField& fraction) -> Outcome {
+                bool isNumber = false;
+                const double given = value.toDouble(&isNumber);
+                if (!isNumber || !(given >= 0.0 && given <= 1.0))
+                    return QStringLiteral("--%1 takes a fraction from 0 to 1, such as 0.4")
+                        .arg(name);
+                invocation.*fraction.field = given;
+                return std::nullopt;
+            },
+        },
+        option.field);
 }
 
 // Options that each make sense alone but contradict each other.
@@ -124,31 +147,12 @@ ParsedLine parse(const QStringList& arguments, QTextStream& err) {
         return usageError(QStringLiteral("usage: shifterctl %1").arg(commandSynopsis(command)),
                           err);
 
-    Invocation& invocation = line.invocation;
-    invocation.arguments = positional;
-    invocation.adapter = {parser.value(QLatin1String(DEVICE.name)),
-                          parser.value(QLatin1String(SERIAL.name))};
-    invocation.json = parser.isSet(QLatin1String(JSON.name));
-    invocation.force = parser.isSet(QLatin1String(FORCE.name));
-    invocation.dryRun = parser.isSet(QLatin1String(DRY_RUN.name));
-    invocation.yes = parser.isSet(QLatin1String(YES.name));
-    invocation.quiet = parser.isSet(QLatin1String(QUIET.name));
-    invocation.verbose = parser.isSet(QLatin1String(VERBOSE.name));
-    invocation.recordPath = parser.value(QLatin1String(RECORD.name));
-    invocation.fromPath = parser.value(QLatin1String(FROM.name));
     if (const QString problem = contradiction(parser); !problem.isEmpty())
         return usageError(problem, err);
-    if (!takeWholeNumber(parser, SECONDS, 1, MAX_MONITOR_SECONDS, invocation.seconds))
-        return usageError(
-            QStringLiteral("--seconds takes a whole number from 1 to %1").arg(MAX_MONITOR_SECONDS),
-            err);
-    invocation.timestamps = parser.isSet(QLatin1String(TIMESTAMPS.name));
-    if (!takeWholeNumber(parser, CHANGES, 0, MAX_STICK_MOVE, invocation.changes))
-        return usageError(
-            QStringLiteral("--changes takes a whole number from 0 to %1").arg(MAX_STICK_MOVE), err);
-    if (!takeEngageFraction(parser, invocation))
-        return usageError(QStringLiteral("--engage takes a fraction from 0 to 1, such as 0.4"),
-                          err);
+    line.invocation.arguments = positional;
+    for (const OptionDefinition* option : allOptions())
+        if (const std::optional<QString> problem = takeValue(parser, *option, line.invocation))
+            return usageError(*problem, err);
     return line;
 }
 
@@ -217,7 +221,11 @@ ExitCode runLine(const QStringList& arguments, CliEnvironment& environment) {
         case ParsedLine::Action::Run:
             break;
     }
-    if (line.invocation.quiet) environment.showProgress = false;
+    environment.program = programVersionText();
+    if (environment.progressOnTerminal && !line.invocation.quiet)
+        environment.showProgress = [&environment](const QString& text) {
+            environment.dialogue() << "\r\033[K" << text << Qt::flush;
+        };
     if (line.invocation.verbose && environment.traceSink)
         environment.trace = std::make_shared<ReportTrace>(environment.traceSink);
     return line.command->run(line.invocation, environment);

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "commands.h"
+#include "commands/commands.h"
 #include "completion.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "command_table.h"
-#include "commands.h"
 #include "input_checks/shown_text.h"
+#include "invocation.h"
 #include "shifter/line_positions.h"
 #include "shifter/shifter_models.h"
 

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "input_checks/result.h"
+
 enum ExitCode : int {
     EXIT_OK = 0,
     EXIT_USAGE = 1,
@@ -14,6 +16,21 @@ enum ExitCode : int {
     // As a shell reports a program that Ctrl-C ended: 128 and SIGINT's number.
     EXIT_STOPPED = 130,
 };
+
+// The exit code of a command that failed with `failure`.
+constexpr ExitCode exitCodeOf(Failure failure) {
+    switch (failure) {
+        case Failure::Usage:
+            return EXIT_USAGE;
+        case Failure::NoAdapter:
+            return EXIT_NO_ADAPTER;
+        case Failure::NoAnswer:
+            return EXIT_NO_ANSWER;
+        case Failure::BadInput:
+            return EXIT_BAD_INPUT;
+    }
+    return EXIT_USAGE;
+}
 
 struct ExitCodeText {
     ExitCode code;

@@ -14,7 +14,7 @@
 #include "adapter/diagnostics.h"
 #include "cli_environment.h"
 #include "command_line.h"
-#include "interruption.h"
+#include "session/interruption.h"
 #include "standard_input.h"
 
 namespace {
@@ -47,16 +47,16 @@ int runShifterctlProgram(HidAccess& hid) {
     QTextStream out(&outFile);
     QTextStream err(&errFile);
     StopRequest stop;
-    installInterruptionHandlers(stop);
+    installInterruptionHandlers(stop, EXIT_NO_ANSWER);
     StandardInput input;
     QFile in;
     in.open(stdin, QIODevice::ReadOnly);
-    CliEnvironment environment{hid, out, err};
+    CliEnvironment environment{{hid}, out, err};
     environment.in = &in;
     environment.stop = &stop;
     environment.input = &input;
     environment.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
-    environment.showProgress = environment.errIsTerminal && ::isatty(STDOUT_FILENO) == 1;
+    environment.progressOnTerminal = environment.errIsTerminal && ::isatty(STDOUT_FILENO) == 1;
     // The trace's own writer, made when the first line comes: a stalled standard error never
     // holds the device's I/O thread.
     std::once_flag traceStarted;

@@ -119,10 +119,10 @@ QByteArray recordingJson(const Recording& recording) {
     return json;
 }
 
-RecordingOrProblem parseRecording(const QByteArray& json) {
-    const JsonObjectOrProblem document = parseJsonObject(json);
-    if (!document.object) return {std::nullopt, document.problem};
-    const QJsonObject& root = *document.object;
+Result<Recording> parseRecording(const QByteArray& json) {
+    const Result<QJsonObject> document = parseJsonObject(json);
+    if (!document) return document.problem();
+    const QJsonObject& root = *document;
 
     JsonChecker check;
     check.formatAndVersion(root, RECORDING_FORMAT,
@@ -132,15 +132,15 @@ RecordingOrProblem parseRecording(const QByteArray& json) {
     const ShifterModel* model = checkModel(root, check);
     recording.model = model ? model->code : 0;
     recording.samples = checkPositions(root, model, check);
-    if (!check.ok()) return {std::nullopt, check.problem()};
-    return {recording, {}};
+    if (!check.ok()) return Problem{check.problem()};
+    return recording;
 }
 
-RecordingOrProblem readRecordingFile(const QString& path) {
-    const BytesOrProblem file =
+Result<Recording> readRecordingFile(const QString& path) {
+    const Result<QByteArray> file =
         readBoundedFile(path, MAX_FILE_SIZE, QStringLiteral("a guided calibration's recording"));
-    if (!file.bytes) return {std::nullopt, file.problem};
-    RecordingOrProblem result = parseRecording(*file.bytes);
-    if (!result.recording) result.problem = printable(path) + QStringLiteral(": ") + result.problem;
-    return result;
+    if (!file) return file.problem();
+    Result<Recording> read = parseRecording(*file);
+    if (!read) return Problem{printable(path) + QStringLiteral(": ") + read.problem().text};
+    return read;
 }

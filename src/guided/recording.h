@@ -7,9 +7,9 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <optional>
 
 #include "held_positions.h"
+#include "input_checks/result.h"
 
 inline constexpr const char* RECORDING_FORMAT = "shifter-recording";
 inline constexpr int RECORDING_VERSION = 1;
@@ -27,16 +27,11 @@ struct Recording {
 // are left out.
 QByteArray recordingJson(const Recording& recording);
 
-struct RecordingOrProblem {
-    std::optional<Recording> recording;
-    QString problem;  // why the document is refused, naming the offending field or sample
-};
-
 // Takes a document only when every check passes: JSON, the format and a version this program
 // reads, the known fields only, a model by name, positions by their keys (the sequential ones
 // only for a model with sequential lines), each a list of at most MAX_RECORDED_SAMPLES samples,
 // each a pair of integers within 0..1023.
-RecordingOrProblem parseRecording(const QByteArray& json);
+Result<Recording> parseRecording(const QByteArray& json);
 
 // Reads and checks the file at `path`.
-RecordingOrProblem readRecordingFile(const QString& path);
+Result<Recording> readRecordingFile(const QString& path);

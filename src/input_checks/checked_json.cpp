@@ -184,29 +184,28 @@ private:
 
 }  // namespace
 
-JsonObjectOrProblem parseJsonObject(const QByteArray& json) {
+Result<QJsonObject> parseJsonObject(const QByteArray& json) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
-        return {
-            std::nullopt,
+        return Problem{
             QStringLiteral("not JSON: %1 at byte %2").arg(error.errorString()).arg(error.offset)};
-    if (!document.isObject()) return {std::nullopt, QStringLiteral("not a JSON object")};
+    if (!document.isObject()) return Problem{QStringLiteral("not a JSON object")};
     if (const std::optional<QString> twice = DuplicateKeyFinder(json).find())
-        return {std::nullopt, QStringLiteral("the key %1 is given twice").arg(*twice)};
-    return {document.object(), {}};
+        return Problem{QStringLiteral("the key %1 is given twice").arg(*twice)};
+    return document.object();
 }
 
-BytesOrProblem readBoundedFile(const QString& path, qint64 maxSize, const QString& what) {
+Result<QByteArray> readBoundedFile(const QString& path, qint64 maxSize, const QString& what) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt,
-                QStringLiteral("cannot read %1: %2").arg(printable(path), file.errorString())};
+        return Problem{
+            QStringLiteral("cannot read %1: %2").arg(printable(path), file.errorString())};
     return readBounded(file, printable(path), maxSize, what);
 }
 
-BytesOrProblem readBounded(QIODevice& source, const QString& shownName, qint64 maxSize,
-                           const QString& what) {
+Result<QByteArray> readBounded(QIODevice& source, const QString& shownName, qint64 maxSize,
+                               const QString& what) {
     // Read to one byte past the limit, whatever size the source claims: a pipe or a device
     // claims none and may never end.
     QByteArray bytes;
@@ -216,8 +215,8 @@ BytesOrProblem readBounded(QIODevice& source, const QString& shownName, qint64 m
         bytes += more;
     }
     if (bytes.size() > maxSize)
-        return {std::nullopt, QStringLiteral("%1 is larger than %2 can be (%3 KiB)")
-                                  .arg(shownName, what)
-                                  .arg(maxSize / 1024)};
-    return {bytes, {}};
+        return Problem{QStringLiteral("%1 is larger than %2 can be (%3 KiB)")
+                           .arg(shownName, what)
+                           .arg(maxSize / 1024)};
+    return bytes;
 }

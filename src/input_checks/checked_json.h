@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "result.h"
+
 // The value as a whole number, if it is one.
 std::optional<long long> wholeNumber(const QJsonValue& value);
 
@@ -43,23 +45,13 @@ private:
     QString problem_;
 };
 
-struct JsonObjectOrProblem {
-    std::optional<QJsonObject> object;
-    QString problem;  // why the text is refused
-};
-
 // The text's top-level object, unless it is no JSON, no object, or gives a key twice in any
 // object (JSON readers disagree on which of two equal keys wins).
-JsonObjectOrProblem parseJsonObject(const QByteArray& json);
-
-struct BytesOrProblem {
-    std::optional<QByteArray> bytes;
-    QString problem;  // why the file could not be read, naming it
-};
+Result<QJsonObject> parseJsonObject(const QByteArray& json);
 
 // The file's bytes, read to at most `maxSize` bytes; a larger file is refused, its message
-// saying that it is larger than `what` can be ("a calibration file").
-BytesOrProblem readBoundedFile(const QString& path, qint64 maxSize, const QString& what);
+// saying that it is larger than `what` can be ("a calibration file"). The problem names the file.
+Result<QByteArray> readBoundedFile(const QString& path, qint64 maxSize, const QString& what);
 // The same from an open source, shown in messages as `shownName`.
-BytesOrProblem readBounded(QIODevice& source, const QString& shownName, qint64 maxSize,
-                           const QString& what);
+Result<QByteArray> readBounded(QIODevice& source, const QString& shownName, qint64 maxSize,
+                               const QString& what);

@@ -15,6 +15,7 @@
 #include "diagnostic_capture.h"
 #include "guided/suggestion.h"
 #include "held_stick.h"
+#include "result_text.h"
 #include "shifter/shifter_models.h"
 
 using namespace std::chrono_literals;
@@ -164,19 +165,18 @@ void CliCalibrateTest::aGuidedRunLeavesTheAdapterHoldingTheSuggestedLines() {
 
     QCOMPARE(cli.run(arguments.replaceInStrings("REC", recordingPath)), exitCode);
 
-    const RecordingOrProblem kept = readRecordingFile(recordingPath);
-    QVERIFY2(kept.recording, qPrintable(kept.problem + cli.errText));
+    const Result<Recording> kept = readRecordingFile(recordingPath);
+    QVERIFY2(kept, qPrintable(problemText(kept) + cli.errText));
     if (!recorded) {
         // Every position asked for was taken, but reverse, which was skipped.
         for (const HeldPositionDefinition& position : HELD_POSITIONS) {
             const bool asked = sequential || !position.sequential;
             const bool taken = asked && position.position != HeldPosition::Reverse;
-            QVERIFY2(samplesOf(kept.recording->samples, position.position).empty() != taken,
-                     position.key);
+            QVERIFY2(samplesOf(kept->samples, position.position).empty() != taken, position.key);
         }
     }
-    const Suggestion expected = suggestLines(
-        {kept.recording->samples, kept.recording->model, before.lines, DEFAULT_ENGAGE_FRACTION});
+    const Suggestion expected =
+        suggestLines({kept->samples, kept->model, before.lines, DEFAULT_ENGAGE_FRACTION});
     QVERIFY(expected.refusals.empty());
     QVERIFY2(cli.outText.contains(QString::number(expected.lines.right)), qPrintable(cli.outText));
     QCOMPARE(cli.adapter().stored().lines, writes ? expected.lines : before.lines);

@@ -610,7 +610,7 @@ void CliCommandsTest::adapterLostWhileConnecting() {
     };
     CliUnderTest cli;
     LostAfterListing hid(cli.hid);
-    CliEnvironment environment{hid, cli.out, cli.err};
+    CliEnvironment environment{{hid}, cli.out, cli.err};
 
     QCOMPARE(runShifterctl({"shifterctl", "read"}, environment), 2);
     cli.err.flush();

@@ -164,7 +164,7 @@ void CliDoctorTest::diagnosis() {
     QString errText;
     QTextStream out(&outText);
     QTextStream err(&errText);
-    CliEnvironment environment{hid, out, err};
+    CliEnvironment environment{{hid}, out, err};
     environment.system.root = system.root();
     // The node as root would own it; a test may not give a file away.
     environment.system.examine = [&](const std::filesystem::path& node) {

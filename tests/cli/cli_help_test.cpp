@@ -8,11 +8,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "cli/atomic_file.h"
-#include "cli/calibration_file.h"
 #include "cli_under_test.h"
 #include "diagnostic_capture.h"
 #include "held_stick.h"
+#include "result_text.h"
+#include "session/atomic_file.h"
+#include "session/calibration_file.h"
 
 namespace {
 
@@ -147,11 +148,11 @@ void CliHelpTest::everyCommandTheHelpListsRuns() {
         .gearUp = 720, .gearDown = 280, .left = 290, .right = 710, .seqUp = 620, .seqDown = 380};
     calibration.model = MODEL_G25;
     calibration.saved = QDateTime::currentDateTimeUtc();
-    QCOMPARE(writeFileAtomically(file, calibrationJson(calibration), true), QString());
+    QCOMPARE(problemText(writeFileAtomically(file, calibrationJson(calibration), true)), QString());
     const QString recording = folder_.filePath("recording.json");
-    QCOMPARE(
-        writeFileAtomically(recording, recordingJson(restingRecording(MODEL_G27, false)), true),
-        QString());
+    QCOMPARE(problemText(writeFileAtomically(
+                 recording, recordingJson(restingRecording(MODEL_G27, false)), true)),
+             QString());
     arguments.replaceInStrings("NEW", folder_.filePath("new.json"))
         .replaceInStrings("FILE", file)
         .replaceInStrings("RECORDING", recording);

@@ -27,7 +27,7 @@ struct ShifterctlOverHidapi {
     QString errText;
     QTextStream out{&outText};
     QTextStream err{&errText};
-    CliEnvironment environment{hid, out, err};
+    CliEnvironment environment{{hid}, out, err};
 };
 }  // namespace
 

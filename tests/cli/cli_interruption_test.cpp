@@ -13,11 +13,12 @@
 #include <QTest>
 #include <csignal>
 
-#include "cli/atomic_file.h"
-#include "cli/calibration_file.h"
-#include "cli/interruption.h"
-#include "cli/write_plan.h"
 #include "report_text.h"
+#include "result_text.h"
+#include "session/atomic_file.h"
+#include "session/calibration_file.h"
+#include "session/interruption.h"
+#include "session/write_plan.h"
 
 namespace {
 
@@ -105,7 +106,8 @@ void CliInterruptionTest::init() {
     calibration.lines = LOADED;
     calibration.model = MODEL_G25;
     calibration.saved = QDateTime::currentDateTimeUtc();
-    QCOMPARE(writeFileAtomically(file_, calibrationJson(calibration), false), QString());
+    QCOMPARE(problemText(writeFileAtomically(file_, calibrationJson(calibration), false)),
+             QString());
     modelWrite_ = text(modelReport(MODEL_G25));
     lineWrites_.clear();
     for (const PlannedReport& report : allLineReports(LOADED)) lineWrites_ << text(report);
@@ -162,15 +164,15 @@ void CliInterruptionTest::aSecondSignalStopsAndSaysWhatReachedTheAdapter() {
              "before: shifterctl load " +
                  snapshot + '\n');
     // The snapshot holds what the adapter held before: the simulated adapter's values.
-    const CalibrationOrProblem before = readCalibrationFile(snapshot);
-    QVERIFY2(before.calibration, qPrintable(before.problem));
-    QCOMPARE(before.calibration->lines, (LinePositions{.gearUp = 700,
-                                                       .gearDown = 300,
-                                                       .left = 300,
-                                                       .right = 370,
-                                                       .seqUp = 600,
-                                                       .seqDown = 400}));
-    QCOMPARE(before.calibration->model, MODEL_G27);
+    const Result<Calibration> before = readCalibrationFile(snapshot);
+    QVERIFY2(before, qPrintable(problemText(before)));
+    QCOMPARE(before->lines, (LinePositions{.gearUp = 700,
+                                           .gearDown = 300,
+                                           .left = 300,
+                                           .right = 370,
+                                           .seqUp = 600,
+                                           .seqDown = 400}));
+    QCOMPARE(before->model, MODEL_G27);
 }
 
 // The write blocks for longer than the whole command may wait for answers, and then succeeds.

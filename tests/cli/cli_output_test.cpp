@@ -12,10 +12,11 @@
 #include <QTest>
 #include <mutex>
 
-#include "cli/atomic_file.h"
-#include "cli/calibration_file.h"
 #include "cli_under_test.h"
 #include "diagnostic_capture.h"
+#include "result_text.h"
+#include "session/atomic_file.h"
+#include "session/calibration_file.h"
 
 using namespace std::chrono_literals;
 
@@ -102,7 +103,7 @@ void CliOutputTest::everyReportIsJsonWithItsFormat() {
     calibration.lines = STORED;
     calibration.model = MODEL_G25;
     calibration.saved = QDateTime::currentDateTimeUtc();
-    QVERIFY(writeFileAtomically(file, calibrationJson(calibration), true).isEmpty());
+    QCOMPARE(problemText(writeFileAtomically(file, calibrationJson(calibration), true)), QString());
     arguments.replaceInStrings("NEW", folder_->filePath("new.json")).replaceInStrings("FILE", file);
     CliUnderTest cli;
     cli.adapter().setStored({STORED, MODEL_G27, false});
@@ -152,7 +153,7 @@ void CliOutputTest::aWriteShowsItsProgressUnlessQuiet() {
     QFETCH(QStringList, arguments);
     QFETCH(bool, shown);
     CliUnderTest cli;
-    cli.environment.showProgress = true;
+    cli.environment.progressOnTerminal = true;
 
     QCOMPARE(cli.run(arguments), 0);
     const QStringList steps{"\r\x1b[Kreading what the adapter stores",
@@ -193,9 +194,9 @@ void CliOutputTest::saveToStandardOutputLoadsFromStandardInput() {
     CliUnderTest from;
     from.adapter().setStored({STORED, MODEL_G25, false});
     QCOMPARE(from.run({"save", "-"}), 0);
-    const CalibrationOrProblem saved = parseCalibration(from.outText.toUtf8());
-    QVERIFY2(saved.calibration, qPrintable(saved.problem));
-    QCOMPARE(saved.calibration->lines, STORED);
+    const Result<Calibration> saved = parseCalibration(from.outText.toUtf8());
+    QVERIFY2(saved, qPrintable(problemText(saved)));
+    QCOMPARE(saved->lines, STORED);
     QCOMPARE(from.errText, QString());
 
     CliUnderTest to;

@@ -42,7 +42,7 @@ struct CliUnderTest {
     QString errText;
     QTextStream out{&outText};
     QTextStream err{&errText};
-    CliEnvironment environment{hid, out, err};
+    CliEnvironment environment{{hid}, out, err};
 };
 
 // The reports without the keep-alives that the 5 s timer may slip in between two sequences: a

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "result_text.h"
 #include "shifter/shifter_models.h"
 
 namespace {
@@ -64,20 +65,19 @@ void RecordingTest::writesAndReadsBack() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(json);
     file.close();
-    const RecordingOrProblem read = readRecordingFile(path);
-    QVERIFY2(read.recording, qPrintable(read.problem));
-    QVERIFY(sameRecording(*read.recording, recording));
+    const Result<Recording> read = readRecordingFile(path);
+    QVERIFY2(read, qPrintable(problemText(read)));
+    QVERIFY(sameRecording(*read, recording));
 }
 
 void RecordingTest::readsTheDocumentedExample() {
-    const RecordingOrProblem read = parseRecording(EXAMPLE);
-    QVERIFY2(read.recording, qPrintable(read.problem));
-    QCOMPARE(read.recording->model, MODEL_G27);
-    QCOMPARE(samplesOf(read.recording->samples, Gear1),
-             (std::vector<HeldSample>{{300, 880}, {302, 884}}));
-    QCOMPARE(samplesOf(read.recording->samples, Reverse), (std::vector<HeldSample>{{760, 150}}));
-    QVERIFY(samplesOf(read.recording->samples, Gear6).empty());
-    QCOMPARE(parseRecording(recordingJson(*read.recording)).recording.has_value(), true);
+    const Result<Recording> read = parseRecording(EXAMPLE);
+    QVERIFY2(read, qPrintable(problemText(read)));
+    QCOMPARE(read->model, MODEL_G27);
+    QCOMPARE(samplesOf(read->samples, Gear1), (std::vector<HeldSample>{{300, 880}, {302, 884}}));
+    QCOMPARE(samplesOf(read->samples, Reverse), (std::vector<HeldSample>{{760, 150}}));
+    QVERIFY(samplesOf(read->samples, Gear6).empty());
+    QCOMPARE(parseRecording(recordingJson(*read)).ok(), true);
 }
 
 void RecordingTest::refusesBadDocuments_data() {
@@ -127,9 +127,9 @@ void RecordingTest::refusesBadDocuments_data() {
 void RecordingTest::refusesBadDocuments() {
     QFETCH(QByteArray, json);
     QFETCH(QString, problem);
-    const RecordingOrProblem read = parseRecording(json);
-    QVERIFY(!read.recording);
-    QVERIFY2(read.problem.contains(problem), qPrintable(read.problem));
+    const Result<Recording> read = parseRecording(json);
+    QVERIFY(!read);
+    QVERIFY2(problemText(read).contains(problem), qPrintable(problemText(read)));
 }
 
 // Every position at its most samples, each at the widest: the file limit leaves room for it.
@@ -144,9 +144,9 @@ void RecordingTest::readsTheLargestRecording() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(recordingJson(recording));
     file.close();
-    const RecordingOrProblem read = readRecordingFile(path);
-    QVERIFY2(read.recording, qPrintable(read.problem));
-    QVERIFY(sameRecording(*read.recording, recording));
+    const Result<Recording> read = readRecordingFile(path);
+    QVERIFY2(read, qPrintable(problemText(read)));
+    QVERIFY(sameRecording(*read, recording));
 }
 
 void RecordingTest::refusesAnOversizedFile() {
@@ -156,10 +156,11 @@ void RecordingTest::refusesAnOversizedFile() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(3 * 1024 * 1024, ' '));
     file.close();
-    const RecordingOrProblem read = readRecordingFile(path);
-    QVERIFY(!read.recording);
-    QVERIFY2(read.problem.contains(QStringLiteral("larger than a guided calibration's recording")),
-             qPrintable(read.problem));
+    const Result<Recording> read = readRecordingFile(path);
+    QVERIFY(!read);
+    QVERIFY2(
+        problemText(read).contains(QStringLiteral("larger than a guided calibration's recording")),
+        qPrintable(problemText(read)));
 }
 
 QTEST_GUILESS_MAIN(RecordingTest)

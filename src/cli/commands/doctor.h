@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-#include "exit_codes.h"
+#include "cli/exit_codes.h"
 
 // One entry of a POSIX access control list.
 struct AclEntry {

@@ -9,9 +9,9 @@
 #include <QIODevice>
 #include <QString>
 #include <cstdint>
-#include <optional>
 
 #include "adapter/protocol.h"
+#include "input_checks/result.h"
 #include "shifter/line_positions.h"
 
 inline constexpr const char* CALIBRATION_FORMAT = "shifter-calibration";
@@ -30,17 +30,13 @@ struct Calibration {
 // The document, indented, with the time in ISO 8601 (UTC).
 QByteArray calibrationJson(const Calibration& calibration);
 
-struct CalibrationOrProblem {
-    std::optional<Calibration> calibration;
-    QString problem;  // why the document is refused, naming the offending field or line
-};
-
 // Takes a document only when every check passes: JSON, the format and a version this program
 // reads, the known fields only, each of its type, the six lines and no other, each an integer
-// within its bounds, and neighbours of each chain at least the coupling's gap apart.
-CalibrationOrProblem parseCalibration(const QByteArray& json);
+// within its bounds, and neighbours of each chain at least the coupling's gap apart. The problem
+// names the offending field or line.
+Result<Calibration> parseCalibration(const QByteArray& json);
 
 // Reads and checks the file at `path`.
-CalibrationOrProblem readCalibrationFile(const QString& path);
+Result<Calibration> readCalibrationFile(const QString& path);
 // Reads and checks what `source` holds (standard input), naming it `shownName` in messages.
-CalibrationOrProblem readCalibration(QIODevice& source, const QString& shownName);
+Result<Calibration> readCalibration(QIODevice& source, const QString& shownName);

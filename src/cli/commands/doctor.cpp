@@ -9,7 +9,8 @@
 
 #include "adapter/open_failure.h"
 #include "adapter/protocol.h"
-#include "json_output.h"
+#include "cli/json_output.h"
+#include "commands.h"
 
 #ifdef Q_OS_UNIX
 #include <grp.h>
@@ -360,4 +361,8 @@ ExitCode runDoctor(const DoctorSystem& system, QTextStream& out, bool json) {
     else
         printFindings(findings, out);
     return findings.usable() ? EXIT_OK : EXIT_NO_ADAPTER;
+}
+
+ExitCode runDoctorCommand(const Invocation& invocation, CliEnvironment& environment) {
+    return runDoctor(environment.system, environment.out, invocation.json);
 }

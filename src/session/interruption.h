@@ -1,10 +1,12 @@
 #pragma once
-// What Ctrl-C and SIGTERM do to shifterctl. The handlers are process-wide and installed once, by
-// main(); the guards below tell them what the program is doing, and work (inertly) without them.
+// What Ctrl-C and SIGTERM do to a program that writes to the adapter through a session. The
+// handlers are process-wide and installed once, by the program (shifterctl does); the guards below
+// tell them what the program is doing, and work (inertly) without them.
 //
 // - While a write to the adapter runs (WriteInProgress), the first signal lets it and its
 //   verification finish, saying so on standard error; a second ends the program at once with the
-//   report the write keeps ready (what reached the adapter, what did not, the way back), exit 3.
+//   report the write keeps ready (what reached the adapter, what did not, the way back) and the
+//   exit code the program gave for that.
 // - While a command listens for the stop request (monitor), a signal asks it to end. Device
 //   writes run on the device's I/O thread, so the GUI thread is always there to hear it.
 // - Otherwise a signal ends the program as it always would.
@@ -14,17 +16,33 @@
 // _exit(). The guards are made and ended on the GUI thread.
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
-#include <csignal>
+#include <atomic>
 
-#include "cli_environment.h"
+// Asks a running command to end, as Ctrl-C does. Only a command that runs until it is told to
+// listens; while none does, Ctrl-C ends the program as it always would. isHeard() may be read
+// from a signal handler.
+class StopRequest : public QObject {
+    Q_OBJECT
+public:
+    bool isHeard() const { return heard_; }
+    void setHeard(bool heard) { heard_ = heard; }
+
+signals:
+    void requested();
+
+private:
+    std::atomic<bool> heard_{false};
+};
 
 // What standard error says when a first signal comes during a write.
 inline constexpr const char* FINISHING_THE_WRITE =
     "finishing the write to the adapter; Ctrl-C again to stop now";
 
-// Installs the handlers of SIGINT and SIGTERM; `stop` is raised while a command listens for it.
-void installInterruptionHandlers(StopRequest& stop);
+// Installs the handlers of SIGINT and SIGTERM; `stop` is raised while a command listens for it,
+// and a write stopped by a second signal ends the program with `stoppedWriteExitCode`.
+void installInterruptionHandlers(StopRequest& stop, int stoppedWriteExitCode);
 
 class WriteInProgress {
 public:
@@ -47,19 +65,4 @@ public:
     ~TemporaryFileGuard();
     TemporaryFileGuard(const TemporaryFileGuard&) = delete;
     TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
-};
-
-// While one lives, SIGINT and SIGTERM are kept off this thread, and off every thread it starts
-// meanwhile: a device's I/O thread is started under it, so that the signals always reach the
-// GUI thread and never end a reader's wait for the device early (hidapi takes an interrupted
-// wait for a lost device).
-class SignalsKeptOff {
-public:
-    SignalsKeptOff();
-    ~SignalsKeptOff();
-    SignalsKeptOff(const SignalsKeptOff&) = delete;
-    SignalsKeptOff& operator=(const SignalsKeptOff&) = delete;
-
-private:
-    sigset_t previous_;
 };

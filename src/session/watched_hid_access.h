@@ -1,9 +1,7 @@
 #pragma once
-// The HID access layer as shifterctl's adapter link uses it: the devices of the layer underneath,
-// each open made with the stop signals kept off the I/O thread it starts, so that Ctrl-C and
-// SIGTERM always reach the GUI thread, the outcome of the first send kept, and each report traced
-// when asked. Used on one
-// thread, like the layer it wraps; the I/O threads record the first send's outcome.
+// The HID access layer as a session's adapter link uses it: the devices of the layer underneath,
+// with the outcome of the first send kept and each report traced when asked. Used on one thread,
+// like the layer it wraps; the I/O threads record the first send's outcome.
 
 #include <atomic>
 #include <memory>

@@ -7,8 +7,8 @@
 // loop; nothing sleeps. GUI thread only.
 
 #include "adapter/adapter_link.h"
-#include "cli_environment.h"
-#include "exit_codes.h"
+#include "cli/cli_environment.h"
+#include "cli/exit_codes.h"
 #include "guided/held_positions.h"
 
 struct CaptureResult {

@@ -1,6 +1,5 @@
 #include "interruption.h"
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -10,8 +9,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-
-#include "exit_codes.h"
 
 namespace {
 
@@ -33,6 +30,7 @@ PreparedReport report;
 std::array<char, PATH_ROOM> temporaryPath{};
 std::atomic<bool> temporaryPathSet{false};
 const StopRequest* stopRequest = nullptr;
+int stoppedWriteExit = 1;
 int stopPipe[2] = {-1, -1};
 
 void writeAll(int descriptor, const char* text, std::size_t length) {
@@ -65,7 +63,7 @@ void onSignal(int signal) {
         const int shown = report.shown;
         writeAll(STDERR_FILENO, report.texts[shown].data(), report.lengths[shown]);
         removeTemporaryFile();
-        ::_exit(EXIT_NO_ANSWER);
+        ::_exit(stoppedWriteExit);
     }
     if (stopRequest != nullptr && stopRequest->isHeard()) {
         // A command that listens has nothing to finish.
@@ -81,9 +79,10 @@ void onSignal(int signal) {
 
 }  // namespace
 
-void installInterruptionHandlers(StopRequest& stop) {
+void installInterruptionHandlers(StopRequest& stop, int stoppedWriteExitCode) {
     if (::pipe(stopPipe) != 0) return;
     stopRequest = &stop;
+    stoppedWriteExit = stoppedWriteExitCode;
     auto* notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, &stop);
     QObject::connect(notifier, &QSocketNotifier::activated, &stop, [&stop] {
         char byte = 0;
@@ -133,16 +132,4 @@ TemporaryFileGuard::TemporaryFileGuard(const QByteArray& path) {
 
 TemporaryFileGuard::~TemporaryFileGuard() {
     temporaryPathSet = false;
-}
-
-SignalsKeptOff::SignalsKeptOff() {
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    ::pthread_sigmask(SIG_BLOCK, &stopSignals, &previous_);
-}
-
-SignalsKeptOff::~SignalsKeptOff() {
-    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }

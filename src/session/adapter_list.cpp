@@ -6,7 +6,7 @@
 
 #include "adapter/adapter_link.h"
 #include "input_checks/shown_text.h"
-#include "text_table.h"
+#include "input_checks/text_table.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::vector<ListedAdapter> listAdapters(HidAccess& hid, bool tryOpen) {
     return adapters;
 }
 
-void printAdapters(const std::vector<ListedAdapter>& adapters, QTextStream& out) {
+QString adaptersTable(const std::vector<ListedAdapter>& adapters) {
     const bool withOpenable =
         std::any_of(adapters.begin(), adapters.end(),
                     [](const ListedAdapter& a) { return a.openable.has_value(); });
@@ -48,34 +48,35 @@ void printAdapters(const std::vector<ListedAdapter>& adapters, QTextStream& out)
                         orDash(adapter.info.serialNumber), orDash(adapter.info.product)});
         if (withOpenable) rows.back() << openableText(adapter);
     }
-    out << alignedColumns(rows);
+    return alignedColumns(rows);
 }
 
-AdapterChoice chooseAdapter(HidAccess& hid, const AdapterRequest& request, QTextStream& err) {
+// The table ends in a line end, which a problem's text leaves off.
+Result<std::string> chooseAdapter(HidAccess& hid, const AdapterRequest& request) {
     const std::vector<ListedAdapter> adapters = listAdapters(hid, false);
-    if (adapters.empty()) {
-        err << "no adapter (USB 16c0:0482) found; shifterctl doctor tells why\n";
-        return {EXIT_NO_ADAPTER, {}};
-    }
+    if (adapters.empty())
+        return Problem{
+            QStringLiteral("no adapter (USB 16c0:0482) found; shifterctl doctor tells why"),
+            Failure::NoAdapter};
     std::vector<ListedAdapter> chosen;
     for (const ListedAdapter& adapter : adapters)
         if ((request.path.isEmpty() || adapter.info.path == request.path.toStdString()) &&
             (request.serial.isEmpty() || adapter.info.serialNumber == request.serial.toStdString()))
             chosen.push_back(adapter);
-    if (chosen.size() == 1) return {EXIT_OK, chosen.front().info.path};
+    if (chosen.size() == 1) return chosen.front().info.path;
     if (chosen.empty()) {
-        err << "no adapter "
-            << (request.path.isEmpty()
-                    ? QStringLiteral("with serial %1").arg(quoted(request.serial))
-                    : QStringLiteral("at %1").arg(printable(request.path)))
-            << "; the adapters are:\n";
-        printAdapters(adapters, err);
-        return {EXIT_NO_ADAPTER, {}};
+        const QString where = request.path.isEmpty()
+                                  ? QStringLiteral("with serial %1").arg(quoted(request.serial))
+                                  : QStringLiteral("at %1").arg(printable(request.path));
+        return Problem{QStringLiteral("no adapter %1; the adapters are:\n").arg(where) +
+                           adaptersTable(adapters).chopped(1),
+                       Failure::NoAdapter};
     }
-    err << (request.serial.isEmpty()
-                ? QStringLiteral("several adapters are connected")
-                : QStringLiteral("several adapters have the serial %1").arg(quoted(request.serial)))
-        << "; choose one with --device PATH or --serial SN:\n";
-    printAdapters(chosen, err);
-    return {EXIT_USAGE, {}};
+    const QString several =
+        request.serial.isEmpty()
+            ? QStringLiteral("several adapters are connected")
+            : QStringLiteral("several adapters have the serial %1").arg(quoted(request.serial));
+    return Problem{several + QStringLiteral("; choose one with --device PATH or --serial SN:\n") +
+                       adaptersTable(chosen).chopped(1),
+                   Failure::Usage};
 }

@@ -8,13 +8,15 @@
 #include <QByteArray>
 #include <QString>
 
-// Why a file cannot be saved at `path`, naming the path, or an empty string: the folder must
-// exist and be writable, and an existing file is replaced only with `replace` (and must be a
-// regular file, or a link to one).
-QString saveDestinationProblem(const QString& path, bool replace);
+#include "input_checks/result.h"
+
+// Whether a file can be saved at `path`; the problem names the path: the folder must exist and
+// be writable, and an existing file is replaced only with `replace` (and must be a regular file,
+// or a link to one).
+Result<> checkSaveDestination(const QString& path, bool replace);
 
 // Writes `bytes` to `path` as a whole. With `replace` an existing file is replaced; when `path`
 // is a symbolic link, the file it points to is, and keeps its permissions. Without `replace` a
 // file that appeared meanwhile is kept. The temporary file is removed on every failure and when
-// a signal ends the program. Returns why it failed, naming the path, or an empty string.
-QString writeFileAtomically(const QString& path, const QByteArray& bytes, bool replace);
+// a signal ends the program. The problem names the path.
+Result<> writeFileAtomically(const QString& path, const QByteArray& bytes, bool replace);

@@ -28,20 +28,19 @@ QString snapshotFolder(const QString& stateFolder) {
     return state + QStringLiteral("/shifter-calibration");
 }
 
-SnapshotOrProblem keepSnapshot(const Calibration& before, const QString& command,
-                               const QString& stateFolder) {
+Result<QString> keepSnapshot(const Calibration& before, const QString& command,
+                             const QString& stateFolder) {
     const QString folderPath = snapshotFolder(stateFolder);
     QDir folder(folderPath);
     if (!folder.mkpath(QStringLiteral(".")))
-        return {{}, QStringLiteral("cannot make the folder %1").arg(printable(folderPath))};
+        return Problem{QStringLiteral("cannot make the folder %1").arg(printable(folderPath))};
     QFile::setPermissions(folderPath,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString name = before.saved.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'")) +
                          QStringLiteral("-before-%1.json").arg(command);
     const QString path = folder.filePath(name);
-    if (const QString problem = writeFileAtomically(path, calibrationJson(before), false);
-        !problem.isEmpty())
-        return {{}, problem};
+    if (Result<> written = writeFileAtomically(path, calibrationJson(before), false); !written)
+        return written.problem();
     removeOldSnapshots(folder);
-    return {path, {}};
+    return path;
 }

@@ -21,13 +21,12 @@ namespace {
 
 // Where a save to a path writes, and with which permissions.
 struct Destination {
-    QString problem;
     fs::path file;  // a link resolved to the file it points to
     mode_t mode = 0;
 };
 
-QString cannotWrite(const QString& path, const QString& reason) {
-    return QStringLiteral("cannot write %1: %2").arg(printable(path), reason);
+Problem cannotWrite(const QString& path, const QString& reason) {
+    return {QStringLiteral("cannot write %1: %2").arg(printable(path), reason)};
 }
 
 QString systemError(int error) {
@@ -57,7 +56,7 @@ fs::path followLink(const fs::path& path) {
     return error ? path : resolved;
 }
 
-Destination examine(const QString& path, bool replace) {
+Result<Destination> examine(const QString& path, bool replace) {
     Destination destination;
     destination.file = followLink(nativePath(path));
     const fs::path folder =
@@ -67,23 +66,20 @@ Destination examine(const QString& path, bool replace) {
     if (!folderExists || !S_ISDIR(info.st_mode)) {
         const QString reason = folderExists ? QStringLiteral("the folder %1 is not a folder")
                                             : QStringLiteral("the folder %1 does not exist");
-        destination.problem = cannotWrite(path, reason.arg(shownPath(folder)));
-        return destination;
+        return cannotWrite(path, reason.arg(shownPath(folder)));
     }
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        destination.problem = cannotWrite(path, QStringLiteral("the folder %1 is not writable: %2")
-                                                    .arg(shownPath(folder), systemError(errno)));
-        return destination;
-    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return cannotWrite(path, QStringLiteral("the folder %1 is not writable: %2")
+                                     .arg(shownPath(folder), systemError(errno)));
     if (::lstat(destination.file.c_str(), &info) != 0) {
         destination.mode = usualMode();
         return destination;
     }
     if (!replace)
-        destination.problem =
-            QStringLiteral("%1 exists; give --force to replace it").arg(printable(path));
-    else if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
-        destination.problem = cannotWrite(path, QStringLiteral("it is not a regular file"));
+        return Problem{
+            QStringLiteral("%1 exists; give --force to replace it").arg(printable(path))};
+    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+        return cannotWrite(path, QStringLiteral("it is not a regular file"));
     destination.mode = S_ISREG(info.st_mode) ? info.st_mode & 07777 : usualMode();
     return destination;
 }
@@ -125,13 +121,16 @@ bool flushFolder(const fs::path& file) {
 
 }  // namespace
 
-QString saveDestinationProblem(const QString& path, bool replace) {
-    return examine(path, replace).problem;
+Result<> checkSaveDestination(const QString& path, bool replace) {
+    if (const Result<Destination> destination = examine(path, replace); !destination)
+        return destination.problem();
+    return {};
 }
 
-QString writeFileAtomically(const QString& path, const QByteArray& bytes, bool replace) {
-    const Destination destination = examine(path, replace);
-    if (!destination.problem.isEmpty()) return destination.problem;
+Result<> writeFileAtomically(const QString& path, const QByteArray& bytes, bool replace) {
+    const Result<Destination> examined = examine(path, replace);
+    if (!examined) return examined.problem();
+    const Destination& destination = *examined;
 
     std::string hiddenName = destination.file.filename().string();
     hiddenName.insert(hiddenName.begin(), '.');
@@ -155,8 +154,8 @@ QString writeFileAtomically(const QString& path, const QByteArray& bytes, bool r
         const int error = errno;
         ::unlink(temporary.c_str());
         // The name was free when it was checked; a file that took it since is kept.
-        return error == EEXIST ? examine(path, false).problem
-                               : cannotWrite(path, systemError(error));
+        if (error == EEXIST) return examine(path, false).problem();
+        return cannotWrite(path, systemError(error));
     }
     if (!flushFolder(destination.file)) return cannotWrite(path, systemError(errno));
     return {};

@@ -57,7 +57,7 @@ struct AdapterSession::Progress {
     }
 };
 
-AdapterSession::AdapterSession(CliEnvironment& environment)
+AdapterSession::AdapterSession(SessionEnvironment& environment)
     : environment_(environment),
       hid_(environment.hid, environment.trace),
       link_(hid_, statusLine_) {
@@ -77,56 +77,55 @@ AdapterSession::~AdapterSession() {
     close();
 }
 
-ExitCode AdapterSession::open(const AdapterRequest& request) {
-    QTextStream& err = environment_.err;
-    const AdapterChoice choice = chooseAdapter(hid_, request, err);
-    if (choice.code != EXIT_OK) return choice.code;
-    path_ = choice.path;
+Result<> AdapterSession::open(const AdapterRequest& request) {
+    const Result<std::string> chosen = chooseAdapter(hid_, request);
+    if (!chosen) return chosen.problem();
+    path_ = *chosen;
     link_.selectDevicePath(path_);
     link_.commonConnectUSB();
     if (!link_.isConnected()) {
         if (link_.device() == nullptr)
-            err << "the adapter at " << shownPath() << " was unplugged while connecting\n";
-        else
-            err << QString::fromStdString(statusLine_.explanation()) << '\n';
-        return EXIT_NO_ADAPTER;
+            return Problem{
+                QStringLiteral("the adapter at %1 was unplugged while connecting").arg(shownPath()),
+                Failure::NoAdapter};
+        return Problem{QString::fromStdString(statusLine_.explanation()), Failure::NoAdapter};
     }
     link_.startKeepAlive();
     if (!waitUntil([this] { return identified_; }, environment_.replyTimeoutMs)) {
         // The identity request is the first report of every connection.
-        if (hid_.firstSend().worked() == false && link_.device()->isPluggedIn()) {
-            err << "could not send the identity request to the adapter at " << shownPath() << '\n';
-            return EXIT_NO_ANSWER;
-        }
-        return explainNoAnswer(QStringLiteral("the identity request"));
+        if (hid_.firstSend().worked() == false && link_.device()->isPluggedIn())
+            return Problem{
+                QStringLiteral("could not send the identity request to the adapter at %1")
+                    .arg(shownPath()),
+                Failure::NoAnswer};
+        return noAnswer(QStringLiteral("the identity request"));
     }
-    return EXIT_OK;
+    return {};
 }
 
-ExitCode AdapterSession::awaitStoredValues() {
+Result<> AdapterSession::awaitStoredValues() {
     showProgress(QStringLiteral("reading what the adapter stores"));
     const bool answered = waitUntil([this] { return link_.readsAnswered() && !link_.isBusy(); },
                                     CONNECTION_SENDING_MS + environment_.replyTimeoutMs);
     clearProgress();
-    if (answered) return EXIT_OK;
-    return explainNoAnswer(QStringLiteral("the read-back: ") + missingAnswers());
+    if (answered) return {};
+    return noAnswer(QStringLiteral("the read-back: ") + missingAnswers());
 }
 
-ExitCode AdapterSession::explainNoAnswer(const QString& what) {
+Problem AdapterSession::noAnswer(const QString& what) const {
     const HidDevice* device = link_.device();
-    if (device == nullptr || !device->isPluggedIn()) {
-        environment_.err << "the adapter at " << shownPath() << " was unplugged\n";
-        return EXIT_NO_ADAPTER;
-    }
-    environment_.err << "the adapter at " << shownPath() << " did not answer " << what << '\n';
-    return EXIT_NO_ANSWER;
+    if (device == nullptr || !device->isPluggedIn())
+        return {QStringLiteral("the adapter at %1 was unplugged").arg(shownPath()),
+                Failure::NoAdapter};
+    return {QStringLiteral("the adapter at %1 did not answer %2").arg(shownPath(), what),
+            Failure::NoAnswer};
 }
 
 QString AdapterSession::shownPath() const {
     return printable(QString::fromStdString(path_));
 }
 
-ExitCode AdapterSession::send(const std::vector<PlannedReport>& reports, ReadAfter readAfter,
+Result<> AdapterSession::send(const std::vector<PlannedReport>& reports, ReadAfter readAfter,
                               const QString& wayBack) {
     WriteInProgress guard;
     const auto progress = std::make_shared<Progress>();
@@ -170,27 +169,26 @@ ExitCode AdapterSession::send(const std::vector<PlannedReport>& reports, ReadAft
         const QString why = device == nullptr || !device->isPluggedIn()
                                 ? QStringLiteral("the adapter was unplugged")
                                 : QStringLiteral("could not send %1").arg(*progress->failedSend);
-        environment_.err << partialWriteReport(shownPath(), progress->write, why, wayBack);
         progress->guard = nullptr;
-        return EXIT_NO_ANSWER;
+        return Problem{partialWriteReport(shownPath(), progress->write, why, wayBack).chopped(1),
+                       Failure::NoAnswer};
     }
-    const ExitCode code = awaitAnswers(*progress, readAfter);
+    Result<> answered = awaitAnswers(*progress, readAfter);
     progress->guard = nullptr;
-    return code;
+    return answered;
 }
 
-ExitCode AdapterSession::awaitAnswers(const Progress& progress, ReadAfter readAfter) {
+Result<> AdapterSession::awaitAnswers(const Progress& progress, ReadAfter readAfter) {
     const auto answered = [this, readAfter] {
         return readAfter == ReadAfter::Nothing || link_.readsAnswered();
     };
-    if (waitUntil(answered, environment_.replyTimeoutMs)) return EXIT_OK;
-    const ExitCode code =
-        explainNoAnswer(QStringLiteral("the read-back after the write: ") + missingAnswers());
-    environment_.err << "every value reached the adapter, but none was verified";
+    if (waitUntil(answered, environment_.replyTimeoutMs)) return {};
+    Problem problem =
+        noAnswer(QStringLiteral("the read-back after the write: ") + missingAnswers());
+    problem.text += QStringLiteral("\nevery value reached the adapter, but none was verified");
     if (!progress.wayBack.isEmpty())
-        environment_.err << "; to restore what it held before: " << progress.wayBack;
-    environment_.err << '\n';
-    return code;
+        problem.text += QStringLiteral("; to restore what it held before: ") + progress.wayBack;
+    return problem;
 }
 
 // The reads go out after the writes, a report gap after the last of them, in the same sequence;
@@ -218,13 +216,13 @@ void AdapterSession::appendReads(Sequence& sequence, ReadAfter readAfter,
 
 void AdapterSession::showProgress(const QString& text) {
     if (!environment_.showProgress) return;
-    environment_.dialogue() << "\r\033[K" << text << Qt::flush;
+    environment_.showProgress(text);
     progressShown_ = true;
 }
 
 void AdapterSession::clearProgress() {
     if (!std::exchange(progressShown_, false)) return;
-    environment_.dialogue() << "\r\033[K" << Qt::flush;
+    environment_.showProgress({});
 }
 
 AdapterValues AdapterSession::values() const {

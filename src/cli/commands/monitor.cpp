@@ -12,9 +12,10 @@
 
 #include "adapter/adapter_link.h"
 #include "adapter/protocol.h"
-#include "adapter_session.h"
+#include "cli/json_output.h"
+#include "command_output.h"
 #include "commands.h"
-#include "json_output.h"
+#include "session/adapter_session.h"
 #include "shifter/shifter_inputs.h"
 
 namespace {
@@ -113,7 +114,7 @@ ExitCode runMonitor(const Invocation& invocation, CliEnvironment& environment) {
         });
         environment.stop->setHeard(true);
     }
-    const ExitCode opened = session.open(invocation.adapter);
+    const ExitCode opened = printedOutcome(session.open(invocation.adapter()), environment.err);
     if (opened != EXIT_OK || stopped) {
         if (environment.stop) environment.stop->setHeard(false);
         return opened;

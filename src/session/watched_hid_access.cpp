@@ -1,7 +1,5 @@
 #include "watched_hid_access.h"
 
-#include "interruption.h"
-
 namespace {
 
 class WatchedDevice : public HidDevice {
@@ -10,10 +8,7 @@ public:
                   std::shared_ptr<const ReportTrace> trace)
         : inner_(std::move(inner)), firstSend_(std::move(firstSend)), trace_(std::move(trace)) {}
 
-    bool open() override {
-        const SignalsKeptOff keptOff;
-        return inner_->open();
-    }
+    bool open() override { return inner_->open(); }
     std::string openError() const override { return inner_->openError(); }
     bool setInputReportCallback(InputReportCallback callback) override {
         if (!trace_) return inner_->setInputReportCallback(std::move(callback));

@@ -9,17 +9,18 @@
 #include <QSet>
 #include <algorithm>
 
-#include "adapter_session.h"
-#include "atomic_file.h"
+#include "cli/json_output.h"
+#include "command_output.h"
 #include "commands.h"
 #include "guided/recording.h"
 #include "guided_capture.h"
 #include "input_checks/line_checks.h"
 #include "input_checks/shown_text.h"
-#include "json_output.h"
+#include "input_checks/text_table.h"
+#include "session/adapter_session.h"
+#include "session/atomic_file.h"
+#include "session/verified_write.h"
 #include "shifter/shifter_models.h"
-#include "text_table.h"
-#include "verified_write.h"
 
 namespace {
 
@@ -209,10 +210,10 @@ void noteOtherModel(const Recording& recording, const AdapterSession& session, Q
 
 ExitCode keepRecording(const Recording& recording, const Invocation& invocation,
                        CliEnvironment& environment) {
-    if (const QString problem =
+    if (const Result<> written =
             writeFileAtomically(invocation.recordPath, recordingJson(recording), invocation.force);
-        !problem.isEmpty()) {
-        environment.err << problem << "\nnothing was written to the adapter\n";
+        !written) {
+        environment.err << written.problem().text << "\nnothing was written to the adapter\n";
         return EXIT_BAD_INPUT;
     }
     environment.err << "kept the samples in " << printable(invocation.recordPath) << '\n';
@@ -236,9 +237,11 @@ ExitCode writeSuggestion(AdapterSession& session, const LinePositions& lines,
         environment.err << "nothing was written\n";
         return EXIT_BAD_INPUT;
     }
-    if (const ExitCode code = writeAndVerify(
-            session, {QStringLiteral("calibrate"), allLineReports(lines), lines, std::nullopt},
-            invocation, environment);
+    if (const ExitCode code = printedOutcome(
+            writeAndVerify(
+                session, {QStringLiteral("calibrate"), allLineReports(lines), lines, std::nullopt},
+                invocation.adapter(), environment),
+            environment.err);
         code != EXIT_OK)
         return code;
     environment.err << "wrote the suggested lines to " << QString::fromStdString(session.path())
@@ -251,24 +254,26 @@ ExitCode writeSuggestion(AdapterSession& session, const LinePositions& lines,
 ExitCode runCalibrate(const Invocation& invocation, CliEnvironment& environment) {
     std::optional<Recording> recorded;
     if (!invocation.fromPath.isEmpty()) {
-        RecordingOrProblem file = readRecordingFile(invocation.fromPath);
-        if (!file.recording) {
-            environment.err << file.problem << "\nnothing was written\n";
+        Result<Recording> file = readRecordingFile(invocation.fromPath);
+        if (!file) {
+            environment.err << file.problem().text << "\nnothing was written\n";
             return EXIT_BAD_INPUT;
         }
-        recorded = std::move(file.recording);
+        recorded = std::move(file.value());
         if (invocation.dryRun) return reviewRecording(*recorded, invocation, environment);
     }
     if (!invocation.recordPath.isEmpty())
-        if (const QString problem = saveDestinationProblem(invocation.recordPath, invocation.force);
-            !problem.isEmpty()) {
-            environment.err << problem << "\nnothing was asked of the adapter\n";
+        if (const Result<> destination =
+                checkSaveDestination(invocation.recordPath, invocation.force);
+            !destination) {
+            environment.err << destination.problem().text << "\nnothing was asked of the adapter\n";
             return EXIT_BAD_INPUT;
         }
 
     AdapterSession session(environment);
-    if (const ExitCode code = session.open(invocation.adapter); code != EXIT_OK) return code;
-    if (const ExitCode code = session.awaitStoredValues(); code != EXIT_OK) return code;
+    if (const ExitCode code = printedOutcome(openAndRead(session, invocation), environment.err);
+        code != EXIT_OK)
+        return code;
     const LinePositions stored = session.values().lines;
     Samples samples{EXIT_OK, recorded.value_or(Recording{})};
     if (recorded)

@@ -9,18 +9,14 @@
 #include <QString>
 
 #include "calibration_file.h"
+#include "input_checks/result.h"
 
 inline constexpr int SNAPSHOTS_KEPT = 10;
-
-struct SnapshotOrProblem {
-    QString path;     // the snapshot, when it was kept
-    QString problem;  // why it could not be, naming the path
-};
 
 // The folder: `stateFolder` when given (tests), else the one of the environment.
 QString snapshotFolder(const QString& stateFolder);
 
 // Keeps `before` as the snapshot of `command` ("load", "set") and removes the oldest beyond
-// SNAPSHOTS_KEPT.
-SnapshotOrProblem keepSnapshot(const Calibration& before, const QString& command,
-                               const QString& stateFolder);
+// SNAPSHOTS_KEPT. The snapshot's path.
+Result<QString> keepSnapshot(const Calibration& before, const QString& command,
+                             const QString& stateFolder);

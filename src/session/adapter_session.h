@@ -1,9 +1,10 @@
 #pragma once
-// One command's connection to one adapter, over the same adapter link as the window and in the
-// window's order: the identity request and the read-back go out when the adapter opens, the
-// identity reply starts one more read-back, and maintenance mode is kept alive every 5 s while
-// the command runs. Waiting for the adapter runs the event loop, bounded by the environment's
-// reply time-out; nothing sleeps. GUI thread only.
+// One connection to one adapter for a command (or, to come, the window's guided calibration), over
+// the same adapter link as the window and in the window's order: the identity request and the
+// read-back go out when the adapter opens, the identity reply starts one more read-back, and
+// maintenance mode is kept alive every 5 s while the session is open. Waiting for the adapter
+// runs the event loop, bounded by the environment's reply time-out; nothing sleeps. Each step
+// returns a result; the caller says what the user sees. GUI thread only.
 
 #include <QString>
 #include <cstdint>
@@ -15,8 +16,8 @@
 #include "adapter/adapter_link.h"
 #include "adapter/status_display.h"
 #include "adapter_list.h"
-#include "cli_environment.h"
-#include "exit_codes.h"
+#include "input_checks/result.h"
+#include "session_environment.h"
 #include "shifter/line_positions.h"
 #include "watched_hid_access.h"
 #include "write_plan.h"
@@ -36,24 +37,24 @@ enum class ReadAfter { Nothing, Model, Everything };
 
 class AdapterSession {
 public:
-    explicit AdapterSession(CliEnvironment& environment);
-    // Closes the adapter if the command has not.
+    explicit AdapterSession(SessionEnvironment& environment);
+    // Closes the adapter if the caller has not.
     ~AdapterSession();
     AdapterSession(const AdapterSession&) = delete;
     AdapterSession& operator=(const AdapterSession&) = delete;
 
     // Chooses the adapter (the one requested, or the only one), opens it and waits for its
     // identity reply; from then on the keep-alive runs.
-    ExitCode open(const AdapterRequest& request);
+    Result<> open(const AdapterRequest& request);
     // Waits until the read-backs that the connection started have been answered; values() then
     // holds what the adapter stores.
-    ExitCode awaitStoredValues();
+    Result<> awaitStoredValues();
     // Sends the reports as one sequence, the report gap before each, followed by the reads that
     // `readAfter` asks for, and waits until those are answered. A write that stops part-way (a
     // send fails, the adapter goes, a second Ctrl-C) is reported with what reached the adapter
     // and `wayBack`, the command that restores what it held before (empty: none was kept); a
     // first Ctrl-C lets the sequence and its reads finish (interruption.h).
-    ExitCode send(const std::vector<PlannedReport>& reports, ReadAfter readAfter,
+    Result<> send(const std::vector<PlannedReport>& reports, ReadAfter readAfter,
                   const QString& wayBack = {});
 
     const protocol::AdapterIdentity& identity() const { return identity_; }
@@ -61,7 +62,7 @@ public:
     const std::string& path() const { return path_; }
     AdapterLink& link() { return link_; }
 
-    // Closes the adapter, its reader first. A command closes once it has heard what it waited
+    // Closes the adapter, its reader first. A caller closes once it has heard what it waited
     // for, when its own reports have gone out; reports of the link that are still waiting for
     // their gap are dropped. Safe to call again.
     void close();
@@ -84,19 +85,18 @@ private:
     bool waitUntil(const std::function<bool()>& done, std::optional<int> timeoutMs);
     // Waits for the answers to the reads after a write; says what is missing when they do not
     // come.
-    ExitCode awaitAnswers(const Progress& progress, ReadAfter readAfter);
+    Result<> awaitAnswers(const Progress& progress, ReadAfter readAfter);
     QString missingAnswers();
-    // Says why an answer did not come: the adapter is gone, or `what` went unanswered. Returns
-    // the exit code for it.
-    ExitCode explainNoAnswer(const QString& what);
+    // Why an answer did not come: the adapter is gone, or `what` went unanswered.
+    Problem noAnswer(const QString& what) const;
     QString shownPath() const;
-    // One line of progress, shown in place on standard error when the environment shows it.
+    // One line of progress, shown in place when the environment shows it.
     void showProgress(const QString& text);
     void clearProgress();
     void appendReads(Sequence& sequence, ReadAfter readAfter,
                      const std::shared_ptr<Progress>& progress);
 
-    CliEnvironment& environment_;
+    SessionEnvironment& environment_;
     WatchedHidAccess hid_;
     ExplainingStatus statusLine_;
     AdapterLink link_;

@@ -1,15 +1,14 @@
 #pragma once
-// The adapters on the bus as the command line shows them, and the choice of the one a command
+// The adapters on the bus as the command line shows them, and the choice of the one a session
 // works on. GUI thread only.
 
 #include <QString>
-#include <QTextStream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "adapter/hid_access.h"
-#include "exit_codes.h"
+#include "input_checks/result.h"
 
 struct ListedAdapter {
     DeviceInfo info;
@@ -23,7 +22,7 @@ std::vector<ListedAdapter> listAdapters(HidAccess& hid, bool tryOpen);
 
 // One line per adapter under a heading: path, serial number, product and, when known, whether
 // it can be opened.
-void printAdapters(const std::vector<ListedAdapter>& adapters, QTextStream& out);
+QString adaptersTable(const std::vector<ListedAdapter>& adapters);
 
 // Which adapter the user asked for: by its path (--device), by its serial number (--serial), or
 // neither.
@@ -32,12 +31,7 @@ struct AdapterRequest {
     QString serial;
 };
 
-struct AdapterChoice {
-    ExitCode code = EXIT_OK;
-    std::string path;  // the chosen adapter's, when the code is EXIT_OK
-};
-
-// The adapter at the requested path, or with the requested serial number, or with neither the
-// only one listed. Says on `err` why there is none (EXIT_NO_ADAPTER), or lists them when several
-// leave the choice to the user (EXIT_USAGE).
-AdapterChoice chooseAdapter(HidAccess& hid, const AdapterRequest& request, QTextStream& err);
+// The path of the adapter at the requested path, or with the requested serial number, or with
+// neither the only one listed. The problem says why there is none (Failure::NoAdapter), or lists
+// them when several leave the choice to the user (Failure::Usage).
+Result<std::string> chooseAdapter(HidAccess& hid, const AdapterRequest& request);

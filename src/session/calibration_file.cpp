@@ -111,10 +111,10 @@ QByteArray calibrationJson(const Calibration& calibration) {
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
-CalibrationOrProblem parseCalibration(const QByteArray& json) {
-    const JsonObjectOrProblem document = parseJsonObject(json);
-    if (!document.object) return {std::nullopt, document.problem};
-    const QJsonObject& root = *document.object;
+Result<Calibration> parseCalibration(const QByteArray& json) {
+    const Result<QJsonObject> document = parseJsonObject(json);
+    if (!document) return document.problem();
+    const QJsonObject& root = *document;
 
     JsonChecker check;
     check.formatAndVersion(root, CALIBRATION_FORMAT, QStringLiteral("a shifter calibration"),
@@ -127,27 +127,27 @@ CalibrationOrProblem parseCalibration(const QByteArray& json) {
     calibration.adapter = checkAdapter(root, check);
     calibration.model = checkModel(root, check);
     calibration.lines = checkLines(root, check);
-    if (!check.ok()) return {std::nullopt, check.problem()};
-    return {calibration, {}};
+    if (!check.ok()) return Problem{check.problem()};
+    return calibration;
 }
 
 namespace {
 
-CalibrationOrProblem parseRead(const BytesOrProblem& read, const QString& shownName) {
-    if (!read.bytes) return {std::nullopt, read.problem};
-    CalibrationOrProblem result = parseCalibration(*read.bytes);
-    if (!result.calibration) result.problem = shownName + QStringLiteral(": ") + result.problem;
-    return result;
+Result<Calibration> parseRead(const Result<QByteArray>& read, const QString& shownName) {
+    if (!read) return read.problem();
+    Result<Calibration> parsed = parseCalibration(*read);
+    if (!parsed) return Problem{shownName + QStringLiteral(": ") + parsed.problem().text};
+    return parsed;
 }
 
 const QString WHAT = QStringLiteral("a calibration file");
 
 }  // namespace
 
-CalibrationOrProblem readCalibrationFile(const QString& path) {
+Result<Calibration> readCalibrationFile(const QString& path) {
     return parseRead(readBoundedFile(path, MAX_FILE_SIZE, WHAT), printable(path));
 }
 
-CalibrationOrProblem readCalibration(QIODevice& source, const QString& shownName) {
+Result<Calibration> readCalibration(QIODevice& source, const QString& shownName) {
     return parseRead(readBounded(source, shownName, MAX_FILE_SIZE, WHAT), shownName);
 }
