@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "thread_name.h"
+#include "whole_write.h"
 
 namespace {
 
@@ -162,15 +163,5 @@ void DiagnosticWriter::writeUntilStopped() {
 void DiagnosticWriter::writePiece(const Piece& piece) {
     int& fd = fds_[piece.stream == Stream::Output ? 0 : 1];
     if (fd < 0) return;
-    if (!writeAll(fd, piece.text)) fd = -1;
-}
-
-bool DiagnosticWriter::writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+    if (!writeWhole(fd, piece.text)) fd = -1;
 }

@@ -68,8 +68,6 @@ private:
     };
     void writeUntilStopped();
     void writePiece(const Piece& piece);
-    // Writes all of `text` to `fd`; false when the stream has ended.
-    static bool writeAll(int fd, std::string_view text);
 
     // Touched by the writer thread alone once it runs; -1 for a stream that has ended.
     int fds_[2];

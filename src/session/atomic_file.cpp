@@ -12,6 +12,7 @@
 #include <optional>
 #include <system_error>
 
+#include "adapter/whole_write.h"
 #include "input_checks/shown_text.h"
 #include "interruption.h"
 
@@ -84,19 +85,6 @@ Result<Destination> examine(const QString& path, bool replace) {
     return destination;
 }
 
-bool writeAll(int descriptor, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    std::size_t left = static_cast<std::size_t>(bytes.size());
-    while (left > 0) {
-        const ssize_t written = ::write(descriptor, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Takes the temporary file's name without ever replacing a file that is there.
 bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
@@ -144,8 +132,9 @@ Result<> writeFileAtomically(const QString& path, const QByteArray& bytes, bool 
         ::unlink(temporary.c_str());
         return cannotWrite(path, systemError(error));
     };
-    if (!writeAll(descriptor, bytes) || ::fchmod(descriptor, destination.mode) != 0 ||
-        ::fsync(descriptor) != 0)
+    if (!writeWhole(descriptor,
+                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) ||
+        ::fchmod(descriptor, destination.mode) != 0 || ::fsync(descriptor) != 0)
         return fail(errno, true);
     if (::close(descriptor) != 0) return fail(errno, false);
     const bool renamed = replace ? ::rename(temporary.c_str(), destination.file.c_str()) == 0

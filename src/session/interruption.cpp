@@ -8,7 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
+
+#include "adapter/whole_write.h"
 
 namespace {
 
@@ -33,19 +34,9 @@ const StopRequest* stopRequest = nullptr;
 int stoppedWriteExit = 1;
 int stopPipe[2] = {-1, -1};
 
-void writeAll(int descriptor, const char* text, std::size_t length) {
-    while (length > 0) {
-        const ssize_t written = ::write(descriptor, text, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        text += written;
-        length -= static_cast<std::size_t>(written);
-    }
-}
-
 void writeLine(const char* text) {
-    writeAll(STDERR_FILENO, text, std::strlen(text));
-    writeAll(STDERR_FILENO, "\n", 1);
+    writeWhole(STDERR_FILENO, text);
+    writeWhole(STDERR_FILENO, "\n");
 }
 
 void removeTemporaryFile() {
@@ -61,7 +52,7 @@ void onSignal(int signal) {
             return;
         }
         const int shown = report.shown;
-        writeAll(STDERR_FILENO, report.texts[shown].data(), report.lengths[shown]);
+        writeWhole(STDERR_FILENO, {report.texts[shown].data(), report.lengths[shown]});
         removeTemporaryFile();
         ::_exit(stoppedWriteExit);
     }

@@ -1,5 +1,6 @@
 #include "report_trace.h"
 
+#include <QByteArray>
 #include <array>
 #include <cstdio>
 
@@ -9,11 +10,11 @@ void ReportTrace::trace(std::string_view what, std::span<const std::uint8_t> rep
     std::snprintf(stamp.data(), stamp.size(), "[%11.6f] ", since.count());
     std::string line(stamp.data());
     line += what;
-    static constexpr char HEX[] = "0123456789abcdef";
-    for (const std::uint8_t byte : report) {
+    if (!report.empty()) {
+        const QByteArray bytes = QByteArray::fromRawData(
+            reinterpret_cast<const char*>(report.data()), static_cast<qsizetype>(report.size()));
         line += ' ';
-        line += HEX[byte >> 4];
-        line += HEX[byte & 0x0f];
+        line += bytes.toHex(' ').toStdString();
     }
     sink_(line);
 }
