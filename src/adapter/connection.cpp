@@ -135,41 +135,25 @@ Sequence Connection::watchedModelRead() {
     return watched(std::move(read), 0);
 }
 
-// The watch lives in the sequence's first and last steps, which keep it when a caller moves them
-// into a sequence of its own. When the last copy of those steps goes, the sequence has ended or
-// was dropped, and the watch hears of it. A report counts as going out when it is built, just
-// before it is handed to the device: the device's reply may come back before the news that its
-// send has returned.
+// The watch listens to its sequence's first and last steps going out, to its last send, and to
+// the sequence's end, which a caller that appends the sequence to one of its own keeps. A report
+// counts as going out just before it is handed to the device: the device's reply may come back
+// before the news that its send has returned.
 Sequence Connection::watched(Sequence reads, std::uint8_t asked) {
     auto watch = std::make_shared<Watch>(Watch{asked});
     watches_.push_back(watch);
-    class SequenceEnd {
-    public:
-        explicit SequenceEnd(std::shared_ptr<Watch> watch) : watch_(std::move(watch)) {}
-        SequenceEnd(const SequenceEnd&) = delete;
-        SequenceEnd& operator=(const SequenceEnd&) = delete;
-        ~SequenceEnd() { watch_->sequenceGone = true; }
-
-    private:
-        std::shared_ptr<Watch> watch_;
-    };
-    const auto end = std::make_shared<SequenceEnd>(watch);
-    const auto noteWhenBuilt = [&watch, &end](SequenceStep& step, void (*note)(Watch&)) {
-        step.build = [watch, end, note, build = std::move(step.build)] {
-            note(*watch);
-            return build();
-        };
-    };
-    noteWhenBuilt(reads.steps.front(), [](Watch& w) {
-        w.started = true;
-        w.arrived = 0;
-    });
-    noteWhenBuilt(reads.steps.back(), [](Watch& w) { w.lastReadOut = true; });
+    reads.steps.front().goingOut = [watch] { watch->start(); };
     SequenceStep& last = reads.steps.back();
-    last.onSent = [watch, inner = std::move(last.onSent)](bool sent) {
-        if (!sent) watch->lastReadFailed = true;
-        return inner ? inner(sent) : sent;
+    // One read alone is both the first and the last.
+    last.goingOut = [watch, alone = reads.steps.size() == 1] {
+        if (alone) watch->start();
+        watch->lastReadOut = true;
     };
+    last.onSent = [watch](bool sent) {
+        if (!sent) watch->lastReadFailed = true;
+        return sent;
+    };
+    reads.onFinished = [watch] { watch->sequenceGone = true; };
     return reads;
 }
 

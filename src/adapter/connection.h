@@ -85,9 +85,13 @@ private:
         bool started = false;      // its first report has gone out
         bool lastReadOut = false;  // its last read has gone out
         bool lastReadFailed = false;
-        // Set when the last copy of the sequence's steps is gone: it ended or was dropped.
+        // Set when the sequence ended or was dropped.
         bool sequenceGone = false;
         bool forgotten() const { return sequenceGone && !started; }
+        void start() {
+            started = true;
+            arrived = 0;
+        }
     };
     Sequence watched(Sequence reads, std::uint8_t asked);
     void forgetDroppedReads();

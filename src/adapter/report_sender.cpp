@@ -10,16 +10,31 @@ ReportSender::ReportSender(Transport transport, QObject* parent)
     connect(&gapTimer_, &QTimer::timeout, this, &ReportSender::runSteps);
 }
 
-void ReportSender::run(Sequence sequence) {
+void Sequence::append(Sequence part) {
+    for (SequenceStep& step : part.steps) steps.push_back(std::move(step));
+    if (!part.onFinished) return;
+    if (!onFinished) {
+        onFinished = std::move(part.onFinished);
+        return;
+    }
+    onFinished = [first = std::move(onFinished), then = std::move(part.onFinished)] {
+        first();
+        then();
+    };
+}
+
+SequenceId ReportSender::run(Sequence sequence) {
+    const SequenceId id = ++lastId_;
     if (closingDown_) {
         if (sequence.onFinished) sequence.onFinished();
-        return;
+        return id;
     }
     if (sequence.kind != SequenceKind::Write)
         dropWaiting(
             [kind = sequence.kind](const Sequence& waiting) { return waiting.kind == kind; });
-    queue_.push_back(std::move(sequence));
+    queue_.push_back({std::move(sequence), id});
     runSteps();
+    return id;
 }
 
 void ReportSender::sendOne(const protocol::OutputReport& report,
@@ -41,7 +56,8 @@ void ReportSender::dropRequests() {
     const auto isRequest = [](const Sequence& sequence) {
         return sequence.kind != SequenceKind::Write;
     };
-    if (!awaitingSend_ && !queue_.empty() && isRequest(queue_.front()) && currentHasBegun()) {
+    if (!awaitingSend_ && !queue_.empty() && isRequest(queue_.front().sequence) &&
+        currentHasBegun()) {
         gapTimer_.stop();
         finishCurrent();
     }
@@ -52,7 +68,7 @@ void ReportSender::dropRequests() {
 void ReportSender::closeDown() {
     closingDown_ = true;
     dropWaiting([](const Sequence&) { return true; });
-    if (!awaitingSend_ && !queue_.empty() && queue_.front().kind != SequenceKind::Write) {
+    if (!awaitingSend_ && !queue_.empty() && queue_.front().sequence.kind != SequenceKind::Write) {
         gapTimer_.stop();
         finishCurrent();
     }
@@ -65,7 +81,7 @@ void ReportSender::runSteps() {
     if (running_ || awaitingSend_) return;
     running_ = true;
     while (!queue_.empty() && !awaitingSend_) {
-        Sequence& current = queue_.front();
+        Sequence& current = queue_.front().sequence;
         if (nextStep_ >= current.steps.size() ||
             (closingDown_ && current.kind != SequenceKind::Write)) {
             finishCurrent();
@@ -81,6 +97,8 @@ void ReportSender::runSteps() {
             }
         }
         awaitingSend_ = true;
+        if (step.goingOut) step.goingOut();
+        emit stepGoingOut(queue_.front().id, static_cast<int>(nextStep_));
         transport_(step.build(), [this](bool sent) { sendReturned(sent); });
     }
     running_ = false;
@@ -92,7 +110,8 @@ void ReportSender::sendReturned(bool sent) {
     awaitingSend_ = false;
     sinceLastSend_.start();
     const bool runningBefore = std::exchange(running_, true);
-    const SequenceStep& step = queue_.front().steps[nextStep_];
+    emit stepReturned(queue_.front().id, static_cast<int>(nextStep_), sent);
+    const SequenceStep& step = queue_.front().sequence.steps[nextStep_];
     const bool goOn = step.onSent ? step.onSent(sent) : sent;
     ++nextStep_;
     if (!goOn) finishCurrent();
@@ -101,7 +120,7 @@ void ReportSender::sendReturned(bool sent) {
 }
 
 void ReportSender::finishCurrent() {
-    Sequence finished = std::move(queue_.front());
+    Sequence finished = std::move(queue_.front().sequence);
     queue_.pop_front();
     nextStep_ = 0;
     if (finished.onFinished) finished.onFinished();
@@ -115,8 +134,8 @@ void ReportSender::dropWaiting(const std::function<bool(const Sequence&)>& drop)
     std::vector<Sequence> dropped;
     for (auto it = queue_.begin(); it != queue_.end();) {
         const bool begun = it == queue_.begin() && currentHasBegun();
-        if (!begun && drop(*it)) {
-            dropped.push_back(std::move(*it));
+        if (!begun && drop(it->sequence)) {
+            dropped.push_back(std::move(it->sequence));
             it = queue_.erase(it);
         } else {
             ++it;

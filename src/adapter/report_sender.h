@@ -26,6 +26,9 @@ struct SequenceStep {
     // Told whether the send worked; returns whether the sequence goes on. Missing: go on while
     // sends work.
     std::function<bool(bool sent)> onSent;
+    // Told just before the report is handed to the device: the device's reply may come back
+    // before the news that the send has returned. May be missing.
+    std::function<void()> goingOut = {};
 };
 
 // What a sequence is for: the user's writes, or one of the requests that a newer one of its kind
@@ -37,7 +40,13 @@ struct Sequence {
     // Runs once when the sequence ends, however it ended, also when it is dropped unsent.
     std::function<void()> onFinished;
     SequenceKind kind = SequenceKind::Write;
+
+    // Appends the steps of `part`, whose onFinished runs after this one's when the whole ends.
+    void append(Sequence part);
 };
+
+// Names a sequence that runs, in the sender's signals.
+using SequenceId = quint64;
 
 class ReportSender : public QObject {
     Q_OBJECT
@@ -51,8 +60,9 @@ public:
     explicit ReportSender(Transport transport, QObject* parent = nullptr);
 
     // Queues the sequence. When nothing is running, its first report is handed over before this
-    // call returns. A request replaces a request of its kind that has not begun.
-    void run(Sequence sequence);
+    // call returns. A request replaces a request of its kind that has not begun. Returns the id
+    // that the signals below give it.
+    SequenceId run(Sequence sequence);
     // A sequence of one report whose outcome the caller hears through `onSent`.
     void sendOne(const protocol::OutputReport& report, std::function<void(bool sent)> onSent = {},
                  SequenceKind kind = SequenceKind::Write);
@@ -65,7 +75,19 @@ public:
     // adapter. Sequences asked for from now on end at once, unsent.
     void closeDown();
 
+signals:
+    // A step of the sequence, counted from 0, is about to hand its report to the device; and its
+    // send has returned. Emitted whether or not the step has callbacks of its own; a listener
+    // must not queue or drop sequences.
+    void stepGoingOut(SequenceId sequence, int step);
+    void stepReturned(SequenceId sequence, int step, bool sent);
+
 private:
+    struct Queued {
+        Sequence sequence;
+        SequenceId id = 0;
+    };
+
     void runSteps();
     void sendReturned(bool sent);
     void finishCurrent();
@@ -74,7 +96,8 @@ private:
     void dropWaiting(const std::function<bool(const Sequence&)>& drop);
 
     Transport transport_;
-    std::deque<Sequence> queue_;
+    std::deque<Queued> queue_;
+    SequenceId lastId_ = 0;
     std::size_t nextStep_ = 0;
     bool running_ = false;
     bool awaitingSend_ = false;

@@ -34,26 +34,19 @@ QString modelName(std::optional<std::uint8_t> code) {
     return model ? QLatin1String(model->name) : QStringLiteral("unknown (code %1)").arg(*code);
 }
 
-// How a write sequence is going. Shared with its steps, which may in principle outlive send().
+// How a write sequence is going, kept up to date by its steps while send() waits for its end.
 struct AdapterSession::Progress {
     bool finished = false;
     WriteProgress write;
     std::optional<QString> failedSend;  // what the report that could not be sent writes
-    // What a second signal says, kept up to date while send() runs.
+    // What a second signal says.
     WriteInProgress* guard = nullptr;
     QString adapterPath;
     QString wayBack;
-    // Shows what the sequence is doing while send() runs; empty otherwise.
-    std::function<void(const QString&)> show;
-
-    void showStep(const QString& what, std::size_t number, std::size_t count) const {
-        if (show) show(QStringLiteral("%1 (%2 of %3)").arg(what).arg(number).arg(count));
-    }
 
     void prepareReportIfStopped() const {
-        if (guard != nullptr)
-            guard->setReportIfStopped(partialWriteReport(
-                adapterPath, write, QStringLiteral("stopped by a second Ctrl-C"), wayBack));
+        guard->setReportIfStopped(partialWriteReport(
+            adapterPath, write, QStringLiteral("stopped by a second Ctrl-C"), wayBack));
     }
 };
 
@@ -128,54 +121,59 @@ QString AdapterSession::shownPath() const {
 Result<> AdapterSession::send(const std::vector<PlannedReport>& reports, ReadAfter readAfter,
                               const QString& wayBack) {
     WriteInProgress guard;
-    const auto progress = std::make_shared<Progress>();
-    progress->guard = &guard;
-    progress->adapterPath = shownPath();
-    progress->wayBack = wayBack;
+    Progress progress;
+    progress.guard = &guard;
+    progress.adapterPath = shownPath();
+    progress.wayBack = wayBack;
+    for (const PlannedReport& report : reports) progress.write.reports << report.description;
+    // send() waits for the sequence's end, so its steps may refer to what lives here.
     Sequence sequence;
-    progress->show = [this](const QString& text) { showProgress(text); };
-    for (const PlannedReport& report : reports) {
-        const std::size_t index = progress->write.reports.size();
-        progress->write.reports << report.description;
-        sequence.steps.push_back({true,
-                                  [progress, bytes = report.bytes, index, count = reports.size(),
-                                   what = report.description] {
-                                      progress->showStep(QStringLiteral("writing ") + what,
-                                                         index + 1, count);
-                                      progress->write.inDoubt = true;
-                                      progress->prepareReportIfStopped();
-                                      return bytes;
-                                  },
-                                  [progress, index, what = report.description](bool sent) {
-                                      progress->write.inDoubt = false;
-                                      if (sent) progress->write.reached = index + 1;
-                                      if (!sent) progress->failedSend = what;
-                                      progress->prepareReportIfStopped();
-                                      return sent;
-                                  }});
+    for (std::size_t index = 0; index < reports.size(); ++index)
+        sequence.steps.push_back(writeStep(reports, index, progress));
+    sequence.onFinished = [&progress] { progress.finished = true; };
+    if (readAfter != ReadAfter::Nothing) {
+        Sequence reads =
+            readAfter == ReadAfter::Model ? link_.watchedModelRead() : link_.watchedReadBack();
+        reads.steps.front().gapBefore = true;
+        sequence.append(std::move(reads));
     }
-    progress->prepareReportIfStopped();
-    appendReads(sequence, readAfter, progress);
-    sequence.onFinished = [progress] { progress->finished = true; };
-    link_.sender().run(std::move(sequence));
+    const std::size_t readCount = sequence.steps.size() - reports.size();
+    progress.prepareReportIfStopped();
+
+    // The reads follow the writes and a report gap, so none goes out before run() has said the
+    // sequence's id.
+    QObject listening;
+    SequenceId id = 0;
+    const auto isRead = [&](SequenceId sequenceId, int step) {
+        return sequenceId == id && static_cast<std::size_t>(step) >= reports.size();
+    };
+    QObject::connect(&link_.sender(), &ReportSender::stepGoingOut, &listening,
+                     [&](SequenceId sequenceId, int step) {
+                         if (!isRead(sequenceId, step)) return;
+                         showProgress(QStringLiteral("reading back (%1 of %2)")
+                                          .arg(static_cast<std::size_t>(step) - reports.size() + 1)
+                                          .arg(readCount));
+                     });
+    QObject::connect(&link_.sender(), &ReportSender::stepReturned, &listening,
+                     [&](SequenceId sequenceId, int step, bool sent) {
+                         if (isRead(sequenceId, step) && !sent)
+                             progress.failedSend = QStringLiteral("a read request");
+                     });
+    id = link_.sender().run(std::move(sequence));
 
     // The sequence always comes to its end, each send returning; a send that blocks for long
     // still counts, so only the answers after its last report have a time limit.
-    waitUntil([&] { return progress->finished; }, std::nullopt);
-    progress->show = nullptr;
+    waitUntil([&] { return progress.finished; }, std::nullopt);
     clearProgress();
-    if (progress->failedSend) {
+    if (progress.failedSend) {
         const HidDevice* device = link_.device();
         const QString why = device == nullptr || !device->isPluggedIn()
                                 ? QStringLiteral("the adapter was unplugged")
-                                : QStringLiteral("could not send %1").arg(*progress->failedSend);
-        progress->guard = nullptr;
-        return Problem{partialWriteReport(shownPath(), progress->write, why, wayBack).chopped(1),
+                                : QStringLiteral("could not send %1").arg(*progress.failedSend);
+        return Problem{partialWriteReport(shownPath(), progress.write, why, wayBack).chopped(1),
                        Failure::NoAnswer};
     }
-    Result<> answered = awaitAnswers(*progress, readAfter);
-    progress->guard = nullptr;
-    return answered;
+    return awaitAnswers(progress, readAfter);
 }
 
 Result<> AdapterSession::awaitAnswers(const Progress& progress, ReadAfter readAfter) {
@@ -191,27 +189,27 @@ Result<> AdapterSession::awaitAnswers(const Progress& progress, ReadAfter readAf
     return problem;
 }
 
-// The reads go out after the writes, a report gap after the last of them, in the same sequence;
-// the link watches for their answer.
-void AdapterSession::appendReads(Sequence& sequence, ReadAfter readAfter,
-                                 const std::shared_ptr<Progress>& progress) {
-    if (readAfter == ReadAfter::Nothing) return;
-    Sequence reads =
-        readAfter == ReadAfter::Model ? link_.watchedModelRead() : link_.watchedReadBack();
-    reads.steps.front().gapBefore = true;
-    const std::size_t count = reads.steps.size();
-    for (std::size_t index = 0; index < count; ++index) {
-        SequenceStep& step = reads.steps[index];
-        step.build = [progress, index, count, build = std::move(step.build)] {
-            progress->showStep(QStringLiteral("reading back"), index + 1, count);
-            return build();
-        };
-        step.onSent = [progress, watch = std::move(step.onSent)](bool sent) {
-            if (!sent) progress->failedSend = QStringLiteral("a read request");
-            return watch ? watch(sent) : sent;
-        };
-        sequence.steps.push_back(std::move(step));
-    }
+// A write of the sequence: it shows itself as it goes out, and keeps the progress up to date for
+// the report of a write that stops part-way.
+SequenceStep AdapterSession::writeStep(const std::vector<PlannedReport>& reports, std::size_t index,
+                                       Progress& progress) {
+    const PlannedReport& report = reports[index];
+    SequenceStep step;
+    step.gapBefore = true;
+    step.build = [bytes = report.bytes] { return bytes; };
+    step.goingOut = [this, &progress, index, count = reports.size(), what = report.description] {
+        showProgress(QStringLiteral("writing %1 (%2 of %3)").arg(what).arg(index + 1).arg(count));
+        progress.write.inDoubt = true;
+        progress.prepareReportIfStopped();
+    };
+    step.onSent = [&progress, index, what = report.description](bool sent) {
+        progress.write.inDoubt = false;
+        if (sent) progress.write.reached = index + 1;
+        if (!sent) progress.failedSend = what;
+        progress.prepareReportIfStopped();
+        return sent;
+    };
+    return step;
 }
 
 void AdapterSession::showProgress(const QString& text) {

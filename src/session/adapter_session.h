@@ -9,7 +9,6 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -93,8 +92,8 @@ private:
     // One line of progress, shown in place when the environment shows it.
     void showProgress(const QString& text);
     void clearProgress();
-    void appendReads(Sequence& sequence, ReadAfter readAfter,
-                     const std::shared_ptr<Progress>& progress);
+    SequenceStep writeStep(const std::vector<PlannedReport>& reports, std::size_t index,
+                           Progress& progress);
 
     SessionEnvironment& environment_;
     WatchedHidAccess hid_;

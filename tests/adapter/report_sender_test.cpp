@@ -79,6 +79,8 @@ private slots:
     void endsSequenceAtFirstFailedSend_data();
     void endsSequenceAtFirstFailedSend();
     void stepDecidesWhetherToGoOn();
+    void appendedPartKeepsItsEndAndItsSteps_data();
+    void appendedPartKeepsItsEndAndItsSteps();
     void slowSendsKeepOrderAndNeverOverlap();
     void newerRequestReplacesOneThatHasNotBegun_data();
     void newerRequestReplacesOneThatHasNotBegun();
@@ -172,6 +174,50 @@ void ReportSenderTest::stepDecidesWhetherToGoOn() {
     sender_.run(std::move(sequence));
     QTRY_VERIFY(!sender_.isBusy());
     QCOMPARE(recorder_.tags(), QList<int>({1, 2}));
+}
+
+void ReportSenderTest::appendedPartKeepsItsEndAndItsSteps_data() {
+    QTest::addColumn<QList<int>>("failingTags");
+    QTest::addColumn<QStringList>("heard");
+    QTest::newRow("whole") << QList<int>{}
+                           << QStringList{"out 0", "sent 0", "out 1", "sent 1",    "part's own",
+                                          "out 2", "sent 2", "end",   "part's end"};
+    QTest::newRow("ended before the part")
+        << QList<int>{2}
+        << QStringList{"out 0", "sent 0", "out 1", "failed 1", "end", "part's end"};
+}
+
+// What the sender says of each step, and the part's own callbacks, come in the order they happen;
+// the whole sequence's end is followed by the part's, however it ended.
+void ReportSenderTest::appendedPartKeepsItsEndAndItsSteps() {
+    QFETCH(QList<int>, failingTags);
+    QFETCH(QStringList, heard);
+    recorder_.failingTags = failingTags;
+    QStringList log;
+    Sequence sequence = gapped({1, 2});
+    sequence.onFinished = [&] { log << "end"; };
+    Sequence part = gapped({3});
+    part.steps[0].gapBefore = true;
+    part.steps[0].goingOut = [&] { log << "part's own"; };
+    part.onFinished = [&] { log << "part's end"; };
+    sequence.append(std::move(part));
+    SequenceId running = 0;
+    QObject listening;
+    connect(&sender_, &ReportSender::stepGoingOut, &listening, [&](SequenceId id, int step) {
+        if (id == running) log << QStringLiteral("out %1").arg(step);
+    });
+    connect(&sender_, &ReportSender::stepReturned, &listening,
+            [&](SequenceId id, int step, bool sent) {
+                if (id == running)
+                    log << QStringLiteral("%1 %2").arg(sent ? "sent" : "failed").arg(step);
+            });
+    // A report just sent makes the sequence's first step wait for its gap, after run() has said
+    // the sequence's id.
+    sender_.sendOne(tagged(9));
+    sequence.steps[0].gapBefore = true;
+    running = sender_.run(std::move(sequence));
+    QTRY_VERIFY(!sender_.isBusy());
+    QCOMPARE(log, heard);
 }
 
 // Reports asked for while a slow send is out wait for its return: one at a time, in order.
