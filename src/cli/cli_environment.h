@@ -7,8 +7,6 @@
 
 #include <QObject>
 #include <QTextStream>
-#include <atomic>
-#include <memory>
 
 #include "commands/doctor.h"
 #include "guided/settling.h"
