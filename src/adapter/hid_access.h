@@ -15,12 +15,24 @@ using InputReportCallback = std::function<void(std::span<const std::uint8_t> rep
 using SendDone = std::function<void(bool sent)>;
 
 // What the platform tells about a listed device without opening it. Strings are UTF-8; a
-// device that has no serial number or product string gives an empty one.
+// device that has no serial number or product string gives an empty one. A composite USB device
+// is listed once per HID interface (on Windows, once per top-level collection), each with the
+// same ids and serial number; the interface number, usage page and usage tell them apart.
 struct DeviceInfo {
     std::string path;  // the platform's path ("/dev/hidraw3" on Linux), unique among listed devices
     std::string serialNumber;
     std::string product;
+    int interfaceNumber = -1;  // the USB interface; -1 when the platform does not say
+    std::uint16_t usagePage = 0;
+    std::uint16_t usage = 0;
 };
+
+// A vendor-defined interface (usage page 0xFF00..0xFFFF): where the adapter speaks its protocol.
+// A joystick, keyboard or mouse interface beside it takes the adapter's reports and never
+// answers.
+constexpr bool isVendorDefined(const DeviceInfo& info) {
+    return info.usagePage >= 0xFF00;
+}
 
 // One listed device. Created unopened; every call is made on one thread (the GUI thread in the
 // window). An open device has an I/O thread of its own that makes every call on the platform's
@@ -62,6 +74,13 @@ struct DeviceIds {
 class HidAccess {
 public:
     virtual ~HidAccess() = default;
-    // The devices with these ids, in the platform's order; each comes back unopened.
+    // The devices with these ids, in the layer's order (putInLayerOrder); each comes back
+    // unopened.
     virtual std::vector<std::unique_ptr<HidDevice>> listDevices(DeviceIds ids) = 0;
 };
+
+// The layer's order, which every backend gives its list: the vendor-defined interfaces first,
+// then the others, each group in the platform's order, so that the first entry is the one the
+// adapter answers on. A path the platform lists twice (hidapi lists a node once per top-level
+// collection) stays only at its first place. A device with one interface keeps its place.
+void putInLayerOrder(std::vector<std::unique_ptr<HidDevice>>& devices);

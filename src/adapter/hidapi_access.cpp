@@ -38,7 +38,8 @@ void forEachListed(DeviceIds ids, Visit visit) {
     hid_device_info* const first = hid_enumerate(ids.vendorId, ids.productId);
     for (const hid_device_info* info = first; info != nullptr; info = info->next)
         if (info->path != nullptr)
-            visit(DeviceInfo{info->path, utf8(info->serial_number), utf8(info->product_string)});
+            visit(DeviceInfo{info->path, utf8(info->serial_number), utf8(info->product_string),
+                             info->interface_number, info->usage_page, info->usage});
     hid_free_enumeration(first);
 }
 
@@ -204,5 +205,6 @@ std::vector<std::unique_ptr<HidDevice>> HidapiAccess::listDevices(DeviceIds ids)
     forEachListed(ids, [&](DeviceInfo info) {
         devices.push_back(std::make_unique<HidapiDevice>(std::move(info), ids));
     });
+    putInLayerOrder(devices);
     return devices;
 }

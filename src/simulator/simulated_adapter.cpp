@@ -401,7 +401,7 @@ SimulatedHidAccess::SimulatedHidAccess(std::size_t adapterCount) {
         std::array<char, 24> serial{};
         std::snprintf(serial.data(), serial.size(), "SIM%04zu", i);
         adapters_.push_back(std::make_shared<SimulatedAdapter>(
-            DeviceInfo{"sim:" + std::to_string(i), serial.data(), SimulatedAdapter::PRODUCT}));
+            SimulatedAdapter::infoAt("sim:" + std::to_string(i), serial.data())));
     }
 }
 
@@ -412,6 +412,7 @@ std::vector<std::unique_ptr<HidDevice>> SimulatedHidAccess::listDevices(DeviceId
     for (const std::shared_ptr<SimulatedAdapter>& adapter : adapters_)
         if (std::unique_ptr<HidDevice> handle = adapter->listHandle())
             handles.push_back(std::move(handle));
+    putInLayerOrder(handles);
     return handles;
 }
 

@@ -57,7 +57,13 @@ public:
     static constexpr std::uint8_t FIRMWARE_VERSION = AdapterModel::FIRMWARE_VERSION;
     static constexpr const char* PRODUCT = "Shifter adapter (simulated)";
 
-    explicit SimulatedAdapter(DeviceInfo info = {"sim:0", "SIM0000", PRODUCT});
+    // What the enumeration tells of a simulated adapter at `path`: one vendor-defined
+    // interface, as the real adapter has.
+    static DeviceInfo infoAt(std::string path, std::string serial) {
+        return {std::move(path), std::move(serial), PRODUCT, 0, 0xFF00, 0x01};
+    }
+
+    explicit SimulatedAdapter(DeviceInfo info = infoAt("sim:0", "SIM0000"));
     SimulatedAdapter(const SimulatedAdapter&) = delete;
     SimulatedAdapter& operator=(const SimulatedAdapter&) = delete;
 

@@ -624,9 +624,9 @@ void CliCommandsTest::listShowsEveryAdapter() {
     QCOMPARE(cli.run({"list"}), 0);
     const QStringList lines = cli.outText.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines[1].simplified(), "sim:0 SIM0000 Shifter adapter (simulated) yes");
+    QCOMPARE(lines[1].simplified(), "sim:0 SIM0000 Shifter adapter (simulated) 0 ff00:0001 yes");
     QCOMPARE(lines[2].simplified(),
-             "sim:1 SIM0001 Shifter adapter (simulated) no (Permission denied)");
+             "sim:1 SIM0001 Shifter adapter (simulated) 0 ff00:0001 no (Permission denied)");
     // Opened to find out, closed again, and nothing sent.
     QCOMPARE(cli.hid.openHandleCount(), 0);
     QCOMPARE(reportTexts(cli.adapter(0).received()), QStringList());

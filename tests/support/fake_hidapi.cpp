@@ -37,6 +37,7 @@ struct World {
     std::vector<std::string> listed;
     // Serial number and product string, by path.
     std::map<std::string, std::pair<std::wstring, std::wstring>> strings;
+    std::map<std::string, fake_hidapi::Interface> interfaces;
     std::vector<std::string> unplugged;
     std::deque<std::vector<std::uint8_t>> input;
     std::vector<std::vector<std::uint8_t>> writes;
@@ -142,6 +143,7 @@ void reset() {
     std::lock_guard lock(w.mutex);
     w.listed.clear();
     w.strings.clear();
+    w.interfaces.clear();
     w.unplugged.clear();
     w.input.clear();
     w.writes.clear();
@@ -160,12 +162,13 @@ void reset() {
     w.nodes.clear();
 }
 
-void plugIn(const std::string& path, const std::wstring& serialNumber,
-            const std::wstring& product) {
+void plugIn(const std::string& path, const std::wstring& serialNumber, const std::wstring& product,
+            Interface interface) {
     World& w = world();
     std::lock_guard lock(w.mutex);
     w.listed.push_back(path);
     w.strings[path] = {serialNumber, product};
+    w.interfaces[path] = interface;
     std::erase(w.unplugged, path);
 }
 
@@ -292,6 +295,10 @@ struct hid_device_info* HID_API_EXPORT hid_enumerate(unsigned short vendor_id,
         const auto& [serialNumber, product] = w.strings[*path];
         info->serial_number = copyOrNull(serialNumber);
         info->product_string = copyOrNull(product);
+        const fake_hidapi::Interface& interface = w.interfaces[*path];
+        info->interface_number = interface.number;
+        info->usage_page = interface.usagePage;
+        info->usage = interface.usage;
         info->next = first;
         first = info;
     }

@@ -16,12 +16,21 @@ namespace fake_hidapi {
 
 // Forgets every device, handle and count.
 void reset();
+// Which interface of a device a listed entry is; by default the adapter's vendor-defined one.
+struct Interface {
+    int number = 0;
+    unsigned short usagePage = 0xFF00;
+    unsigned short usage = 0x01;
+};
+// The joystick interface of a composite device.
+inline constexpr Interface JOYSTICK{0, 0x01, 0x04};
+
 // A device that hid_enumerate lists under the adapter's ids from now on, with these strings
 // (none when empty). When `path` names a FIFO, hid_open_path opens it, as hidapi's hidraw backend
 // opens the device node, and keeps the descriptor until hid_close: it is readable while an input
 // report or an unplug waits for the handle's reader.
 void plugIn(const std::string& path, const std::wstring& serialNumber = {},
-            const std::wstring& product = {});
+            const std::wstring& product = {}, Interface interface = {});
 // The device stops being listed, and every read on its open handles fails from now on.
 void unplug(const std::string& path);
 // hid_open_path fails, with this reason in hid_error(NULL); empty: opens work again.
