@@ -62,6 +62,6 @@ void Controls::showReportedModel(int model) {
 }
 
 void Controls::showSequentialLines(bool shown) {
-    lines_.yLimitSeqUp->setVisible(shown);
-    lines_.yLimitSeqDown->setVisible(shown);
+    lines_[Line::SeqUp]->setVisible(shown);
+    lines_[Line::SeqDown]->setVisible(shown);
 }
