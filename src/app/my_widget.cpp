@@ -87,7 +87,9 @@ void MyWidget::buildGroups() {
     groupBoxGearLayout = new QGroupBox(texts.str_arrangement);
     groupBoxCalibration = new QGroupBox(texts.str_calibration);
     groupBoxGears = new QGroupBox(texts.str_h_pattern);
+    // Holds the hat switch's four arrows.
     groupBoxSeqGears = new QGroupBox(texts.str_sequential_gears);
+    // Holds the sixteen button indicators, under the buttons' caption (str_seq_LR).
     groupBoxLRSeq = new QGroupBox(texts.str_seq_LR);
     groupLanguage = new QGroupBox(texts.str_language);
 }
@@ -299,22 +301,22 @@ void MyWidget::sendMaintenanceMode() {
 // --- Live view --------------------------------------------------------------------------------
 
 void MyWidget::DVPupdate_plot_data() {
-    liveView->DVPupdate_plot_data();
+    liveView->tick();
 }
 void MyWidget::DVPclearDVPplot() {
-    liveView->DVPclearDVPplot();
+    liveView->clearTrace();
 }
 
 // --- Calibration controls ---------------------------------------------------------------------
 
 void MyWidget::readButton() {
-    controls->readButton();
+    controls->readValues();
 }
 void MyWidget::buttonCalibAutoConnect() {
-    controls->buttonCalibAutoConnect();
+    controls->turnOnAutomaticCalibration();
 }
 void MyWidget::buttonSeqG25Connect() {
-    controls->buttonSeqG25Connect();
+    controls->toggleSequentialLines();
 }
 void MyWidget::buttonG25Clicked() {
     controls->selectModel(MODEL_G25);

@@ -19,7 +19,7 @@ LiveView::LiveView(AdapterLink& link, PositionHistory& history, Trace& trace, Ma
       lines_(lines),
       writeBack_(writeBack) {}
 
-void LiveView::DVPupdate_plot_data() {
+void LiveView::tick() {
     link_.handleQueuedReports();
     const AdapterState& state = link_.state();
     history_.append(state.AXISX, state.AXISY);
@@ -30,7 +30,7 @@ void LiveView::DVPupdate_plot_data() {
     repaint(markerMoved);
 }
 
-void LiveView::DVPclearDVPplot() {
+void LiveView::clearTrace() {
     history_.clear();
     repaint(false);
 }

@@ -21,8 +21,10 @@ public:
     LiveView(AdapterLink& link, PositionHistory& history, Trace& trace, Marker& marker,
              Indicators& indicators, const LimitLines& lines, const WriteBack& writeBack);
 
-    void DVPupdate_plot_data();
-    void DVPclearDVPplot();
+    // One pass of the live view, twenty times a second.
+    void tick();
+    // Forgets where the stick has been, and so empties the trace.
+    void clearTrace();
 
 private:
     void applyReadBackValues();
