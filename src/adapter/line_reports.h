@@ -24,9 +24,9 @@ struct LineReport {
 };
 
 // clang-format off
-// In the order the command line sends them.
+// In the order the command line sends them. Columns: write, reply, arrival bit, how many lines,
+// the lines.
 inline constexpr std::array<LineReport, 4> LINE_REPORTS{{
-    // write                  reply                      arrived  lines
     {protocol::CMD_GEAR_LINES, protocol::REPLY_GEAR_LINES, 1,     2, {Line::GearUp, Line::GearDown}},
     {protocol::CMD_SEQ_LINES,  protocol::REPLY_SEQ_LINES,  8,     2, {Line::SeqDown, Line::SeqUp}},
     {protocol::CMD_X_LINE_1,   protocol::REPLY_X_LINE_1,   2,     1, {Line::Left}},

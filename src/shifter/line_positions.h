@@ -53,8 +53,8 @@ struct LineDefinition {
 };
 
 // clang-format off
+// Columns: line, name, position, bounds (lowest, highest), pending flag.
 inline constexpr std::array<LineDefinition, LINE_COUNT> LINE_DEFINITIONS{{
-    // line           name         position                  bounds       pending flag
     {Line::GearUp,   "gear-up",   &LinePositions::gearUp,   30,  1014,   8},
     {Line::GearDown, "gear-down", &LinePositions::gearDown, 1,   984,    1},
     {Line::Left,     "left",      &LinePositions::left,     1,   1004,   128},
