@@ -53,8 +53,7 @@ void checkDecoder(std::span<const std::uint8_t> report, AdapterState& decoded, R
     require(decoded.currentGear == report[6]);
     require(decoded.reportBuffer6 == report[7]);
     require(decoded.reportBuffer7 == report[8]);
-    require((decoded.plotChanged &
-             ~(PLOT_GEAR_LINES | PLOT_X_LINE_1 | PLOT_X_LINE_2 | PLOT_SEQ_LINES)) == 0);
+    require((decoded.plotChanged & ~ALL_LINE_REPLIES) == 0);
     if (event.kind == ReplyEvent::Kind::Model) require(findShifterModel(event.model) != nullptr);
 
     AdapterState fromFirstNine;

@@ -55,7 +55,7 @@ public:
     Sequence watchedModelRead() { return connection_.watchedModelRead(); }
     // Whether every watched read, the connection's own read-backs included, has been answered.
     bool readsAnswered() { return connection_.readsAnswered(); }
-    // The line reports (PlotChangedFlag bits) that the oldest unanswered read still waits for.
+    // The line reports (LineReport::arrived bits) that the oldest unanswered read still waits for.
     std::uint8_t linesAwaited() { return connection_.linesAwaited(); }
 
     // Every output report goes through this sender, sequence by sequence.
@@ -64,7 +64,7 @@ public:
 
     // What the adapter last reported.
     const AdapterState& state() const { return state_; }
-    // Whether any of these line reports (PlotChangedFlag bits) arrived since they were last
+    // Whether any of these line reports (LineReport::arrived bits) arrived since they were last
     // taken; from now they count as taken. The live view takes the values it applies.
     bool takeArrived(std::uint8_t flags) { return state_.takeArrived(flags); }
     // For tests and benchmarks that stand in for the adapter's reports without going through the

@@ -20,7 +20,7 @@ struct AdapterState {
     // hold the other way round: readBackPositions puts them in order.
     LinePositions plotValues{
         .gearUp = 700, .gearDown = 300, .left = 300, .right = 370, .seqUp = 600, .seqDown = 400};
-    // Which line reports arrived and are not yet taken (PlotChangedFlag bits).
+    // Which line reports arrived and are not yet taken (LineReport::arrived bits).
     std::uint8_t plotChanged = 0;
     // The byte of the last model reply, whether it names a model or not: a fresh adapter may
     // hold 0. Only a known model becomes a ReplyEvent.

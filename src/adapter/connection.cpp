@@ -126,7 +126,7 @@ void Connection::readValues() {
 }
 
 Sequence Connection::watchedReadBack() {
-    return watched(readBackSequence(), ALL_PLOT_LINES);
+    return watched(readBackSequence(), ALL_LINE_REPLIES);
 }
 
 Sequence Connection::watchedModelRead() {

@@ -53,7 +53,7 @@ public:
     Sequence watchedModelRead();
     // Whether no watched read waits for its answer.
     bool readsAnswered();
-    // The line reports (PlotChangedFlag bits) that the oldest waiting read has not had yet.
+    // The line reports (LineReport::arrived bits) that the oldest waiting read has not had yet.
     std::uint8_t linesAwaited();
 
     // What the reply intake heard. The adapter answered the identity request: the status line
@@ -80,7 +80,7 @@ signals:
 
 private:
     struct Watch {
-        std::uint8_t asked = 0;  // PlotChangedFlag bits
+        std::uint8_t asked = 0;  // LineReport::arrived bits
         std::uint8_t arrived = 0;
         bool started = false;      // its first report has gone out
         bool lastReadOut = false;  // its last read has gone out

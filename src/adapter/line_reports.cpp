@@ -1,13 +1,5 @@
 #include "line_reports.h"
 
-#include <algorithm>
-
-const LineReport& reportCarrying(LineMember line) {
-    return *std::find_if(LINE_REPORTS.begin(), LINE_REPORTS.end(), [line](const LineReport& r) {
-        return r.lines[0] == line || r.lines[1] == line;
-    });
-}
-
 const LineReport* reportReplying(std::uint8_t replyType) {
     for (const LineReport& report : LINE_REPORTS)
         if (report.reply == replyType) return &report;
@@ -16,14 +8,14 @@ const LineReport* reportReplying(std::uint8_t replyType) {
 
 protocol::OutputReport lineWrite(const LineReport& report, const LinePositions& positions) {
     std::array<std::uint16_t, 2> values{};
-    for (std::size_t index = 0; index < report.lineCount(); ++index)
-        values[index] = positions.*report.lines[index];
-    return protocol::lineWriteReport(report.write, std::span(values).first(report.lineCount()));
+    for (std::size_t index = 0; index < report.lineCount; ++index)
+        values[index] = positions[report.lines[index]];
+    return protocol::lineWriteReport(report.write, std::span(values).first(report.lineCount));
 }
 
 void takeLineValues(const LineReport& report, const protocol::InputReport& reply,
                     LinePositions& positions) {
-    for (std::size_t index = 0; index < report.lineCount(); ++index)
-        positions.*report.lines[index] =
-            reply.valueAt(protocol::lineValueByte(index, report.lineCount()));
+    for (std::size_t index = 0; index < report.lineCount; ++index)
+        positions[report.lines[index]] =
+            reply.valueAt(protocol::lineValueByte(index, report.lineCount));
 }

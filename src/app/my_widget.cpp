@@ -1,6 +1,7 @@
 #include "my_widget.h"
 
 #include <QCloseEvent>
+#include <array>
 
 #include "adapter/adapter_link.h"
 #include "adapter/hidapi_access.h"
@@ -13,7 +14,6 @@
 #include "orderly_close.h"
 #include "plot/gear_labels.h"
 #include "plot/limit_line.h"
-#include "plot/line_wiring.h"
 #include "plot/marker.h"
 #include "plot/plot_area.h"
 #include "plot/trace.h"
@@ -37,6 +37,22 @@ QFont arrowFont(int pixelSize) {
 QString modelCaption(std::uint8_t code) {
     return QString::fromLatin1(findShifterModel(code)->name);
 }
+
+// Each line's two notifications and the slots that take them.
+struct LineSlots {
+    Line line;
+    void (MyWidget::*positionChanged)(LimitLine*);
+    void (MyWidget::*released)(LimitLine*);
+};
+
+constexpr std::array<LineSlots, LINE_COUNT> LINE_SLOTS{{
+    {Line::Left, &MyWidget::xLimit1PosChanged, &MyWidget::xLimit1Release},
+    {Line::Right, &MyWidget::xLimit2PosChanged, &MyWidget::xLimit2Release},
+    {Line::GearUp, &MyWidget::yLimitGearUpPosChanged, &MyWidget::yLimitGearUpRelease},
+    {Line::GearDown, &MyWidget::yLimitGearDownPosChanged, &MyWidget::yLimitGearDownRelease},
+    {Line::SeqUp, &MyWidget::yLimitSeqUpPosChanged, &MyWidget::yLimitSeqUpRelease},
+    {Line::SeqDown, &MyWidget::yLimitSeqDownPosChanged, &MyWidget::yLimitSeqDownRelease},
+}};
 
 }  // namespace
 
@@ -71,7 +87,9 @@ void MyWidget::buildGroups() {
     groupBoxGearLayout = new QGroupBox(texts.str_arrangement);
     groupBoxCalibration = new QGroupBox(texts.str_calibration);
     groupBoxGears = new QGroupBox(texts.str_h_pattern);
+    // Holds the hat switch's four arrows.
     groupBoxSeqGears = new QGroupBox(texts.str_sequential_gears);
+    // Holds the sixteen button indicators, under the buttons' caption (str_seq_LR).
     groupBoxLRSeq = new QGroupBox(texts.str_seq_LR);
     groupLanguage = new QGroupBox(texts.str_language);
 }
@@ -169,8 +187,7 @@ void MyWidget::buildPlot() {
     graphWidget = new PlotArea();
     data_line = new Trace(graphWidget, positionHistory);
     lines = createLimitLines(graphWidget);
-    connectReleaseHandlers(lines, this);
-    connectPositionHandlers(lines, this);
+    connectLineSlots();
     gearLabels = std::make_unique<GearLabels>(graphWidget, lines, texts::gears_plot_labels);
     scatter = new Marker(graphWidget);
 }
@@ -241,6 +258,16 @@ void MyWidget::buildLayouts() {
     setLayout(layoutMain);
 }
 
+// Direct connections: a slot runs, with every push it sets off, before the move that notified
+// returns.
+void MyWidget::connectLineSlots() {
+    for (const LineSlots& row : LINE_SLOTS) {
+        LimitLine* line = lines[row.line];
+        connect(line, &LimitLine::positionChanged, this, row.positionChanged, Qt::DirectConnection);
+        connect(line, &LimitLine::dragFinished, this, row.released, Qt::DirectConnection);
+    }
+}
+
 // The behaviour behind the plot and the control panel, once every widget it drives exists.
 void MyWidget::buildCalibration() {
     coupling = std::make_unique<Coupling>(lines, *gearLabels, lines_changed);
@@ -274,22 +301,22 @@ void MyWidget::sendMaintenanceMode() {
 // --- Live view --------------------------------------------------------------------------------
 
 void MyWidget::DVPupdate_plot_data() {
-    liveView->DVPupdate_plot_data();
+    liveView->tick();
 }
 void MyWidget::DVPclearDVPplot() {
-    liveView->DVPclearDVPplot();
+    liveView->clearTrace();
 }
 
 // --- Calibration controls ---------------------------------------------------------------------
 
 void MyWidget::readButton() {
-    controls->readButton();
+    controls->readValues();
 }
 void MyWidget::buttonCalibAutoConnect() {
-    controls->buttonCalibAutoConnect();
+    controls->turnOnAutomaticCalibration();
 }
 void MyWidget::buttonSeqG25Connect() {
-    controls->buttonSeqG25Connect();
+    controls->toggleSequentialLines();
 }
 void MyWidget::buttonG25Clicked() {
     controls->selectModel(MODEL_G25);
@@ -306,42 +333,42 @@ void MyWidget::modelNotification(int model) {
 
 // --- Limit lines ------------------------------------------------------------------------------
 
-void MyWidget::xLimit1PosChanged(LimitLine* line) {
-    coupling->xLimit1PosChanged(line);
+void MyWidget::xLimit1PosChanged(LimitLine*) {
+    coupling->lineMoved(Line::Left);
 }
-void MyWidget::xLimit2PosChanged(LimitLine* line) {
-    coupling->xLimit2PosChanged(line);
+void MyWidget::xLimit2PosChanged(LimitLine*) {
+    coupling->lineMoved(Line::Right);
 }
-void MyWidget::yLimitGearUpPosChanged(LimitLine* line) {
-    coupling->yLimitGearUpPosChanged(line);
+void MyWidget::yLimitGearUpPosChanged(LimitLine*) {
+    coupling->lineMoved(Line::GearUp);
 }
-void MyWidget::yLimitSeqUpPosChanged(LimitLine* line) {
-    coupling->yLimitSeqUpPosChanged(line);
+void MyWidget::yLimitSeqUpPosChanged(LimitLine*) {
+    coupling->lineMoved(Line::SeqUp);
 }
-void MyWidget::yLimitSeqDownPosChanged(LimitLine* line) {
-    coupling->yLimitSeqDownPosChanged(line);
+void MyWidget::yLimitSeqDownPosChanged(LimitLine*) {
+    coupling->lineMoved(Line::SeqDown);
 }
-void MyWidget::yLimitGearDownPosChanged(LimitLine* line) {
-    coupling->yLimitGearDownPosChanged(line);
+void MyWidget::yLimitGearDownPosChanged(LimitLine*) {
+    coupling->lineMoved(Line::GearDown);
 }
 
-void MyWidget::xLimit1Release(LimitLine* line) {
-    writeBack->xLimit1Release(line);
+void MyWidget::xLimit1Release(LimitLine*) {
+    writeBack->lineReleased(Line::Left);
 }
-void MyWidget::xLimit2Release(LimitLine* line) {
-    writeBack->xLimit2Release(line);
+void MyWidget::xLimit2Release(LimitLine*) {
+    writeBack->lineReleased(Line::Right);
 }
-void MyWidget::yLimitGearUpRelease(LimitLine* line) {
-    writeBack->yLimitGearUpRelease(line);
+void MyWidget::yLimitGearUpRelease(LimitLine*) {
+    writeBack->lineReleased(Line::GearUp);
 }
-void MyWidget::yLimitGearDownRelease(LimitLine* line) {
-    writeBack->yLimitGearDownRelease(line);
+void MyWidget::yLimitGearDownRelease(LimitLine*) {
+    writeBack->lineReleased(Line::GearDown);
 }
-void MyWidget::yLimitSeqUpRelease(LimitLine* line) {
-    writeBack->yLimitSeqUpRelease(line);
+void MyWidget::yLimitSeqUpRelease(LimitLine*) {
+    writeBack->lineReleased(Line::SeqUp);
 }
-void MyWidget::yLimitSeqDownRelease(LimitLine* line) {
-    writeBack->yLimitSeqDownRelease(line);
+void MyWidget::yLimitSeqDownRelease(LimitLine*) {
+    writeBack->lineReleased(Line::SeqDown);
 }
 
 // --- Language switch --------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 #pragma once
 // The program's only window. It builds every widget in its place, owns the adapter link and the
 // calibration plot, and holds one thin slot per user action, timer and line notification; each
-// slot hands the work to the layer that owns the behaviour.
+// slot hands the work to the layer that owns the behaviour; a line's slots pass their Line on to
+// the coupling and the write-back. GUI thread only.
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -157,4 +158,5 @@ private:
     void buildPlot();
     void buildLayouts();
     void buildCalibration();
+    void connectLineSlots();
 };

@@ -27,18 +27,18 @@ void Controls::selectModel(std::uint8_t model) {
     sender_.run(std::move(sequence));
 }
 
-void Controls::readButton() {
+void Controls::readValues() {
     sendReadBackSequence(sender_);
 }
 
-void Controls::buttonCalibAutoConnect() {
+void Controls::turnOnAutomaticCalibration() {
     sender_.sendOne(protocol::writeSetting(protocol::SETTING_AUTO_CALIBRATION, 1),
                     [this](bool sent) {
                         if (!sent) status_.showMessage(StatusMessage::AutoCalibrationNotSaved);
                     });
 }
 
-void Controls::buttonSeqG25Connect() {
+void Controls::toggleSequentialLines() {
     const bool show = seq_or_H_lines_change == 0;
     seq_or_H_lines_change = show ? 1 : 0;
     applyStyleSheet(*buttons_.buttonSeqG25, show ? DARK_RED : IDLE_GREY);
@@ -62,6 +62,6 @@ void Controls::showReportedModel(int model) {
 }
 
 void Controls::showSequentialLines(bool shown) {
-    lines_.yLimitSeqUp->setVisible(shown);
-    lines_.yLimitSeqDown->setVisible(shown);
+    lines_[Line::SeqUp]->setVisible(shown);
+    lines_[Line::SeqDown]->setVisible(shown);
 }

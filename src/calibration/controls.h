@@ -1,6 +1,6 @@
 #pragma once
 // The control panel: model selection, read values, automatic calibration, the sequential-lines
-// button, and what the adapter's model reply does to them.
+// button, and what the adapter's model reply does to them. GUI thread only.
 
 #include <QPushButton>
 #include <array>
@@ -25,9 +25,12 @@ public:
 
     // Writes the model and asks for it back; the highlight waits for the adapter's answer.
     void selectModel(std::uint8_t model);
-    void readButton();
-    void buttonCalibAutoConnect();
-    void buttonSeqG25Connect();
+    // Asks the adapter for its stored lines; the live view shows them when they come.
+    void readValues();
+    // Turns on the adapter's automatic calibration.
+    void turnOnAutomaticCalibration();
+    // Shows the sequential lines, or hides them again.
+    void toggleSequentialLines();
     // The model notification: highlights the model the adapter reported.
     void showReportedModel(int model);
 

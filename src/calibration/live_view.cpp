@@ -4,6 +4,7 @@
 
 #include "adapter/adapter_link.h"
 #include "adapter/diagnostics.h"
+#include "adapter/line_reports.h"
 #include "coupling.h"
 #include "plot/limit_line.h"
 #include "write_back.h"
@@ -18,7 +19,7 @@ LiveView::LiveView(AdapterLink& link, PositionHistory& history, Trace& trace, Ma
       lines_(lines),
       writeBack_(writeBack) {}
 
-void LiveView::DVPupdate_plot_data() {
+void LiveView::tick() {
     link_.handleQueuedReports();
     const AdapterState& state = link_.state();
     history_.append(state.AXISX, state.AXISY);
@@ -29,7 +30,7 @@ void LiveView::DVPupdate_plot_data() {
     repaint(markerMoved);
 }
 
-void LiveView::DVPclearDVPplot() {
+void LiveView::clearTrace() {
     history_.clear();
     repaint(false);
 }
@@ -39,24 +40,25 @@ void LiveView::DVPclearDVPplot() {
 // The order gear-up, gear-down, left, right decides where pushed lines end up.
 void LiveView::applyReadBackValues() {
     const LinePositions values = readBackPositions(link_.state());
-    if (link_.takeArrived(PLOT_GEAR_LINES)) {
-        moveToReadBack(lines_.yLimitGearUp, PENDING_GEAR_UP, values, &LinePositions::gearUp);
-        moveToReadBack(lines_.yLimitGearDown, PENDING_GEAR_DOWN, values, &LinePositions::gearDown);
+    if (takeArrived(Line::GearUp)) {
+        moveToReadBack(Line::GearUp, values);
+        moveToReadBack(Line::GearDown, values);
     }
-    if (link_.takeArrived(PLOT_X_LINE_1))
-        moveToReadBack(lines_.xLimit1, PENDING_X_LINE_1, values, &LinePositions::left);
-    if (link_.takeArrived(PLOT_X_LINE_2))
-        moveToReadBack(lines_.xLimit2, PENDING_X_LINE_2, values, &LinePositions::right);
-    if (link_.takeArrived(PLOT_SEQ_LINES)) applySequentialValues(values);
+    if (takeArrived(Line::Left)) moveToReadBack(Line::Left, values);
+    if (takeArrived(Line::Right)) moveToReadBack(Line::Right, values);
+    if (takeArrived(Line::SeqUp)) applySequentialValues(values);
+}
+
+bool LiveView::takeArrived(Line line) {
+    return link_.takeArrived(reportOf(line).arrived);
 }
 
 // A value outside the line's bounds is no position (an adapter that was never calibrated answers
 // 0 or 65535): moving the line there would clamp it to its bound and push its neighbour, and the
 // next drag would write both.
-void LiveView::moveToReadBack(LimitLine* line, std::uint8_t lineFlag, const LinePositions& values,
-                              LineMember member) {
-    const LineDefinition& definition = *findLine(member);
-    const std::uint16_t value = values.*member;
+void LiveView::moveToReadBack(Line line, const LinePositions& values) {
+    const LineDefinition& definition = definitionOf(line);
+    const std::uint16_t value = values[line];
     if (value < definition.minimum || value > definition.maximum) {
         writeDiagnosticLine(std::string(definition.name) + " line read back as " +
                             std::to_string(value) + " is outside " +
@@ -64,11 +66,11 @@ void LiveView::moveToReadBack(LimitLine* line, std::uint8_t lineFlag, const Line
                             std::to_string(definition.maximum) + "; left where it is");
         return;
     }
-    moveUnlessHeld(line, lineFlag, value);
+    moveUnlessHeld(line, value);
 }
 
-void LiveView::moveUnlessHeld(LimitLine* line, std::uint8_t lineFlag, double position) {
-    if (!writeBack_.holds(lineFlag)) line->setPosition(position);
+void LiveView::moveUnlessHeld(Line line, double position) {
+    if (!writeBack_.holds(line)) lines_[line]->setPosition(position);
 }
 
 // The sequential values apply only where they move neither gear line: both between the gear
@@ -77,8 +79,8 @@ void LiveView::moveUnlessHeld(LimitLine* line, std::uint8_t lineFlag, double pos
 // to the bottom, and the next drag would write that over a good value. Refused values stay
 // unapplied, and are reported once.
 void LiveView::applySequentialValues(const LinePositions& values) {
-    const double gearDown = lines_.yLimitGearDown->position();
-    const double gearUp = lines_.yLimitGearUp->position();
+    const double gearDown = lines_[Line::GearDown]->position();
+    const double gearUp = lines_[Line::GearUp]->position();
     const bool fits = gearDown + MIN_LINE_GAP <= values.seqDown &&
                       values.seqDown + MIN_LINE_GAP <= values.seqUp &&
                       values.seqUp + MIN_LINE_GAP <= gearUp;
@@ -90,12 +92,12 @@ void LiveView::applySequentialValues(const LinePositions& values) {
         return;
     }
     // The line that moves away from the other goes first, so that neither pushes the other.
-    if (values.seqDown < lines_.yLimitSeqDown->position()) {
-        moveUnlessHeld(lines_.yLimitSeqDown, PENDING_SEQ_DOWN, values.seqDown);
-        moveUnlessHeld(lines_.yLimitSeqUp, PENDING_SEQ_UP, values.seqUp);
+    if (values.seqDown < lines_[Line::SeqDown]->position()) {
+        moveUnlessHeld(Line::SeqDown, values.seqDown);
+        moveUnlessHeld(Line::SeqUp, values.seqUp);
     } else {
-        moveUnlessHeld(lines_.yLimitSeqUp, PENDING_SEQ_UP, values.seqUp);
-        moveUnlessHeld(lines_.yLimitSeqDown, PENDING_SEQ_DOWN, values.seqDown);
+        moveUnlessHeld(Line::SeqUp, values.seqUp);
+        moveUnlessHeld(Line::SeqDown, values.seqDown);
     }
 }
 

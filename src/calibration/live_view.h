@@ -4,9 +4,7 @@
 // limit lines to values the adapter reported back. It never writes to the adapter, and it leaves
 // alone a line whose write-back still waits or runs: the user's drop is newer than the value read
 // back. A value that is no position of its line is refused, said once on standard output, and taken
-// as applied.
-
-#include <cstdint>
+// as applied. GUI thread only.
 
 #include "indicators.h"
 #include "plot/limit_lines.h"
@@ -16,7 +14,6 @@
 #include "shifter/line_positions.h"
 
 class AdapterLink;
-class LimitLine;
 class WriteBack;
 
 class LiveView {
@@ -24,15 +21,19 @@ public:
     LiveView(AdapterLink& link, PositionHistory& history, Trace& trace, Marker& marker,
              Indicators& indicators, const LimitLines& lines, const WriteBack& writeBack);
 
-    void DVPupdate_plot_data();
-    void DVPclearDVPplot();
+    // One pass of the live view, twenty times a second.
+    void tick();
+    // Forgets where the stick has been, and so empties the trace.
+    void clearTrace();
 
 private:
     void applyReadBackValues();
-    void moveToReadBack(LimitLine* line, std::uint8_t lineFlag, const LinePositions& values,
-                        LineMember member);
+    // Whether the report carrying this line arrived since the last tick; from now it counts as
+    // taken.
+    bool takeArrived(Line line);
+    void moveToReadBack(Line line, const LinePositions& values);
     void applySequentialValues(const LinePositions& values);
-    void moveUnlessHeld(LimitLine* line, std::uint8_t lineFlag, double position);
+    void moveUnlessHeld(Line line, double position);
     void repaint(bool markerMoved);
 
     AdapterLink& link_;

@@ -1,5 +1,7 @@
 #include "write_back.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,59 +12,52 @@
 #include "adapter/status_display.h"
 #include "plot/limit_line.h"
 
-namespace {
-
-using P = LinePositions;
-
-// A step that writes the report carrying `line`, built from the lines' positions as they stand
-// when the step runs.
-SequenceStep reportStep(const LimitLines& lines, LineMember line, bool gapBefore,
-                        std::function<bool(bool sent)> onSent) {
-    return SequenceStep{
-        gapBefore,
-        [&lines, &report = reportCarrying(line)] { return lineWrite(report, positionsOf(lines)); },
-        std::move(onSent)};
-}
-
-}  // namespace
-
-// Each report is named by a line it carries; the first is the one that carries the dragged line.
-struct WriteBack::VerticalRow {
-    LineMember first;
-    std::uint8_t ownFlag;
-    std::string_view firstFailure;
-    std::uint8_t partnerFlag;
-    LineMember partner;
-    std::string_view partnerFailure;
-};
-
-struct WriteBack::HorizontalRow {
-    LineMember first;
-    std::uint8_t firstLines;
-    std::string_view firstFailure;  // empty: the status text alone
-    std::uint8_t partnerFlags;
-    LineMember partner;
+// The partner report is the other report of the dragged line's group, named by a line it carries.
+struct WriteBack::Row {
+    Line dragged;
+    // Said on a failure of the dragged line's report; empty: the status text alone.
+    std::string_view failure;
+    Line partner;
     std::string_view partnerFailure;
 };
 
 namespace {
 
-using VerticalRow = WriteBack::VerticalRow;
-using HorizontalRow = WriteBack::HorizontalRow;
+using Row = WriteBack::Row;
 
 // clang-format off
-//                                 first      own flag          on its failure         partner when      partner    on its failure
-constexpr VerticalRow X_LINE_1_ROW{&P::left,  PENDING_X_LINE_1, "cannot send data x1", PENDING_X_LINE_2, &P::right, "cannot send data x2"};
-constexpr VerticalRow X_LINE_2_ROW{&P::right, PENDING_X_LINE_2, "cannot send data x2", PENDING_X_LINE_1, &P::left,  "cannot send data x1"};
-
-constexpr std::uint8_t GEAR_LINES = PENDING_GEAR_DOWN | PENDING_GEAR_UP;
-constexpr std::uint8_t SEQ_LINES = PENDING_SEQ_DOWN | PENDING_SEQ_UP;
-
-//                                    first        lines it carries  on its failure             partner when  partner      on its failure
-constexpr HorizontalRow GEAR_UP_ROW  {&P::gearUp,  GEAR_LINES,       "",                        SEQ_LINES,    &P::seqUp,   "cannot send seq"};
-constexpr HorizontalRow GEAR_DOWN_ROW{&P::gearDown,GEAR_LINES,       "",                        SEQ_LINES,    &P::seqUp,   "cannot send data seq"};
-constexpr HorizontalRow SEQ_ROW      {&P::seqUp,   SEQ_LINES,        "cannot send seq up data", GEAR_LINES,   &P::gearUp,  "cannot send gears"};
+constexpr std::array<Row, LINE_COUNT> ROWS{{
+    // dragged       on its failure             partner       on its failure
+    {Line::Left,     "cannot send data x1",     Line::Right,  "cannot send data x2"},
+    {Line::Right,    "cannot send data x2",     Line::Left,   "cannot send data x1"},
+    {Line::GearUp,   "",                        Line::SeqUp,  "cannot send seq"},
+    {Line::GearDown, "",                        Line::SeqUp,  "cannot send data seq"},
+    {Line::SeqUp,    "cannot send seq up data", Line::GearUp, "cannot send gears"},
+    {Line::SeqDown,  "cannot send seq up data", Line::GearUp, "cannot send gears"},
+}};
 // clang-format on
+
+const Row& rowFor(Line dragged) {
+    return *std::ranges::find(ROWS, dragged, &Row::dragged);
+}
+
+// The vertical lines travel one per report; their write-back keeps the report gap between them.
+bool isVertical(Line line) {
+    return std::ranges::find(VERTICAL_CHAIN, line) != VERTICAL_CHAIN.end();
+}
+
+// The lines that go out with `line`, itself included.
+std::span<const Line> reportLines(Line line) {
+    return reportOf(line).carried();
+}
+
+constexpr std::span<const Line> NO_LINES;
+
+std::vector<Line> joined(std::span<const Line> first, std::span<const Line> second) {
+    std::vector<Line> lines(first.begin(), first.end());
+    lines.insert(lines.end(), second.begin(), second.end());
+    return lines;
+}
 
 constexpr std::string_view BLANK_LINE = " ";
 
@@ -81,69 +76,67 @@ WriteBack::WriteBack(const LimitLines& lines, PendingLines& pending, ReportSende
                      StatusDisplay& status)
     : lines_(lines), pending_(pending), sender_(sender), status_(status) {}
 
-void WriteBack::xLimit1Release(LimitLine*) {
-    writeVertical(X_LINE_1_ROW);
+void WriteBack::lineReleased(Line dragged) {
+    const Row& row = rowFor(dragged);
+    if (isVertical(dragged))
+        writeVertical(row);
+    else
+        writeHorizontal(row);
 }
-void WriteBack::xLimit2Release(LimitLine*) {
-    writeVertical(X_LINE_2_ROW);
-}
-void WriteBack::yLimitGearUpRelease(LimitLine*) {
-    writeHorizontal(GEAR_UP_ROW);
-}
-void WriteBack::yLimitGearDownRelease(LimitLine*) {
-    writeHorizontal(GEAR_DOWN_ROW);
-}
-void WriteBack::yLimitSeqUpRelease(LimitLine*) {
-    writeHorizontal(SEQ_ROW);
-}
-void WriteBack::yLimitSeqDownRelease(LimitLine*) {
-    writeHorizontal(SEQ_ROW);
+
+// Built from the lines' positions as they stand when the step runs.
+SequenceStep WriteBack::reportStep(Line line, bool gapBefore,
+                                   std::function<bool(bool sent)> onSent) {
+    return SequenceStep{
+        gapBefore,
+        [this, &report = reportOf(line)] { return lineWrite(report, positionsOf(lines_)); },
+        std::move(onSent)};
 }
 
 // The partner test is made right after the first report, whatever its outcome; the partner
 // report waits one report gap, failed first report or not.
-void WriteBack::writeVertical(const VerticalRow& row) {
+void WriteBack::writeVertical(const Row& row) {
     const auto firstSent = std::make_shared<bool>(false);
+    const std::span<const Line> own = reportLines(row.dragged);
+    const std::span<const Line> partner = reportLines(row.partner);
     Sequence sequence;
     sequence.steps.push_back(
-        reportStep(lines_, row.first, false, [this, row, firstSent](bool sent) {
+        reportStep(row.dragged, false, [this, &row, own, partner, firstSent](bool sent) {
             *firstSent = sent;
             if (sent) {
                 reportSuccess();
-                cut_ = static_cast<std::uint8_t>(cut_ & ~row.ownFlag);
+                cut_[row.dragged] = false;
             } else {
-                reportFailure(row.firstFailure);
+                reportFailure(row.failure);
             }
-            pending_.clear(row.ownFlag);
-            return pending_.any(row.partnerFlag);
+            pending_.clear(own);
+            return pending_.any(partner);
         }));
     sequence.steps.push_back(partnerStep(row, true, firstSent));
     sequence.onFinished = [] { writeDiagnosticLine(BLANK_LINE); };
-    holdUntilFinished(
-        sequence, static_cast<std::uint8_t>(row.ownFlag |
-                                            (pending_.any(row.partnerFlag) ? row.partnerFlag : 0)));
+    holdUntilFinished(sequence, joined(own, pending_.any(partner) ? partner : NO_LINES));
     sender_.run(std::move(sequence));
 }
 
 // A partner that does not go out after its line did stays pending and held: the adapter has the
 // dragged line's new value and the partner's old one, which the coupling forbids.
-SequenceStep WriteBack::partnerStep(const VerticalRow& row, bool gapBefore,
+SequenceStep WriteBack::partnerStep(const Row& row, bool gapBefore,
                                     std::shared_ptr<bool> firstSent) {
-    return reportStep(lines_, row.partner, gapBefore, [this, row, firstSent](bool sent) {
+    return reportStep(row.partner, gapBefore, [this, &row, firstSent](bool sent) {
+        bool& cut = cut_[row.partner];
         if (sent) {
             reportSuccess();
-            if ((cut_ & row.partnerFlag) != 0 && !*firstSent)
-                writeDiagnosticLine(writtenAgainLine(row.partnerFailure));
-            cut_ = static_cast<std::uint8_t>(cut_ & ~row.partnerFlag);
-            pending_.clear(row.partnerFlag);
+            if (cut && !*firstSent) writeDiagnosticLine(writtenAgainLine(row.partnerFailure));
+            cut = false;
+            pending_.clear(reportLines(row.partner));
             return true;
         }
         reportFailure(row.partnerFailure);
-        if (*firstSent || (cut_ & row.partnerFlag) != 0) {
-            if ((cut_ & row.partnerFlag) == 0) writeDiagnosticLine(keptLine(row.partnerFailure));
-            cut_ = static_cast<std::uint8_t>(cut_ | row.partnerFlag);
+        if (*firstSent || cut) {
+            if (!cut) writeDiagnosticLine(keptLine(row.partnerFailure));
+            cut = true;
         } else {
-            pending_.clear(row.partnerFlag);
+            pending_.clear(reportLines(row.partner));
         }
         return true;
     });
@@ -151,10 +144,11 @@ SequenceStep WriteBack::partnerStep(const VerticalRow& row, bool gapBefore,
 
 void WriteBack::adapterConnected() {
     failureShown_ = false;
-    for (const VerticalRow* row : {&X_LINE_2_ROW, &X_LINE_1_ROW}) {
-        if ((cut_ & row->partnerFlag) == 0) continue;
+    for (const Line dragged : {Line::Right, Line::Left}) {
+        const Row& row = rowFor(dragged);
+        if (!cut_[row.partner]) continue;
         Sequence sequence;
-        sequence.steps.push_back(partnerStep(*row, false, std::make_shared<bool>(false)));
+        sequence.steps.push_back(partnerStep(row, false, std::make_shared<bool>(false)));
         sender_.run(std::move(sequence));
     }
 }
@@ -173,42 +167,38 @@ void WriteBack::reportSuccess() {
     status_.setColour(StatusColour::Green);
 }
 
-// Only the partner report's flags are cleared; the dragged line's own group keeps its flags
-// for the next drag end of the other pair.
-void WriteBack::writeHorizontal(const HorizontalRow& row) {
+// Only the partner report's flags are cleared; the dragged line's own report keeps its flags
+// for the next drag end of the other report's lines.
+void WriteBack::writeHorizontal(const Row& row) {
+    const std::span<const Line> own = reportLines(row.dragged);
+    const std::span<const Line> partner = reportLines(row.partner);
     Sequence sequence;
-    sequence.steps.push_back(reportStep(lines_, row.first, false, [this, row](bool sent) {
+    sequence.steps.push_back(reportStep(row.dragged, false, [this, &row, partner](bool sent) {
         if (sent)
             reportSuccess();
         else
-            reportFailure(row.firstFailure);
-        return pending_.any(row.partnerFlags);
+            reportFailure(row.failure);
+        return pending_.any(partner);
     }));
-    sequence.steps.push_back(reportStep(lines_, row.partner, false, [this, row](bool sent) {
+    sequence.steps.push_back(reportStep(row.partner, false, [this, &row, partner](bool sent) {
         if (sent)
             reportSuccess();
         else
             reportFailure(row.partnerFailure);
-        pending_.clear(row.partnerFlags);
+        pending_.clear(partner);
         return true;
     }));
-    holdUntilFinished(
-        sequence, static_cast<std::uint8_t>(
-                      row.firstLines | (pending_.any(row.partnerFlags) ? row.partnerFlags : 0)));
+    holdUntilFinished(sequence, joined(own, pending_.any(partner) ? partner : NO_LINES));
     sender_.run(std::move(sequence));
 }
 
-bool WriteBack::holds(std::uint8_t lineFlag) const {
-    if ((cut_ & lineFlag) != 0) return true;
-    for (std::size_t bit = 0; bit < holds_.size(); ++bit)
-        if ((lineFlag >> bit & 1U) != 0 && holds_[bit] > 0) return true;
-    return false;
+bool WriteBack::holds(Line line) const {
+    return cut_[line] || holds_[line] > 0;
 }
 
-void WriteBack::holdUntilFinished(Sequence& sequence, std::uint8_t lineFlags) {
-    const auto adjust = [this, lineFlags](int by) {
-        for (std::size_t bit = 0; bit < holds_.size(); ++bit)
-            if ((lineFlags >> bit & 1U) != 0) holds_[bit] += by;
+void WriteBack::holdUntilFinished(Sequence& sequence, std::vector<Line> lines) {
+    const auto adjust = [this, lines = std::move(lines)](int by) {
+        for (Line line : lines) holds_[line] += by;
     };
     adjust(+1);
     sequence.onFinished = [adjust, finished = std::move(sequence.onFinished)] {

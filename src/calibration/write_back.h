@@ -11,15 +11,16 @@
 // A failed report shows the status text of a failed write in red, until a report goes out again
 // or the adapter connects anew. A vertical write-back cut between its two reports (the dragged
 // line sent, its pushed partner not) would leave the adapter holding crossed lines: the partner
-// stays pending and held, and is written first thing when the adapter is back.
+// stays pending and held, and is written first thing when the adapter is back. GUI thread only.
 
-#include <array>
-#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "pending_lines.h"
 #include "plot/limit_lines.h"
+#include "shifter/line_positions.h"
 
 class ReportSender;
 struct Sequence;
@@ -31,43 +32,38 @@ public:
     WriteBack(const LimitLines& lines, PendingLines& pending, ReportSender& sender,
               StatusDisplay& status);
 
-    // Drag-end handlers, one per line; the notifying line is not needed.
-    void xLimit1Release(LimitLine*);
-    void xLimit2Release(LimitLine*);
-    void yLimitGearUpRelease(LimitLine*);
-    void yLimitGearDownRelease(LimitLine*);
-    void yLimitSeqUpRelease(LimitLine*);
-    void yLimitSeqDownRelease(LimitLine*);
+    // The user's drag of this line has ended.
+    void lineReleased(Line dragged);
 
-    // Whether a write-back that carries this line (its pending-line flag) waits or runs, or the
-    // line is a partner whose write-back was cut.
-    bool holds(std::uint8_t lineFlag) const;
+    // Whether a write-back that carries this line waits or runs, or the line is a partner whose
+    // write-back was cut.
+    bool holds(Line line) const;
     // The adapter has connected anew: partners cut off go out before anything else is asked.
     void adapterConnected();
 
-    // One row per handler, in write_back.cpp.
-    struct VerticalRow;
-    struct HorizontalRow;
+    // One row per dragged line, in write_back.cpp.
+    struct Row;
 
 private:
-    void writeVertical(const VerticalRow& row);
-    void writeHorizontal(const HorizontalRow& row);
+    void writeVertical(const Row& row);
+    void writeHorizontal(const Row& row);
     // Holds these lines until the sequence ends, however it ends.
-    void holdUntilFinished(Sequence& sequence, std::uint8_t lineFlags);
+    void holdUntilFinished(Sequence& sequence, std::vector<Line> lines);
     void reportFailure(std::string_view diagnostic);
     void reportSuccess();
     // The partner of a vertical write-back, sent on its own; `firstSent` tells whether the
     // report before it in the same write-back went out.
-    SequenceStep partnerStep(const VerticalRow& row, bool gapBefore,
-                             std::shared_ptr<bool> firstSent);
+    SequenceStep partnerStep(const Row& row, bool gapBefore, std::shared_ptr<bool> firstSent);
+    // A step that writes the report carrying `line`.
+    SequenceStep reportStep(Line line, bool gapBefore, std::function<bool(bool sent)> onSent);
 
     LimitLines lines_;
     PendingLines& pending_;
     ReportSender& sender_;
     StatusDisplay& status_;
-    // Per pending-line flag bit: how many queued or running write-backs carry that line.
-    std::array<int, 8> holds_{};
-    // Pending-line flags of vertical partners cut off from their write-back.
-    std::uint8_t cut_ = 0;
+    // Per line: how many queued or running write-backs carry it.
+    PerLine<int> holds_{};
+    // Vertical partners cut off from their write-back.
+    PerLine<bool> cut_{};
     bool failureShown_ = false;
 };

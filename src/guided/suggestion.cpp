@@ -62,7 +62,7 @@ enum class Placement { Midway, EngageUpwards, EngageDownwards };
 
 // A line and the positions it keeps apart on its axis.
 struct Split {
-    LineMember line;
+    Line line;
     Axis axis;
     std::vector<HeldPosition> below;
     std::vector<HeldPosition> above;
@@ -71,39 +71,31 @@ struct Split {
 
 using enum HeldPosition;
 
-// In LINE_DEFINITIONS order.
+// In the order of Line.
 const std::vector<Split>& hPatternSplits() {
     static const std::vector<Split> splits{
-        {&LinePositions::gearUp,
-         Axis::Y,
-         {Neutral},
-         {Gear1, Gear3, Gear5},
-         Placement::EngageUpwards},
-        {&LinePositions::gearDown,
+        {Line::GearUp, Axis::Y, {Neutral}, {Gear1, Gear3, Gear5}, Placement::EngageUpwards},
+        {Line::GearDown,
          Axis::Y,
          {Gear2, Gear4, Gear6, Reverse},
          {Neutral},
          Placement::EngageDownwards},
-        {&LinePositions::left, Axis::X, {Gear1, Gear2}, {Gear3, Gear4}, Placement::Midway},
-        {&LinePositions::right,
-         Axis::X,
-         {Gear3, Gear4},
-         {Gear5, Gear6, Reverse},
-         Placement::Midway},
+        {Line::Left, Axis::X, {Gear1, Gear2}, {Gear3, Gear4}, Placement::Midway},
+        {Line::Right, Axis::X, {Gear3, Gear4}, {Gear5, Gear6, Reverse}, Placement::Midway},
     };
     return splits;
 }
 
 const std::vector<Split>& sequentialSplits() {
     static const std::vector<Split> splits{
-        {&LinePositions::seqUp, Axis::Y, {Neutral}, {SequentialUp}, Placement::EngageUpwards},
-        {&LinePositions::seqDown, Axis::Y, {SequentialDown}, {Neutral}, Placement::EngageDownwards},
+        {Line::SeqUp, Axis::Y, {Neutral}, {SequentialUp}, Placement::EngageUpwards},
+        {Line::SeqDown, Axis::Y, {SequentialDown}, {Neutral}, Placement::EngageDownwards},
     };
     return splits;
 }
 
-QString lineName(LineMember line) {
-    return QLatin1String(findLine(line)->name);
+QString lineName(Line line) {
+    return QLatin1String(definitionOf(line).name);
 }
 QString shown(HeldPosition position) {
     return QLatin1String(definitionOf(position).shown);
@@ -120,7 +112,7 @@ std::vector<HeldPosition> inTableOrder(std::vector<HeldPosition> positions) {
 
 // A line's gap: the positions it may take, and where the rules would put it.
 struct Gap {
-    LineMember line;
+    Line line;
     int lowest;
     int highest;
     int target;
@@ -234,7 +226,7 @@ std::variant<Gap, Refusal> gapOf(const Split& split, const Clusters& clusters,
     int aboveEdge = std::numeric_limits<int>::max();
     for (HeldPosition position : present(split.above, clusters))
         aboveEdge = std::min(aboveEdge, clusterOf(clusters, position)->on(split.axis).low);
-    const LineDefinition& line = *findLine(split.line);
+    const LineDefinition& line = definitionOf(split.line);
     const int lowest = std::max<int>(belowEdge + 1, line.minimum);
     const int highest = std::min<int>(aboveEdge - 1, line.maximum);
     if (lowest > highest)
@@ -253,7 +245,7 @@ std::variant<Gap, Refusal> gapOf(const Split& split, const Clusters& clusters,
 }
 
 struct PlacedLine {
-    LineMember line;
+    Line line;
     int position;
 };
 
@@ -261,7 +253,7 @@ struct PlacedLine {
 // coupling's gap apart for each link of the chain between them (a line without a gap still
 // takes its room). Each line goes as near its target as the others allow; where two would come
 // too close, the upper one moves up. None when the gaps cannot hold them so.
-std::optional<std::vector<PlacedLine>> placeOnChain(std::span<const LineMember> chain,
+std::optional<std::vector<PlacedLine>> placeOnChain(std::span<const Line> chain,
                                                     const std::vector<Gap>& gaps) {
     std::vector<const Gap*> links;
     std::vector<int> spacing;  // to the link before
@@ -320,31 +312,30 @@ public:
         placeChain(VERTICAL_CHAIN, gaps);
         placeChain(HORIZONTAL_CHAIN, gaps);
         if (!pushes_) placeSequentialBetweenGearLines();
-        std::sort(suggestion_.suggested.begin(), suggestion_.suggested.end(),
-                  [](LineMember a, LineMember b) { return findLine(a) < findLine(b); });
+        std::sort(suggestion_.suggested.begin(), suggestion_.suggested.end());
         addMargins();
         return suggestion_;
     }
 
 private:
-    void suggest(LineMember line, int position) {
-        suggestion_.lines.*line = static_cast<std::uint16_t>(position);
+    void suggest(Line line, int position) {
+        suggestion_.lines[line] = static_cast<std::uint16_t>(position);
         suggestion_.suggested.push_back(line);
     }
 
-    const Split& splitOf(LineMember line) const {
+    const Split& splitOf(Line line) const {
         return *std::find_if(splits_.begin(), splits_.end(),
                              [line](const Split& split) { return split.line == line; });
     }
 
-    void placeChain(std::span<const LineMember> chain, const std::vector<Gap>& gaps) {
+    void placeChain(std::span<const Line> chain, const std::vector<Gap>& gaps) {
         if (const std::optional<std::vector<PlacedLine>> placed = placeOnChain(chain, gaps)) {
             for (const PlacedLine& line : *placed) suggest(line.line, line.position);
             return;
         }
         Refusal refusal{RefusalKind::NoRoom, {}, {}, {}};
         QStringList names;
-        for (LineMember line : chain)
+        for (Line line : chain)
             for (const Gap& gap : gaps)
                 if (gap.line == line) {
                     refusal.lines.push_back(line);
@@ -366,14 +357,12 @@ private:
     // gear lines, else the span between them divided in three. Without both gear lines, the
     // sequential lines go with the refusal of the gear line missing.
     void placeSequentialBetweenGearLines() {
-        if (!suggestion_.isSuggested(&LinePositions::gearUp) ||
-            !suggestion_.isSuggested(&LinePositions::gearDown)) {
+        if (!suggestion_.isSuggested(Line::GearUp) || !suggestion_.isSuggested(Line::GearDown)) {
             for (Refusal& refusal : suggestion_.refusals)
-                if (std::ranges::any_of(refusal.lines, [](LineMember line) {
-                        return line == &LinePositions::gearUp || line == &LinePositions::gearDown;
+                if (std::ranges::any_of(refusal.lines, [](Line line) {
+                        return line == Line::GearUp || line == Line::GearDown;
                     }))
-                    refusal.lines.insert(refusal.lines.end(),
-                                         {&LinePositions::seqUp, &LinePositions::seqDown});
+                    refusal.lines.insert(refusal.lines.end(), {Line::SeqUp, Line::SeqDown});
             return;
         }
         const std::optional<LinePositions>& current = input_.current;
@@ -383,9 +372,9 @@ private:
                               current->seqDown + COUPLING_GAP <= current->seqUp &&
                               current->seqUp + COUPLING_GAP <= up;
         const double third = (up - down) / 3.0;
-        suggest(&LinePositions::seqUp,
+        suggest(Line::SeqUp,
                 stillFit ? current->seqUp : down + static_cast<int>(std::lround(2 * third)));
-        suggest(&LinePositions::seqDown,
+        suggest(Line::SeqDown,
                 stillFit ? current->seqDown : down + static_cast<int>(std::lround(third)));
     }
 
@@ -396,7 +385,7 @@ private:
             for (const Split& split : splits_) {
                 if (!suggestion_.isSuggested(split.line)) continue;
                 const AxisSpread& spread = cluster->on(split.axis);
-                const int line = suggestion_.lines.*split.line;
+                const int line = suggestion_.lines[split.line];
                 if (contains(split.below, definition.position))
                     suggestion_.margins.push_back(
                         {definition.position, split.line, line - spread.high});
@@ -416,7 +405,7 @@ private:
 
 }  // namespace
 
-bool Suggestion::isSuggested(LineMember line) const {
+bool Suggestion::isSuggested(Line line) const {
     return std::find(suggested.begin(), suggested.end(), line) != suggested.end();
 }
 

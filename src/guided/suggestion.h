@@ -65,24 +65,24 @@ enum class RefusalKind {
 
 struct Refusal {
     RefusalKind kind;
-    std::vector<LineMember> lines;        // the lines left without a suggestion
+    std::vector<Line> lines;              // the lines left without a suggestion
     std::vector<HeldPosition> positions;  // the positions involved, in HELD_POSITIONS order
     QString reason;                       // one sentence naming them and the overlap
 };
 
 struct Margin {
     HeldPosition position;
-    LineMember line;
+    Line line;
     int distance;  // in plot units; positive on the position's side of the line
 };
 
 struct Suggestion {
-    LinePositions lines;                // meaningful for the lines not refused
-    std::vector<LineMember> suggested;  // the lines with a suggestion, in LINE_DEFINITIONS order
-    std::vector<Margin> margins;        // by position, then by line, as the tables list them
-    std::vector<Refusal> refusals;      // empty when every line is suggested
+    LinePositions lines;            // meaningful for the lines not refused
+    std::vector<Line> suggested;    // the lines with a suggestion, in the order of Line
+    std::vector<Margin> margins;    // by position, then by line, as the tables list them
+    std::vector<Refusal> refusals;  // empty when every line is suggested
 
-    bool isSuggested(LineMember line) const;
+    bool isSuggested(Line line) const;
     // The smallest margin of all, the figure that matters; none without margins.
     std::optional<int> smallestMargin() const;
 };

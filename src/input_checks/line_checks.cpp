@@ -14,15 +14,15 @@ QString boundsProblem(const LineDefinition& line, long long value) {
 }
 
 namespace {
-void addChainProblems(std::span<const LineMember> chain, const LinePositions& lines,
+void addChainProblems(std::span<const Line> chain, const LinePositions& lines,
                       const std::function<bool(const LineDefinition&)>& involves,
                       QStringList& problems) {
     for (std::size_t i = 1; i < chain.size(); ++i) {
-        const LineDefinition& lower = *findLine(chain[i - 1]);
-        const LineDefinition& upper = *findLine(chain[i]);
+        const LineDefinition& lower = definitionOf(chain[i - 1]);
+        const LineDefinition& upper = definitionOf(chain[i]);
         if (involves && !involves(lower) && !involves(upper)) continue;
-        const int lowerValue = lines.*lower.member;
-        const int upperValue = lines.*upper.member;
+        const int lowerValue = lines[lower.line];
+        const int upperValue = lines[upper.line];
         if (upperValue - lowerValue >= COUPLING_GAP) continue;
         problems << QStringLiteral(
                         "lines \"%1\" (%2) and \"%3\" (%4) are closer than %5: \"%3\" must be at "
@@ -47,7 +47,7 @@ QStringList gapProblems(const LinePositions& lines,
 QStringList refusedValues(const LinePositions& lines) {
     QStringList problems;
     for (const LineDefinition& line : LINE_DEFINITIONS)
-        if (const QString problem = boundsProblem(line, lines.*line.member); !problem.isEmpty())
+        if (const QString problem = boundsProblem(line, lines[line.line]); !problem.isEmpty())
             problems << problem;
     return problems + gapProblems(lines);
 }

@@ -42,8 +42,8 @@ double integerPart(const LimitLine* line) {
 }
 
 double columnMiddle(Column column, const LimitLines& lines) {
-    const double left = integerPart(lines.xLimit1);
-    const double right = integerPart(lines.xLimit2);
+    const double left = integerPart(lines[Line::Left]);
+    const double right = integerPart(lines[Line::Right]);
     switch (column) {
         case Column::Left:
             return left / 2;
@@ -56,8 +56,8 @@ double columnMiddle(Column column, const LimitLines& lines) {
 }
 
 double bandMiddle(Band band, const LimitLines& lines) {
-    if (band == Band::Upper) return (PLOT_EDGE + integerPart(lines.yLimitGearUp)) / 2;
-    return integerPart(lines.yLimitGearDown) / 2;
+    if (band == Band::Upper) return (PLOT_EDGE + integerPart(lines[Line::GearUp])) / 2;
+    return integerPart(lines[Line::GearDown]) / 2;
 }
 
 QFont labelFont() {

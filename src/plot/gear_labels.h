@@ -1,6 +1,7 @@
 #pragma once
 // The six gear labels of the calibration plot. Each stands in the middle of its gear zone, as
 // the limit lines' integer parts mark it out, with the plot's outer edges taken at 0 and 1024.
+// GUI thread only.
 
 #include <array>
 #include <cstdint>

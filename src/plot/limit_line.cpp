@@ -48,6 +48,19 @@ double LimitLine::pixelDistance(const QPointF& pixel) const {
     return std::sqrt(QCPVector2D(pixel).distanceSquaredToLine(pixelSegment()));
 }
 
+Qt::CursorShape LimitLine::dragCursor() const {
+    return orientation_ == Orientation::Vertical ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
+
+void LimitLine::startDrag(const QPointF& pixel) {
+    grabOffset_ = position_ - valueAt(pixel);
+}
+
+// Through the positioning operation, as a move by program goes.
+void LimitLine::dragTo(const QPointF& pixel) {
+    setPosition(valueAt(pixel) + grabOffset_);
+}
+
 double LimitLine::valueAt(const QPointF& pixel) const {
     return valueAxis()->pixelToCoord(orientation_ == Orientation::Vertical ? pixel.x() : pixel.y());
 }

@@ -1,17 +1,19 @@
 #pragma once
 // A draggable infinite line of the calibration plot: a vertical line stands at an X value, a
 // horizontal one at a Y value. The line always lies within its bounds. The program moves it with
-// setPosition; the user drags it through PlotArea, which goes through the same path. Every change
-// of position is told at once through positionChanged (handlers run before the move returns);
-// dragFinished comes once at the end of a user's drag and never for a move by program.
+// setPosition; the user drags it through PlotArea, which hands it the drag as a DraggableItem, and
+// the drag goes through the same path. Every change of position is told at once through
+// positionChanged (handlers run before the move returns); dragFinished comes once at the end of a
+// user's drag and never for a move by program. GUI thread only.
 
 #include <qcustomplot.h>
 
+#include "draggable_item.h"
 #include "layered_plot.h"
 
 class PlotArea;
 
-class LimitLine : public QCPAbstractItem, public PaintedArea {
+class LimitLine : public QCPAbstractItem, public PaintedArea, public DraggableItem {
     Q_OBJECT
 public:
     enum class Orientation { Vertical, Horizontal };
@@ -35,10 +37,12 @@ public:
     // grabbed but still moves and notifies.
     void setVisible(bool visible);
 
-    // Distance in pixels from a widget point to the drawn line.
-    double pixelDistance(const QPointF& pixel) const;
-    // The plot value along this line's axis under a widget point.
-    double valueAt(const QPointF& pixel) const;
+    bool grabbable() const override { return visible(); }
+    double pixelDistance(const QPointF& pixel) const override;
+    Qt::CursorShape dragCursor() const override;
+    void startDrag(const QPointF& pixel) override;
+    void dragTo(const QPointF& pixel) override;
+    void finishDrag() override;
 
     double selectTest(const QPointF& pos, bool onlySelectable,
                       QVariant* details = nullptr) const override;
@@ -52,9 +56,8 @@ protected:
     void draw(QCPPainter* painter) override;
 
 private:
-    friend class PlotArea;  // the only one that ends a drag
-    void finishDrag();
-
+    // The plot value along this line's axis under a widget point.
+    double valueAt(const QPointF& pixel) const;
     QCPAxis* valueAxis() const;
     QLineF pixelSegment() const;
     void redrawSoon();
@@ -67,4 +70,7 @@ private:
     double spanFrom_ = 0.0;
     double spanTo_ = 1.0;
     QPen pen_;
+    // Plot units from the pointer to the line while it is dragged, so that it does not jump on
+    // the press.
+    double grabOffset_ = 0.0;
 };

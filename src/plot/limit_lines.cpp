@@ -14,26 +14,24 @@ constexpr QRgb GEAR_BLUE = qRgb(0, 50, 210);
 constexpr QRgb SEQ_BLUE = qRgb(0, 150, 210);
 constexpr int PEN_WIDTH = 5;
 
-// A line of the plot: which of the six lines it is, and how it looks and starts. Its bounds are
-// the line's own, from LINE_DEFINITIONS.
+// A line of the plot: how it looks and starts. Its bounds are the line's own, from
+// LINE_DEFINITIONS. In the order the lines are made: where lines cross, the later one is drawn on
+// top and wins a press at equal distance.
 struct LineSetup {
-    LimitLine* LimitLines::*line;
-    LineMember position;
+    Line line;
     Orientation orientation;
     double start;
     QRgb colour;
     bool shown;
 };
 
-using P = LinePositions;
-
-constexpr std::array<LineSetup, 6> LINE_SETUPS{{
-    {&LimitLines::xLimit1, &P::left, Orientation::Vertical, 300, GEAR_BLUE, true},
-    {&LimitLines::xLimit2, &P::right, Orientation::Vertical, 700, GEAR_BLUE, true},
-    {&LimitLines::yLimitGearUp, &P::gearUp, Orientation::Horizontal, 700, GEAR_BLUE, true},
-    {&LimitLines::yLimitGearDown, &P::gearDown, Orientation::Horizontal, 300, GEAR_BLUE, true},
-    {&LimitLines::yLimitSeqUp, &P::seqUp, Orientation::Horizontal, 600, SEQ_BLUE, false},
-    {&LimitLines::yLimitSeqDown, &P::seqDown, Orientation::Horizontal, 400, SEQ_BLUE, false},
+constexpr std::array<LineSetup, LINE_COUNT> LINE_SETUPS{{
+    {Line::Left, Orientation::Vertical, 300, GEAR_BLUE, true},
+    {Line::Right, Orientation::Vertical, 700, GEAR_BLUE, true},
+    {Line::GearUp, Orientation::Horizontal, 700, GEAR_BLUE, true},
+    {Line::GearDown, Orientation::Horizontal, 300, GEAR_BLUE, true},
+    {Line::SeqUp, Orientation::Horizontal, 600, SEQ_BLUE, false},
+    {Line::SeqDown, Orientation::Horizontal, 400, SEQ_BLUE, false},
 }};
 
 // The sequential lines span the plot's width in these units; their span is the middle column
@@ -48,25 +46,19 @@ LimitLines createLimitLines(PlotArea* plot) {
         auto* line = new LimitLine(plot, setup.orientation, setup.start,
                                    QPen(QColor::fromRgb(setup.colour), PEN_WIDTH));
         line->setVisible(setup.shown);
-        const LineDefinition& definition = *findLine(setup.position);
+        const LineDefinition& definition = definitionOf(setup.line);
         line->setBounds(definition.minimum, definition.maximum);
-        lines.*setup.line = line;
+        lines[setup.line] = line;
     }
-    for (LimitLine* line : {lines.yLimitSeqUp, lines.yLimitSeqDown})
-        line->setSpan(lines.xLimit1->position() / SPAN_SCALE,
-                      lines.xLimit2->position() / SPAN_SCALE);
+    for (Line sequential : {Line::SeqUp, Line::SeqDown})
+        lines[sequential]->setSpan(lines[Line::Left]->position() / SPAN_SCALE,
+                                   lines[Line::Right]->position() / SPAN_SCALE);
     return lines;
-}
-
-LimitLine* lineOf(const LimitLines& lines, LineMember position) {
-    for (const LineSetup& setup : LINE_SETUPS)
-        if (setup.position == position) return lines.*setup.line;
-    return nullptr;
 }
 
 LinePositions positionsOf(const LimitLines& lines) {
     LinePositions positions;
-    for (const LineSetup& setup : LINE_SETUPS)
-        positions.*setup.position = storedPosition((lines.*setup.line)->position());
+    for (const LineDefinition& definition : LINE_DEFINITIONS)
+        positions[definition.line] = storedPosition(lines[definition.line]->position());
     return positions;
 }

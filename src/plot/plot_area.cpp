@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "limit_line.h"
+#include "draggable_item.h"
 
 QPointF PlotView::pixelOf(QPointF point) const {
     return {(point.x() - xRange.lower) / xRange.size() * rect.width() + rect.left(),
@@ -67,17 +67,17 @@ void PlotArea::replotLayerSoon(QCPLayer* layer) {
 }
 
 void PlotArea::mousePressEvent(QMouseEvent* event) {
-    if (!grabLineAt(event)) QCustomPlot::mousePressEvent(event);
+    if (!grabItemAt(event)) QCustomPlot::mousePressEvent(event);
 }
 
-// The second press of a double click comes only as this event; it grabs a line like any press.
+// The second press of a double click comes only as this event; it grabs an item like any press.
 void PlotArea::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (!grabLineAt(event)) QCustomPlot::mouseDoubleClickEvent(event);
+    if (!grabItemAt(event)) QCustomPlot::mouseDoubleClickEvent(event);
 }
 
 void PlotArea::mouseMoveEvent(QMouseEvent* event) {
     if (grabbed_) {
-        grabbed_->setPosition(grabbed_->valueAt(event->position()) + grabOffset_);
+        grabbed_->dragTo(event->position());
         event->accept();
         return;
     }
@@ -87,7 +87,7 @@ void PlotArea::mouseMoveEvent(QMouseEvent* event) {
 
 void PlotArea::mouseReleaseEvent(QMouseEvent* event) {
     if (grabbed_ && event->button() == Qt::LeftButton) {
-        // Cleared first: a drag-end handler may move lines, and those moves are the program's.
+        // Cleared first: a drag-end handler may move items, and those moves are the program's.
         std::exchange(grabbed_, nullptr)->finishDrag();
         showCursorFor(event->position());
         event->accept();
@@ -126,25 +126,24 @@ void PlotArea::keepInsideViewLimits(QCPAxis* axis, const QCPRange& range) {
     if (bounded != range) axis->setRange(bounded);
 }
 
-bool PlotArea::grabLineAt(QMouseEvent* event) {
+bool PlotArea::grabItemAt(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return false;
-    LimitLine* line = nearestVisibleLineAt(event->position());
-    if (!line) return false;
-    grabbed_ = line;
-    grabOffset_ = line->position() - line->valueAt(event->position());
+    grabbed_ = nearestGrabbableItemAt(event->position());
+    if (!grabbed_) return false;
+    grabbed_->startDrag(event->position());
     event->accept();
     return true;
 }
 
-LimitLine* PlotArea::nearestVisibleLineAt(const QPointF& pixel) const {
-    LimitLine* nearest = nullptr;
+DraggableItem* PlotArea::nearestGrabbableItemAt(const QPointF& pixel) const {
+    DraggableItem* nearest = nullptr;
     double nearestDistance = GRAB_TOLERANCE_PX;
     for (int i = 0; i < itemCount(); ++i) {
-        auto* line = qobject_cast<LimitLine*>(item(i));
-        if (!line || !line->visible()) continue;
-        const double distance = line->pixelDistance(pixel);
+        auto* draggable = dynamic_cast<DraggableItem*>(item(i));
+        if (!draggable || !draggable->grabbable()) continue;
+        const double distance = draggable->pixelDistance(pixel);
         if (distance <= nearestDistance) {
-            nearest = line;
+            nearest = draggable;
             nearestDistance = distance;
         }
     }
@@ -152,13 +151,10 @@ LimitLine* PlotArea::nearestVisibleLineAt(const QPointF& pixel) const {
 }
 
 void PlotArea::showCursorFor(const QPointF& pixel) {
-    const LimitLine* line = nearestVisibleLineAt(pixel);
-    if (!line) {
+    if (const DraggableItem* draggable = nearestGrabbableItemAt(pixel))
+        setCursor(draggable->dragCursor());
+    else
         unsetCursor();
-        return;
-    }
-    setCursor(line->orientation() == LimitLine::Orientation::Vertical ? Qt::SizeHorCursor
-                                                                      : Qt::SizeVerCursor);
 }
 
 // Before the first full replot, and after a resize, the layers have no valid buffers yet and a

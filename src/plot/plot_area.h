@@ -1,7 +1,7 @@
 #pragma once
 // The calibration plot: a QCustomPlot with hidden axes whose view never leaves 1..1023. A left
-// press within a few pixels of a visible limit line grabs the nearest one and drags it; anywhere
-// else the mouse pans and the wheel zooms the view.
+// press within a few pixels of a grabbable item (a DraggableItem: the limit lines) grabs the
+// nearest one and drags it; anywhere else the mouse pans and the wheel zooms the view.
 //
 // Layers, bottom to top: background, grid, "trace" (the stick's trace), "main" (gear labels; new
 // items land here), "marker" (the stick's marker), "lines" (the limit lines), axes, legend,
@@ -19,7 +19,7 @@
 
 #include "layered_plot.h"
 
-class LimitLine;
+class DraggableItem;
 
 // What a drawing of the plot depends on: where the inner rectangle lies, the ranges it shows and
 // the device pixels per pixel of the plot's buffers.
@@ -45,7 +45,7 @@ public:
     static constexpr const char* ITEM_LAYER = "main";
     static constexpr const char* MARKER_LAYER = "marker";
     static constexpr const char* LINE_LAYER = "lines";
-    // How far from a line's centre a press still grabs it (the pen is 5 pixels wide).
+    // How far from an item a press still grabs it (a limit line's pen is 5 pixels wide).
     static constexpr double GRAB_TOLERANCE_PX = 6.0;
 
     explicit PlotArea(QWidget* parent = nullptr);
@@ -80,14 +80,12 @@ private:
     void addLayersForMovingParts();
     bool buffersShowCurrentView();
     void keepInsideViewLimits(QCPAxis* axis, const QCPRange& range);
-    bool grabLineAt(QMouseEvent* event);
-    LimitLine* nearestVisibleLineAt(const QPointF& pixel) const;
+    bool grabItemAt(QMouseEvent* event);
+    DraggableItem* nearestGrabbableItemAt(const QPointF& pixel) const;
     void showCursorFor(const QPointF& pixel);
     void replotDirtyLayers();
 
-    LimitLine* grabbed_ = nullptr;
-    // Plot units from the pointer to the grabbed line, so the line does not jump on the press.
-    double grabOffset_ = 0.0;
+    DraggableItem* grabbed_ = nullptr;
     QList<QCPLayer*> dirtyLayers_;
     // The view of the last replot, which the buffers hold.
     PlotView drawnView_;

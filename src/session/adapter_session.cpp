@@ -251,15 +251,15 @@ bool AdapterSession::waitUntil(const std::function<bool()>& done, std::optional<
 }
 
 QString AdapterSession::missingAnswers() {
-    static constexpr std::array<std::pair<std::uint8_t, const char*>, 4> LINE_REPLIES{{
-        {PLOT_GEAR_LINES, "no gear lines"},
-        {PLOT_SEQ_LINES, "no sequential lines"},
-        {PLOT_X_LINE_1, "no left line"},
-        {PLOT_X_LINE_2, "no right line"},
+    static constexpr std::array<std::pair<Line, const char*>, 4> LINE_REPLIES{{
+        {Line::GearUp, "no gear lines"},
+        {Line::SeqUp, "no sequential lines"},
+        {Line::Left, "no left line"},
+        {Line::Right, "no right line"},
     }};
     QStringList missing;
-    for (const auto& [flag, text] : LINE_REPLIES)
-        if ((link_.linesAwaited() & flag) != 0) missing << QLatin1String(text);
+    for (const auto& [line, text] : LINE_REPLIES)
+        if ((link_.linesAwaited() & reportOf(line).arrived) != 0) missing << QLatin1String(text);
     if (!model_) missing << QStringLiteral("no model");
     return missing.isEmpty() ? QStringLiteral("its answers came too late")
                              : missing.join(QStringLiteral(", "));

@@ -71,7 +71,7 @@ LinePositions checkLines(const QJsonObject& document, JsonChecker& check) {
     const std::optional<QJsonObject> lines = check.object(document, LINES, QStringLiteral("lines"));
     if (!lines) return {};
     for (const QString& key : lines->keys())
-        if (findLine(key.toStdString()) == nullptr)
+        if (lineNamed(key.toStdString()) == nullptr)
             check.fail(QStringLiteral("unknown line %1").arg(quoted(key)));
     LinePositions positions;
     for (const LineDefinition& definition : LINE_DEFINITIONS) {

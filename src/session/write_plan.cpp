@@ -11,18 +11,15 @@ namespace {
 
 PlannedReport planned(const LineReport& report, const LinePositions& lines) {
     QStringList values;
-    for (const LineMember member : report.lines)
-        if (member != nullptr)
-            values << QStringLiteral("%1 %2")
-                          .arg(QLatin1String(findLine(member)->name))
-                          .arg(lines.*member);
+    for (const Line line : report.carried())
+        values
+            << QStringLiteral("%1 %2").arg(QLatin1String(definitionOf(line).name)).arg(lines[line]);
     return {lineWrite(report, lines), values.join(QStringLiteral(", "))};
 }
 
 bool carriesAny(const LineReport& report, const QStringList& lineNames) {
-    for (const LineMember member : report.lines)
-        if (member != nullptr && lineNames.contains(QLatin1String(findLine(member)->name)))
-            return true;
+    for (const Line line : report.carried())
+        if (lineNames.contains(QLatin1String(definitionOf(line).name))) return true;
     return false;
 }
 

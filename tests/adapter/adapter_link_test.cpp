@@ -152,8 +152,7 @@ void AdapterLinkTest::connectingSendsIdentityAndReadBackThenOneMore() {
     const LinePositions lines{
         .gearUp = 710, .gearDown = 290, .left = 310, .right = 380, .seqUp = 590, .seqDown = 410};
     QCOMPARE(link.api.state().plotValues, lines);
-    QCOMPARE(link.api.state().plotChanged,
-             PLOT_GEAR_LINES | PLOT_X_LINE_1 | PLOT_X_LINE_2 | PLOT_SEQ_LINES);
+    QCOMPARE(link.api.state().plotChanged, ALL_LINE_REPLIES);
 
     // A later identity reply shows the connected entry, colour untouched, and reads nothing.
     link.status.take();

@@ -55,7 +55,7 @@ void AdapterStateTest::newerLineValuesReplaceOlderAndFlagStays() {
     applyInputReport(Bytes{0, 10, 2, 100, 1, 50, 0, 0, 0}, state);
     QCOMPARE(state.plotValues.gearUp, 612);
     QCOMPARE(state.plotValues.gearDown, 306);
-    QCOMPARE(state.plotChanged, PLOT_GEAR_LINES);
+    QCOMPARE(state.plotChanged, std::uint8_t(1));  // the gear lines' bit
 }
 
 QTEST_GUILESS_MAIN(AdapterStateTest)

@@ -34,8 +34,7 @@ void ProtocolTest::encodesLinePositionAsIntegerPartHighByteFirst() {
     QFETCH(double, position);
     QFETCH(int, high);
     QFETCH(int, low);
-    const OutputReport report =
-        lineWrite(reportCarrying(&LinePositions::left), {.left = storedPosition(position)});
+    const OutputReport report = lineWrite(reportOf(Line::Left), {.left = storedPosition(position)});
     QCOMPARE(report[4], high);
     QCOMPARE(report[5], low);
 }
@@ -46,16 +45,15 @@ void ProtocolTest::buildsReports_data() {
     const auto row = [](const char* name, const OutputReport& report, const char* expected) {
         QTest::newRow(name) << reportText(report) << QString::fromLatin1(expected);
     };
-    using P = LinePositions;
-    const auto lines = [](LineMember line, const P& positions) {
-        return lineWrite(reportCarrying(line), positions);
+    const auto lines = [](Line line, const LinePositions& positions) {
+        return lineWrite(reportOf(line), positions);
     };
-    row("gear lines: up first", lines(&P::gearDown, {.gearUp = 700, .gearDown = 300}),
+    row("gear lines: up first", lines(Line::GearDown, {.gearUp = 700, .gearDown = 300}),
         "0 10 2 188 1 44");
-    row("sequential lines: down first", lines(&P::seqUp, {.seqUp = 600, .seqDown = 400}),
+    row("sequential lines: down first", lines(Line::SeqUp, {.seqUp = 600, .seqDown = 400}),
         "0 17 1 144 2 88");
-    row("right vertical line", lines(&P::right, {.right = 700}), "0 13 0 0 2 188");
-    row("left vertical line", lines(&P::left, {.left = 300}), "0 12 0 0 1 44");
+    row("right vertical line", lines(Line::Right, {.right = 700}), "0 13 0 0 2 188");
+    row("left vertical line", lines(Line::Left, {.left = 300}), "0 12 0 0 1 44");
     row("identity request", readRequest(SELECT_IDENTITY), "0 1 1 0 0 0");
     row("maintenance mode", maintenanceModeReport(), "0 16 0 0 0 0");
     row("automatic calibration on", writeSetting(SETTING_AUTO_CALIBRATION, 1), "0 2 8 1 0 0");

@@ -215,7 +215,7 @@ void DemoTest::indicatorsFollowTheScriptedShifter() {
 // read-back of the read-values button brings it back to the line.
 void DemoTest::draggedLineIsStoredAndReadBack() {
     PlotArea* plot = window().graphWidget;
-    LimitLine* left = window().lines.xLimit1;
+    LimitLine* left = window().lines[Line::Left];
     constexpr double along = 650;  // between the bands: no trace runs across the line there
     const QPoint target = pixelAt(*plot, 250, along);
     press(plot, pixelOn(*plot, left, along));

@@ -383,8 +383,8 @@ void ShutdownTest::closingLetsARunningWriteBackFinish() {
 
     const LimitLines& lines = scene.window->lines;
     QTimer::singleShot(0, scene.window.get(), [&] {
-        lines.xLimit1->setPosition(799);
-        emit lines.xLimit1->dragFinished(lines.xLimit1);
+        lines[Line::Left]->setPosition(799);
+        emit lines[Line::Left]->dragFinished(lines[Line::Left]);
         switch (Stop(stop)) {
             case Stop::CloseButton:
                 scene.window->close();

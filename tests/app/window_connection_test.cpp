@@ -264,13 +264,13 @@ void WindowConnectionTest::failedWriteBackShowsInTheStatusLine() {
     QVERIFY(test.connectAndSettle());
     MyWidget& window = *test.window;
     test.adapter().setSendFails([](const OutputReport&) { return true; });
-    dropLine(window.lines.xLimit1, 500);
+    dropLine(window.lines[Line::Left], 500);
     QTRY_COMPARE(window.labelStatus->text(), WRITE_FAILED);
     QCOMPARE(window.labelStatus->styleSheet(), RED);
     QTRY_VERIFY(!window.link->isBusy());
 
     test.adapter().setSendFails({});
-    dropLine(window.lines.xLimit1, 450);
+    dropLine(window.lines[Line::Left], 450);
     QTRY_COMPARE(window.labelStatus->text(), CONNECTED_POLISH);
     QCOMPARE(window.labelStatus->styleSheet(), GREEN);
 }
@@ -284,7 +284,7 @@ void WindowConnectionTest::writeBackCutByAnUnplugEndsAfterTheReplug() {
     MyWidget& window = *test.window;
     const LimitLines& lines = window.lines;
     diagnosticLines().clear();
-    dropLine(lines.xLimit1, 799);
+    dropLine(lines[Line::Left], 799);
     QTRY_COMPARE(test.adapter().stored().lines.left, 799);
     test.adapter().unplug();
     QTRY_VERIFY(!window.link->isBusy());
@@ -301,8 +301,8 @@ void WindowConnectionTest::writeBackCutByAnUnplugEndsAfterTheReplug() {
     QVERIFY(test.connectAndSettle());
     for (int tick = 0; tick < 2; ++tick) window.DVPupdate_plot_data();
     QCOMPARE(test.adapter().stored().lines.right, 809);
-    QCOMPARE(lines.xLimit1->position(), 799.0);
-    QCOMPARE(lines.xLimit2->position(), 809.0);
+    QCOMPARE(lines[Line::Left]->position(), 799.0);
+    QCOMPARE(lines[Line::Right]->position(), 809.0);
     QCOMPARE(int(window.lines_changed.flags()), 0);
     QVERIFY(diagnosticLines().contains(QStringLiteral("data x2 written again")));
 }

@@ -27,8 +27,8 @@ QString panelState(const MyWidget& window) {
                : sheet == QLatin1String(IDLE) ? QStringLiteral("g")
                                               : QStringLiteral("?");
     };
-    const bool shown = window.lines.yLimitSeqUp->visible();
-    const QString lines = shown == window.lines.yLimitSeqDown->visible()
+    const bool shown = window.lines[Line::SeqUp]->visible();
+    const QString lines = shown == window.lines[Line::SeqDown]->visible()
                               ? (shown ? QStringLiteral("shown") : QStringLiteral("hidden"))
                               : QStringLiteral("mixed");
     return QStringLiteral("%1 %2 %3 | seq %4 %5 %6 %7")

@@ -450,8 +450,9 @@ void TestWindowLiveView::readBackValuesMoveLinesAndSendNothing() {
                                                           .seqUp = 250,
                                                           .seqDown = 200}));
     // A push to exactly 10 marks the pusher too: the gear-up line pushed the sequential-up line.
-    QCOMPARE(window.lines_changed.flags(), PENDING_SEQ_DOWN | PENDING_SEQ_UP | PENDING_GEAR_UP |
-                                               PENDING_X_LINE_2 | PENDING_X_LINE_1);
+    QCOMPARE(
+        window.lines_changed.flags(),
+        PendingLines::flagsOf({Line::SeqDown, Line::SeqUp, Line::GearUp, Line::Right, Line::Left}));
     QCOMPARE(window.link->state().plotChanged, std::uint8_t(0));
 
     // A write would have gone out within the tick, or wait in the sender: it is idle.
@@ -524,7 +525,7 @@ void TestWindowLiveView::sequentialValuesApplyOnlyBetweenTheGearLines_data() {
     // Exactly 10 apart counts as touching for the coupling: it marks the gear lines, which keep
     // their places.
     QTest::newRow("touching the band's edges")
-        << 310 << 690 << true << int(PENDING_GEAR_UP | PENDING_GEAR_DOWN);
+        << 310 << 690 << true << int(PendingLines::flagsOf({Line::GearUp, Line::GearDown}));
     QTest::newRow("one unit past the lower edge") << 309 << 690 << false << 0;
     QTest::newRow("one unit past the upper edge") << 310 << 691 << false << 0;
     QTest::newRow("inside") << 420 << 580 << true << 0;
@@ -543,7 +544,7 @@ void TestWindowLiveView::sequentialValuesApplyOnlyBetweenTheGearLines() {
     AdapterState& state = window.link->stateForTests();
     state.plotValues.seqDown = static_cast<std::uint16_t>(first);
     state.plotValues.seqUp = static_cast<std::uint16_t>(second);
-    state.plotChanged = PLOT_SEQ_LINES;
+    state.plotChanged = reportOf(Line::SeqUp).arrived;
     window.DVPupdate_plot_data();
     window.DVPupdate_plot_data();
 
@@ -577,14 +578,14 @@ void TestWindowLiveView::lineValuesOutsideTheirBoundsAreRefused_data() {
             .arg(minimum)
             .arg(maximum);
     };
-    QTest::newRow("right line 0") << int(PLOT_X_LINE_2) << "right" << 0
+    QTest::newRow("right line 0") << int(reportOf(Line::Right).arrived) << "right" << 0
                                   << refusal("right", 0, 10, 1014);
     QTest::newRow("left line 65535")
-        << int(PLOT_X_LINE_1) << "left" << 65535 << refusal("left", 65535, 1, 1004);
+        << int(reportOf(Line::Left).arrived) << "left" << 65535 << refusal("left", 65535, 1, 1004);
     QTest::newRow("gear-up line 0")
-        << int(PLOT_GEAR_LINES) << "gear-up" << 0 << refusal("gear-up", 0, 30, 1014);
-    QTest::newRow("gear-down line 65535")
-        << int(PLOT_GEAR_LINES) << "gear-down" << 65535 << refusal("gear-down", 65535, 1, 984);
+        << int(reportOf(Line::GearUp).arrived) << "gear-up" << 0 << refusal("gear-up", 0, 30, 1014);
+    QTest::newRow("gear-down line 65535") << int(reportOf(Line::GearDown).arrived) << "gear-down"
+                                          << 65535 << refusal("gear-down", 65535, 1, 984);
 }
 
 // An uncalibrated adapter's 0 or 65535 is no position: the line stays, nothing is pushed or
@@ -599,7 +600,7 @@ void TestWindowLiveView::lineValuesOutsideTheirBoundsAreRefused() {
     MyWidget& window = *test.window;
     AdapterState& state = window.link->stateForTests();
     state.plotValues = positionsShown(window.lines);
-    state.plotValues.*(findLine(line.toStdString())->member) = static_cast<std::uint16_t>(value);
+    state.plotValues[lineNamed(line.toStdString())->line] = static_cast<std::uint16_t>(value);
     state.plotChanged = static_cast<std::uint8_t>(flag);
     window.DVPupdate_plot_data();
     window.DVPupdate_plot_data();
@@ -814,8 +815,8 @@ void TestWindowLiveView::screenShowsWhatADrawingFromScratchShows() {
     };
     tickZigzag(window);
     compareWithDrawingFromScratch("ticks");
-    window.lines.xLimit1->setPosition(150);
-    window.lines.yLimitGearUp->setPosition(850);
+    window.lines[Line::Left]->setPosition(150);
+    window.lines[Line::GearUp]->setPosition(850);
     compareWithDrawingFromScratch("lines and labels moved");
     plot.xAxis->setRange(200, 600);
     plot.yAxis->setRange(300, 700);

@@ -71,8 +71,9 @@ bool WindowPlotTest::show(WindowUnderTest& test) {
     if (!QTest::qWaitForWindowExposed(test.window.get())) return false;
     test.window->graphWidget->replot();
     const LimitLines& lines = test.window->lines;
-    for (const LimitLine* line : {lines.xLimit1, lines.xLimit2, lines.yLimitGearUp,
-                                  lines.yLimitGearDown, lines.yLimitSeqUp, lines.yLimitSeqDown}) {
+    for (const LimitLine* line :
+         {lines[Line::Left], lines[Line::Right], lines[Line::GearUp], lines[Line::GearDown],
+          lines[Line::SeqUp], lines[Line::SeqDown]}) {
         const auto logAs = [this, &test, line](Notification::Kind kind) {
             return [this, &test, line, kind] {
                 log_.append({kind, line, test.adapter().received().size()});
@@ -131,16 +132,16 @@ void WindowPlotTest::leftLineDraggedIntoRightWritesBothAGapApart() {
     QVERIFY(connectAdapter(test));
     const LimitLines& lines = test.window->lines;
 
-    drag(test, lines.xLimit1, {500, 695});
+    drag(test, lines[Line::Left], {500, 695});
     // The coupling pushed the right line while the pointer moved, and marked both lines.
-    QCOMPARE(flagsBeforeRelease_, PENDING_X_LINE_1 | PENDING_X_LINE_2);
-    QCOMPARE(movedLines(), (QSet<const LimitLine*>{lines.xLimit1, lines.xLimit2}));
-    const double left = lines.xLimit1->position();
-    const double right = lines.xLimit2->position();
+    QCOMPARE(flagsBeforeRelease_, int(PendingLines::flagsOf({Line::Left, Line::Right})));
+    QCOMPARE(movedLines(), (QSet<const LimitLine*>{lines[Line::Left], lines[Line::Right]}));
+    const double left = lines[Line::Left]->position();
+    const double right = lines[Line::Right]->position();
     QVERIFY2(qAbs(left - 695) < 5, qPrintable(QString::number(left)));
     QCOMPARE(right, left + 10);
     // One drag end, after every move; nothing was written before it.
-    QCOMPARE(dragEnds(), QList<const LimitLine*>{lines.xLimit1});
+    QCOMPARE(dragEnds(), QList<const LimitLine*>{lines[Line::Left]});
     QCOMPARE(log_.last().kind, Notification::Kind::DragEnd);
     QCOMPARE(reportsSentWhileMoving(), 0U);
 
@@ -181,17 +182,18 @@ void WindowPlotTest::gearDownDragPushingSequentialLinesWritesBoth() {
     const QString statusBefore = test.window->labelStatus->text();
     const QString styleSheetBefore = test.window->labelStatus->styleSheet();
 
-    drag(test, lines.yLimitGearDown, {350, 590});
+    drag(test, lines[Line::GearDown], {350, 590});
     // The hidden sequential lines were pushed while the pointer moved.
-    QCOMPARE(flagsBeforeRelease_, PENDING_GEAR_DOWN | PENDING_SEQ_DOWN | PENDING_SEQ_UP);
-    QCOMPARE(movedLines(), (QSet<const LimitLine*>{lines.yLimitGearDown, lines.yLimitSeqDown,
-                                                   lines.yLimitSeqUp}));
-    const double down = lines.yLimitGearDown->position();
+    QCOMPARE(flagsBeforeRelease_,
+             int(PendingLines::flagsOf({Line::GearDown, Line::SeqDown, Line::SeqUp})));
+    QCOMPARE(movedLines(), (QSet<const LimitLine*>{lines[Line::GearDown], lines[Line::SeqDown],
+                                                   lines[Line::SeqUp]}));
+    const double down = lines[Line::GearDown]->position();
     QVERIFY2(qAbs(down - 590) < 5, qPrintable(QString::number(down)));
-    QCOMPARE(lines.yLimitSeqDown->position(), down + 10);
-    QCOMPARE(lines.yLimitSeqUp->position(), down + 20);
-    QCOMPARE(lines.yLimitGearUp->position(), 700.0);
-    QCOMPARE(dragEnds(), QList<const LimitLine*>{lines.yLimitGearDown});
+    QCOMPARE(lines[Line::SeqDown]->position(), down + 10);
+    QCOMPARE(lines[Line::SeqUp]->position(), down + 20);
+    QCOMPARE(lines[Line::GearUp]->position(), 700.0);
+    QCOMPARE(dragEnds(), QList<const LimitLine*>{lines[Line::GearDown]});
     QCOMPARE(log_.last().kind, Notification::Kind::DragEnd);
     QCOMPARE(reportsSentWhileMoving(), 0U);
 
@@ -207,7 +209,7 @@ void WindowPlotTest::gearDownDragPushingSequentialLinesWritesBoth() {
     QCOMPARE(test.window->labelStatus->text(), status.isEmpty() ? statusBefore : status);
     QCOMPARE(test.window->labelStatus->styleSheet(),
              status.isEmpty() ? styleSheetBefore : QStringLiteral("color: red"));
-    QCOMPARE(int(test.window->lines_changed.flags()), int(PENDING_GEAR_DOWN));
+    QCOMPARE(test.window->lines_changed.flags(), PendingLines::flagOf(Line::GearDown));
 }
 
 void WindowPlotTest::programMovesWriteNothing() {
@@ -216,15 +218,15 @@ void WindowPlotTest::programMovesWriteNothing() {
     QVERIFY(connectAdapter(test));
     const LimitLines& lines = test.window->lines;
 
-    lines.xLimit1->setPosition(695);
-    lines.yLimitGearDown->setPosition(590);
+    lines[Line::Left]->setPosition(695);
+    lines[Line::GearDown]->setPosition(590);
     QCOMPARE(movedLines(),
-             (QSet<const LimitLine*>{lines.xLimit1, lines.xLimit2, lines.yLimitGearDown,
-                                     lines.yLimitSeqDown, lines.yLimitSeqUp}));
-    QCOMPARE(lines.xLimit2->position(), 705.0);
-    QCOMPARE(int(test.window->lines_changed.flags()), PENDING_X_LINE_1 | PENDING_X_LINE_2 |
-                                                          PENDING_GEAR_DOWN | PENDING_SEQ_DOWN |
-                                                          PENDING_SEQ_UP);
+             (QSet<const LimitLine*>{lines[Line::Left], lines[Line::Right], lines[Line::GearDown],
+                                     lines[Line::SeqDown], lines[Line::SeqUp]}));
+    QCOMPARE(lines[Line::Right]->position(), 705.0);
+    QCOMPARE(test.window->lines_changed.flags(),
+             PendingLines::flagsOf(
+                 {Line::Left, Line::Right, Line::GearDown, Line::SeqDown, Line::SeqUp}));
     QVERIFY(dragEnds().isEmpty());
     // A write would have gone out at once: the sender is idle.
     QVERIFY(!test.window->link->isBusy());
@@ -248,19 +250,19 @@ void WindowPlotTest::dragEndingDuringReadBackWins() {
 
     test.window->button1DVP->click();
     // The gear lines' stored values have arrived and wait for the next tick.
-    QTRY_VERIFY(test.window->link->state().plotChanged & PLOT_GEAR_LINES);
-    drag(test, lines.yLimitGearUp, {750, 800});
-    const double dropped = lines.yLimitGearUp->position();
+    QTRY_VERIFY(test.window->link->state().plotChanged & reportOf(Line::GearUp).arrived);
+    drag(test, lines[Line::GearUp], {750, 800});
+    const double dropped = lines[Line::GearUp]->position();
     QVERIFY(dropped > 790);
-    QTRY_VERIFY(test.window->link->state().plotChanged & PLOT_X_LINE_1);
+    QTRY_VERIFY(test.window->link->state().plotChanged & reportOf(Line::Left).arrived);
     test.window->DVPupdate_plot_data();
-    QCOMPARE(lines.yLimitGearUp->position(), dropped);
-    QCOMPARE(lines.xLimit1->position(), 250.0);
+    QCOMPARE(lines[Line::GearUp]->position(), dropped);
+    QCOMPARE(lines[Line::Left]->position(), 250.0);
 
     QTRY_VERIFY(!test.window->link->isBusy());
     QCOMPARE(test.adapter().stored().lines.gearUp, std::uint16_t(dropped));
     test.window->DVPupdate_plot_data();
-    QCOMPARE(lines.yLimitGearUp->position(), dropped);
+    QCOMPARE(lines[Line::GearUp]->position(), dropped);
 }
 
 QTEST_MAIN(WindowPlotTest)

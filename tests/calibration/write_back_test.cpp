@@ -5,6 +5,7 @@
 #include "calibration/write_back.h"
 
 #include <QtTest>
+#include <algorithm>
 
 #include "adapter/adapter_link.h"
 #include "adapter/diagnostics.h"
@@ -17,22 +18,20 @@
 
 namespace {
 
-using L = LimitLines;
-
 enum class StepKind { Move, DragEnd, ShowSequentialLines };
 
 struct Step {
     StepKind kind;
-    LineOf line = nullptr;
+    Line line = Line::GearUp;
     double to = 0;
 };
 
 // A move by program (or a drag step); the drag end as PlotArea sends it; the sequential-lines
 // button.
-Step move(LineOf line, double to) {
+Step move(Line line, double to) {
     return {StepKind::Move, line, to};
 }
-Step dragEnd(LineOf line) {
+Step dragEnd(Line line) {
     return {StepKind::DragEnd, line};
 }
 const Step SHOW_SEQUENTIAL{StepKind::ShowSequentialLines};
@@ -60,8 +59,17 @@ const QString STATUS_FAILED = QStringLiteral("message limits not sent");
 const QString RED = QStringLiteral("red");
 const QString BLANK = out(" ");
 
-// Every pending-line flag.
-constexpr std::uint8_t ALL_LINES = 0xFF;
+bool holdsAnyLine(const WriteBack& writeBack) {
+    return std::ranges::any_of(LINE_DEFINITIONS, [&writeBack](const LineDefinition& definition) {
+        return writeBack.holds(definition.line);
+    });
+}
+
+// Marks the lines whose pending flags are set in `flags`.
+void markPending(PendingLines& pending, int flags) {
+    for (const LineDefinition& definition : LINE_DEFINITIONS)
+        if ((flags & definition.pendingFlag) != 0) pending.mark(definition.line);
+}
 
 constexpr qint64 REPORT_GAP_NS = ReportSender::REPORT_GAP_MS * 1'000'000LL;
 
@@ -98,7 +106,8 @@ struct WriteBackRig {
     WriteBackRig() {
         device = std::move(hid.listDevices(AdapterLink::ADAPTER_IDS).front());
         device->open();
-        connectReleaseHandlers(calibration.lines, &writeBack);
+        onEachLine(calibration.lines, &LimitLine::dragFinished,
+                   [this](Line line) { writeBack.lineReleased(line); });
         setDiagnosticSink([this](std::string_view line) {
             takeStatusCalls();
             events << out(QByteArray(line.data(), qsizetype(line.size())).constData());
@@ -137,30 +146,30 @@ void WriteBackTest::writeBack_data() {
     using E = QStringList;
 
     // Vertical lines: the partner report one report gap later, then the blank line.
-    QTest::newRow("left alone") << S{move(&L::xLimit1, 500), dragEnd(&L::xLimit1)} << 0 << true
+    QTest::newRow("left alone") << S{move(Line::Left, 500), dragEnd(Line::Left)} << 0 << true
                                 << R{atOnce("0 12 0 0 1 244")} << E{BLANK} << 0;
     QTest::newRow("left pushing right")
-        << S{move(&L::xLimit1, 695), dragEnd(&L::xLimit1)} << 0 << true
+        << S{move(Line::Left, 695), dragEnd(Line::Left)} << 0 << true
         << R{atOnce("0 12 0 0 2 183"), afterGap("0 13 0 0 2 193")} << E{BLANK} << 0;
     QTest::newRow("right pushing left")
-        << S{move(&L::xLimit2, 305), dragEnd(&L::xLimit2)} << 0 << true
+        << S{move(Line::Right, 305), dragEnd(Line::Right)} << 0 << true
         << R{atOnce("0 13 0 0 1 49"), afterGap("0 12 0 0 1 39")} << E{BLANK} << 0;
     QTest::newRow("right ending where it started")
-        << S{dragEnd(&L::xLimit2)} << 0 << true << R{atOnce("0 13 0 0 2 188")} << E{BLANK} << 0;
+        << S{dragEnd(Line::Right)} << 0 << true << R{atOnce("0 13 0 0 2 188")} << E{BLANK} << 0;
     QTest::newRow("partner built after the gap, with the position of then")
-        << S{move(&L::xLimit1, 695), dragEnd(&L::xLimit1), move(&L::xLimit2, 800)} << 0 << true
+        << S{move(Line::Left, 695), dragEnd(Line::Left), move(Line::Right, 800)} << 0 << true
         << R{atOnce("0 12 0 0 2 183"), afterGap("0 13 0 0 3 32")} << E{BLANK} << 0;
     QTest::newRow("read-back correction, then right")
-        << S{move(&L::xLimit1, 400), move(&L::xLimit2, 405), dragEnd(&L::xLimit2)} << 0 << true
+        << S{move(Line::Left, 400), move(Line::Right, 405), dragEnd(Line::Right)} << 0 << true
         << R{atOnce("0 13 0 0 1 149"), afterGap("0 12 0 0 1 139")} << E{BLANK} << 0;
     QTest::newRow("read-back correction, then left")
-        << S{move(&L::xLimit1, 400), move(&L::xLimit2, 405), dragEnd(&L::xLimit1)} << 0 << true
+        << S{move(Line::Left, 400), move(Line::Right, 405), dragEnd(Line::Left)} << 0 << true
         << R{atOnce("0 12 0 0 1 139"), afterGap("0 13 0 0 1 149")} << E{BLANK} << 0;
     QTest::newRow("horizontal flags untouched")
-        << S{dragEnd(&L::xLimit2)} << (15 | 128) << true
+        << S{dragEnd(Line::Right)} << (15 | 128) << true
         << R{atOnce("0 13 0 0 2 188"), afterGap("0 12 0 0 1 44")} << E{BLANK} << 15;
     QTest::newRow("unplugged: left pushing right")
-        << S{move(&L::xLimit1, 695), dragEnd(&L::xLimit1)} << 0 << false
+        << S{move(Line::Left, 695), dragEnd(Line::Left)} << 0 << false
         << R{atOnce("0 12 0 0 2 183"), afterGap("0 13 0 0 2 193")}
         << E{out("cannot send data x1"),
              STATUS_FAILED,
@@ -171,10 +180,10 @@ void WriteBackTest::writeBack_data() {
              BLANK}
         << 0;
     QTest::newRow("unplugged: left alone, its own flag set")
-        << S{dragEnd(&L::xLimit1)} << 128 << false << R{atOnce("0 12 0 0 1 44")}
+        << S{dragEnd(Line::Left)} << 128 << false << R{atOnce("0 12 0 0 1 44")}
         << E{out("cannot send data x1"), STATUS_FAILED, RED, BLANK} << 0;
     QTest::newRow("unplugged: right with left pending")
-        << S{dragEnd(&L::xLimit2)} << 128 << false
+        << S{dragEnd(Line::Right)} << 128 << false
         << R{atOnce("0 13 0 0 2 188"), afterGap("0 12 0 0 1 44")}
         << E{out("cannot send data x2"),
              STATUS_FAILED,
@@ -187,59 +196,57 @@ void WriteBackTest::writeBack_data() {
 
     // Horizontal lines: both reports back to back; only the partner report's flags clear.
     QTest::newRow("gear-down pushing the hidden sequential lines")
-        << S{move(&L::yLimitGearDown, 590), dragEnd(&L::yLimitGearDown)} << 0 << true
+        << S{move(Line::GearDown, 590), dragEnd(Line::GearDown)} << 0 << true
         << R{atOnce("0 10 2 188 2 78"), atOnce("0 17 2 88 2 98")} << E{} << 1;
     QTest::newRow("then sequential-up shown and dragged sends gear lines again")
-        << S{move(&L::yLimitGearDown, 590), dragEnd(&L::yLimitGearDown), SHOW_SEQUENTIAL,
-             move(&L::yLimitSeqUp, 650), dragEnd(&L::yLimitSeqUp)}
+        << S{move(Line::GearDown, 590), dragEnd(Line::GearDown), SHOW_SEQUENTIAL,
+             move(Line::SeqUp, 650), dragEnd(Line::SeqUp)}
         << 0 << true
         << R{atOnce("0 10 2 188 2 78"), atOnce("0 17 2 88 2 98"), atOnce("0 17 2 88 2 138"),
              atOnce("0 10 2 188 2 78")}
         << E{} << 0;
     QTest::newRow("gear-up pushing sequential-up")
-        << S{move(&L::yLimitGearUp, 595), dragEnd(&L::yLimitGearUp)} << 0 << true
+        << S{move(Line::GearUp, 595), dragEnd(Line::GearUp)} << 0 << true
         << R{atOnce("0 10 2 83 1 44"), atOnce("0 17 1 144 2 73")} << E{} << 8;
     QTest::newRow("then gear-down without a push leaves flag 8")
-        << S{move(&L::yLimitGearUp, 595), dragEnd(&L::yLimitGearUp), dragEnd(&L::yLimitGearDown)}
-        << 0 << true
+        << S{move(Line::GearUp, 595), dragEnd(Line::GearUp), dragEnd(Line::GearDown)} << 0 << true
         << R{atOnce("0 10 2 83 1 44"), atOnce("0 17 1 144 2 73"), atOnce("0 10 2 83 1 44")} << E{}
         << 8;
     QTest::newRow("gear-down after pushes by read-back values")
-        << S{move(&L::yLimitGearUp, 350), move(&L::yLimitGearDown, 100),
-             dragEnd(&L::yLimitGearDown)}
-        << 0 << true << R{atOnce("0 10 1 94 0 100"), atOnce("0 17 1 74 1 84")} << E{} << 8;
+        << S{move(Line::GearUp, 350), move(Line::GearDown, 100), dragEnd(Line::GearDown)} << 0
+        << true << R{atOnce("0 10 1 94 0 100"), atOnce("0 17 1 74 1 84")} << E{} << 8;
     QTest::newRow("gear-up ending where it started")
-        << S{dragEnd(&L::yLimitGearUp)} << 0 << true << R{atOnce("0 10 2 188 1 44")} << E{} << 0;
+        << S{dragEnd(Line::GearUp)} << 0 << true << R{atOnce("0 10 2 188 1 44")} << E{} << 0;
     QTest::newRow("sequential-down with gear-up pending")
-        << S{dragEnd(&L::yLimitSeqDown)} << 8 << true
+        << S{dragEnd(Line::SeqDown)} << 8 << true
         << R{atOnce("0 17 1 144 2 88"), atOnce("0 10 2 188 1 44")} << E{} << 0;
     QTest::newRow("sequential-up keeps its own flags")
-        << S{dragEnd(&L::yLimitSeqUp)} << 6 << true << R{atOnce("0 17 1 144 2 88")} << E{} << 6;
+        << S{dragEnd(Line::SeqUp)} << 6 << true << R{atOnce("0 17 1 144 2 88")} << E{} << 6;
     QTest::newRow("unplugged: gear-down pushing")
-        << S{move(&L::yLimitGearDown, 590), dragEnd(&L::yLimitGearDown)} << 0 << false
+        << S{move(Line::GearDown, 590), dragEnd(Line::GearDown)} << 0 << false
         << R{atOnce("0 10 2 188 2 78"), atOnce("0 17 2 88 2 98")}
         << E{STATUS_FAILED, RED, out("cannot send data seq"), STATUS_FAILED, RED} << 1;
     QTest::newRow("unplugged: gear-up with sequential lines pending")
-        << S{dragEnd(&L::yLimitGearUp)} << 12 << false
+        << S{dragEnd(Line::GearUp)} << 12 << false
         << R{atOnce("0 10 2 188 1 44"), atOnce("0 17 1 144 2 88")}
         << E{STATUS_FAILED, RED, out("cannot send seq"), STATUS_FAILED, RED} << 8;
     QTest::newRow("unplugged: gear-up alone")
-        << S{dragEnd(&L::yLimitGearUp)} << 9 << false << R{atOnce("0 10 2 188 1 44")}
+        << S{dragEnd(Line::GearUp)} << 9 << false << R{atOnce("0 10 2 188 1 44")}
         << E{STATUS_FAILED, RED} << 9;
     QTest::newRow("unplugged: sequential-down with gear-up pending")
-        << S{dragEnd(&L::yLimitSeqDown)} << 8 << false
+        << S{dragEnd(Line::SeqDown)} << 8 << false
         << R{atOnce("0 17 1 144 2 88"), atOnce("0 10 2 188 1 44")}
         << E{out("cannot send seq up data"), STATUS_FAILED, RED,
              out("cannot send gears"),       STATUS_FAILED, RED}
         << 0;
     QTest::newRow("unplugged: sequential-up with every horizontal flag")
-        << S{dragEnd(&L::yLimitSeqUp)} << 15 << false
+        << S{dragEnd(Line::SeqUp)} << 15 << false
         << R{atOnce("0 17 1 144 2 88"), atOnce("0 10 2 188 1 44")}
         << E{out("cannot send seq up data"), STATUS_FAILED, RED,
              out("cannot send gears"),       STATUS_FAILED, RED}
         << 6;
     QTest::newRow("unplugged: sequential-up alone")
-        << S{dragEnd(&L::yLimitSeqUp)} << 6 << false << R{atOnce("0 17 1 144 2 88")}
+        << S{dragEnd(Line::SeqUp)} << 6 << false << R{atOnce("0 17 1 144 2 88")}
         << E{out("cannot send seq up data"), STATUS_FAILED, RED} << 6;
 }
 
@@ -254,29 +261,29 @@ void WriteBackTest::writeBack() {
     WriteBackRig rig;
     const LimitLines& lines = rig.calibration.lines;
     if (!adapter) rig.hid.adapter().unplug();
-    rig.calibration.pending.mark(std::uint8_t(flagsBefore));
+    markPending(rig.calibration.pending, flagsBefore);
 
     // A step after a drag end runs while the partner report may still be waiting its gap.
     for (const Step& step : steps) {
         switch (step.kind) {
             case StepKind::Move:
-                (lines.*step.line)->setPosition(step.to);
+                lines[step.line]->setPosition(step.to);
                 break;
             case StepKind::DragEnd:
                 QTRY_VERIFY(!rig.sender.isBusy());
-                rig.endDragOf(lines.*step.line);
+                rig.endDragOf(lines[step.line]);
                 // A partner report still waiting its gap keeps its lines held.
-                if (rig.sender.isBusy()) QVERIFY(rig.writeBack.holds(ALL_LINES));
+                if (rig.sender.isBusy()) QVERIFY(holdsAnyLine(rig.writeBack));
                 break;
             case StepKind::ShowSequentialLines:
-                lines.yLimitSeqUp->setVisible(true);
-                lines.yLimitSeqDown->setVisible(true);
+                lines[Line::SeqUp]->setVisible(true);
+                lines[Line::SeqDown]->setVisible(true);
                 break;
         }
     }
     QTRY_VERIFY(!rig.sender.isBusy());
     // Every write-back has let go of its lines, however its reports went.
-    QVERIFY(!rig.writeBack.holds(ALL_LINES));
+    QVERIFY(!holdsAnyLine(rig.writeBack));
     rig.takeStatusCalls();
 
     QStringList tried;
@@ -307,8 +314,8 @@ void WriteBackTest::partnerCutOffIsKeptUntilTheAdapterIsBack() {
     SimulatedAdapter& adapter = rig.hid.adapter();
     adapter.setSendFails(
         [](const protocol::OutputReport& report) { return report[1] == protocol::CMD_X_LINE_2; });
-    lines.xLimit1->setPosition(799);
-    rig.endDragOf(lines.xLimit1);
+    lines[Line::Left]->setPosition(799);
+    rig.endDragOf(lines[Line::Left]);
     QTRY_VERIFY(!rig.sender.isBusy());
     rig.takeStatusCalls();
     QCOMPARE(rig.events,
@@ -316,9 +323,9 @@ void WriteBackTest::partnerCutOffIsKeptUntilTheAdapterIsBack() {
                           out("data x2 kept: written again when the adapter is back"), BLANK}));
     QCOMPARE(adapter.stored().lines.left, 799);
     QCOMPARE(adapter.stored().lines.right, 370);
-    QCOMPARE(int(rig.calibration.pending.flags()), int(PENDING_X_LINE_2));
-    QVERIFY(rig.writeBack.holds(PENDING_X_LINE_2));
-    QVERIFY(!rig.writeBack.holds(PENDING_X_LINE_1));
+    QCOMPARE(rig.calibration.pending.flags(), PendingLines::flagOf(Line::Right));
+    QVERIFY(rig.writeBack.holds(Line::Right));
+    QVERIFY(!rig.writeBack.holds(Line::Left));
 
     rig.events.clear();
     adapter.setSendFails({});
@@ -328,7 +335,7 @@ void WriteBackTest::partnerCutOffIsKeptUntilTheAdapterIsBack() {
     QCOMPARE(rig.events, QStringList{out("data x2 written again")});
     QCOMPARE(adapter.stored().lines.right, 809);
     QCOMPARE(int(rig.calibration.pending.flags()), 0);
-    QVERIFY(!rig.writeBack.holds(ALL_LINES));
+    QVERIFY(!holdsAnyLine(rig.writeBack));
 }
 
 QTEST_MAIN(WriteBackTest)

@@ -82,8 +82,8 @@ using Refusals = std::vector<ExpectedRefusal>;
 Lines linesOf(const Suggestion& suggestion) {
     Lines lines;
     for (std::size_t i = 0; i < LINE_DEFINITIONS.size(); ++i) {
-        const LineMember member = LINE_DEFINITIONS[i].member;
-        lines[i] = suggestion.isSuggested(member) ? suggestion.lines.*member : REFUSED;
+        const Line line = LINE_DEFINITIONS[i].line;
+        lines[i] = suggestion.isSuggested(line) ? suggestion.lines[line] : REFUSED;
     }
     return lines;
 }
@@ -263,11 +263,10 @@ void SuggestionTest::suggestsLinesOrRefuses() {
     for (const LineDefinition& line : LINE_DEFINITIONS) {
         bool refused = false;
         for (const Refusal& refusal : suggestion.refusals)
-            refused =
-                refused || std::ranges::find(refusal.lines, line.member) != refusal.lines.end();
-        QVERIFY2(suggestion.isSuggested(line.member) != refused, line.name);
-        if (suggestion.isSuggested(line.member))
-            QCOMPARE(boundsProblem(line, suggestion.lines.*line.member), QString());
+            refused = refused || std::ranges::find(refusal.lines, line.line) != refusal.lines.end();
+        QVERIFY2(suggestion.isSuggested(line.line) != refused, line.name);
+        if (suggestion.isSuggested(line.line))
+            QCOMPARE(boundsProblem(line, suggestion.lines[line.line]), QString());
     }
     if (suggestion.refusals.empty()) QCOMPARE(refusedValues(suggestion.lines), QStringList());
 }
@@ -276,7 +275,7 @@ void SuggestionTest::cleanShifterMargins() {
     const Suggestion suggestion = suggestLines(cleanShifter());
     std::vector<std::tuple<HeldPosition, QString, int>> margins;
     for (const Margin& margin : suggestion.margins)
-        margins.emplace_back(margin.position, QLatin1String(findLine(margin.line)->name),
+        margins.emplace_back(margin.position, QLatin1String(definitionOf(margin.line).name),
                              margin.distance);
     const auto m = [](HeldPosition position, const char* line, int distance) {
         return std::tuple{position, QString::fromLatin1(line), distance};
@@ -301,7 +300,7 @@ void SuggestionTest::refusalNamesTheGearsAndTheOverlap() {
     QCOMPARE(
         overlap.refusals[0].reason,
         QStringLiteral("line \"left\": columns overlap: 2nd (x up to 220) and 3rd (x from 215)"));
-    QCOMPARE(overlap.refusals[0].lines, std::vector<LineMember>{&LinePositions::left});
+    QCOMPARE(overlap.refusals[0].lines, std::vector<Line>{Line::Left});
 
     const Suggestion wiring =
         suggestLines(with(cleanShifter(), Gear1, corners({590, 610, 860, 880})));

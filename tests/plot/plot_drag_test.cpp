@@ -15,21 +15,19 @@
 
 namespace {
 
-using L = LimitLines;
-
-constexpr std::array<std::pair<LineOf, const char*>, 6> LINE_NAMES{{
-    {&L::xLimit1, "xLimit1"},
-    {&L::xLimit2, "xLimit2"},
-    {&L::yLimitGearUp, "yLimitGearUp"},
-    {&L::yLimitGearDown, "yLimitGearDown"},
-    {&L::yLimitSeqUp, "yLimitSeqUp"},
-    {&L::yLimitSeqDown, "yLimitSeqDown"},
+constexpr std::array<std::pair<Line, const char*>, LINE_COUNT> LINE_NAMES{{
+    {Line::Left, "xLimit1"},
+    {Line::Right, "xLimit2"},
+    {Line::GearUp, "yLimitGearUp"},
+    {Line::GearDown, "yLimitGearDown"},
+    {Line::SeqUp, "yLimitSeqUp"},
+    {Line::SeqDown, "yLimitSeqDown"},
 }};
 
-LineOf lineNamed(const QString& name) {
-    for (const auto& [line, lineName] : LINE_NAMES)
-        if (name == QLatin1String(lineName)) return line;
-    return nullptr;
+Line lineCalled(const QString& name) {
+    return std::ranges::find_if(
+               LINE_NAMES, [&name](const auto& row) { return name == QLatin1String(row.second); })
+        ->first;
 }
 
 void turnWheel(QWidget* widget, QPoint at, int notches) {
@@ -80,7 +78,7 @@ void PlotDragTest::init() {
     log_.clear();
     // Logged after the coupling's handler has run, with the flags as the drag end finds them.
     for (const auto& [line, name] : LINE_NAMES) {
-        LimitLine* limitLine = lines().*line;
+        LimitLine* limitLine = lines()[line];
         connect(limitLine, &LimitLine::positionChanged, this,
                 [this, name] { log_ << QStringLiteral("%1 moved").arg(name); });
         connect(limitLine, &LimitLine::dragFinished, this, [this, name] {
@@ -104,8 +102,8 @@ double PlotDragTest::unitsPerPixel() {
 }
 
 void PlotDragTest::showSequentialLines() {
-    lines().yLimitSeqUp->setVisible(true);
-    lines().yLimitSeqDown->setVisible(true);
+    lines()[Line::SeqUp]->setVisible(true);
+    lines()[Line::SeqDown]->setVisible(true);
 }
 
 QStringList PlotDragTest::dragEnds() const {
@@ -132,7 +130,7 @@ void PlotDragTest::layersStackTraceLabelsLines() {
     for (const QCPLayer* layer : {trace, items, limitLines})
         QCOMPARE(layer->mode(), QCPLayer::lmBuffered);
     QCOMPARE(calibration_->labels.text(TEXT1)->layer(), items);
-    QCOMPARE(lines().xLimit1->layer(), limitLines);
+    QCOMPARE(lines()[Line::Left]->layer(), limitLines);
 }
 
 // On a line of its own (owned by the plot), with no coupling: bounds 1..1004, start 300.
@@ -213,7 +211,7 @@ void PlotDragTest::dragNotifiesThenEndsOnce() {
     QFETCH(QString, dragEnd);
 
     if (showSequential) showSequentialLines();
-    LimitLine* dragged = lines().*lineNamed(line);
+    LimitLine* dragged = lines()[lineCalled(line)];
     const double along = 500;  // clear of every crossing line, inside the sequential span
     press(&plot(), pixelOn(plot(), dragged, along));
     QVERIFY(log_.isEmpty());
@@ -257,8 +255,8 @@ void PlotDragTest::pressGrabsNearestVisibleLine() {
     QFETCH(bool, showSequential);
     QFETCH(QString, grabbed);
 
-    lines().xLimit1->setPosition(500);
-    lines().xLimit2->setPosition(510);
+    lines()[Line::Left]->setPosition(500);
+    lines()[Line::Right]->setPosition(510);
     if (showSequential) showSequentialLines();
     log_.clear();
 
@@ -313,14 +311,14 @@ void PlotDragTest::hoverShowsSizeCursor() {
 }
 
 void PlotDragTest::programMovesEndNoDrag() {
-    const QPoint onLeft = pixelOn(plot(), lines().xLimit1, 150);
+    const QPoint onLeft = pixelOn(plot(), lines()[Line::Left], 150);
     press(&plot(), onLeft);
     moveMouse(&plot(), onLeft + QPoint(10, 0), Qt::LeftButton);
     release(&plot(), onLeft + QPoint(10, 0));
     QCOMPARE(dragEnds().size(), 1);
 
-    lines().xLimit1->setPosition(695);
-    lines().yLimitGearDown->setPosition(590);
+    lines()[Line::Left]->setPosition(695);
+    lines()[Line::GearDown]->setPosition(590);
     QCOMPARE(movedLines(),
              (QStringList{"xLimit1", "xLimit2", "yLimitGearDown", "yLimitSeqDown", "yLimitSeqUp"}));
     QCOMPARE(dragEnds().size(), 1);
@@ -358,7 +356,7 @@ void PlotDragTest::viewStaysInsideLimits() {
 }
 
 void PlotDragTest::wheelDuringDragDoesNotZoom() {
-    const QPoint onGearUp = pixelOn(plot(), lines().yLimitGearUp, 150);
+    const QPoint onGearUp = pixelOn(plot(), lines()[Line::GearUp], 150);
     press(&plot(), onGearUp);
     turnWheel(&plot(), onGearUp, 3);
     release(&plot(), onGearUp);
@@ -378,9 +376,10 @@ void PlotDragTest::dragEndWritesOnlyAtRelease() {
         });
     RecordingStatusDisplay status;
     WriteBack writeBack(lines(), calibration_->pending, sender, status);
-    connectReleaseHandlers(lines(), &writeBack);
+    onEachLine(lines(), &LimitLine::dragFinished,
+               [&writeBack](Line line) { writeBack.lineReleased(line); });
 
-    const QPoint onGearDown = pixelOn(plot(), lines().yLimitGearDown, 150);
+    const QPoint onGearDown = pixelOn(plot(), lines()[Line::GearDown], 150);
     press(&plot(), onGearDown);
     for (int step = 1; step <= 3; ++step) {
         moveMouse(&plot(), onGearDown - QPoint(0, 10 * step), Qt::LeftButton);
@@ -389,7 +388,7 @@ void PlotDragTest::dragEndWritesOnlyAtRelease() {
     release(&plot(), onGearDown - QPoint(0, 30));
 
     // Gear-up line at 700 (2, 188), the gear-down line's integer part high byte first.
-    const double gearDown = lines().yLimitGearDown->position();
+    const double gearDown = lines()[Line::GearDown]->position();
     QVERIFY2(gearDown > 310 && gearDown < 512, qPrintable(QString::number(gearDown)));
     QCOMPARE(reportTexts(hid.adapter().received()),
              QStringList{QStringLiteral("0 10 2 188 1 %1").arg(int(gearDown) - 256)});

@@ -16,8 +16,8 @@ inline constexpr std::uint16_t NOT_WHOLE = 65535;
 inline LinePositions positionsShown(const LimitLines& lines) {
     LinePositions shown;
     for (const LineDefinition& definition : LINE_DEFINITIONS) {
-        const double position = lineOf(lines, definition.member)->position();
-        shown.*definition.member =
+        const double position = lines[definition.line]->position();
+        shown[definition.line] =
             position == std::trunc(position) ? storedPosition(position) : NOT_WHOLE;
     }
     return shown;
@@ -29,6 +29,6 @@ inline char* toString(const LinePositions& positions) {
     for (const LineDefinition& definition : LINE_DEFINITIONS)
         text += QStringLiteral("%1 %2 ")
                     .arg(QLatin1String(definition.name))
-                    .arg(positions.*definition.member);
+                    .arg(positions[definition.line]);
     return QTest::toString(text.trimmed());
 }

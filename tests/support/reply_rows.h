@@ -29,7 +29,7 @@ inline void addReplyRows() {
                                 << afterReport([](AdapterState& s) {
                                        s.plotValues.gearUp = 700;
                                        s.plotValues.gearDown = 300;
-                                       s.plotChanged = PLOT_GEAR_LINES;
+                                       s.plotChanged = 1;  // the gear lines' bit
                                        gearAndButtons(s, 1, 2, 3);
                                    })
                                 << Kind::None << 0;
@@ -37,21 +37,21 @@ inline void addReplyRows() {
         << Bytes{0, 11, 1, 144, 2, 88, 0, 0, 0} << afterReport([](AdapterState& s) {
                s.plotValues.seqDown = 400;
                s.plotValues.seqUp = 600;
-               s.plotChanged = PLOT_SEQ_LINES;
+               s.plotChanged = 8;  // the sequential lines' bit
                gearAndButtons(s, 0, 0, 0);
            })
         << Kind::None << 0;
     QTest::newRow("left line: bytes 2-3 do not count")
         << Bytes{0, 12, 9, 9, 1, 44, 0, 0, 0} << afterReport([](AdapterState& s) {
                s.plotValues.left = 300;
-               s.plotChanged = PLOT_X_LINE_1;
+               s.plotChanged = 2;  // the left line's bit
                gearAndButtons(s, 0, 0, 0);
            })
         << Kind::None << 0;
     QTest::newRow("right line") << Bytes{0, 13, 0, 0, 2, 188, 0, 0, 0}
                                 << afterReport([](AdapterState& s) {
                                        s.plotValues.right = 700;
-                                       s.plotChanged = PLOT_X_LINE_2;
+                                       s.plotChanged = 4;  // the right line's bit
                                        gearAndButtons(s, 0, 0, 0);
                                    })
                                 << Kind::None << 0;
@@ -94,7 +94,7 @@ inline void addReplyRows() {
     std::ranges::copy(Bytes{0, 12, 0, 0, 1, 44, 5, 6, 7}, longReport.begin());
     QTest::newRow("20 bytes: the first 9 count") << longReport << afterReport([](AdapterState& s) {
         s.plotValues.left = 300;
-        s.plotChanged = PLOT_X_LINE_1;
+        s.plotChanged = 2;  // the left line's bit
         gearAndButtons(s, 5, 6, 7);
     }) << Kind::None << 0;
 }

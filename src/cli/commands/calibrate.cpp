@@ -24,8 +24,8 @@
 
 namespace {
 
-QString lineName(LineMember line) {
-    return QLatin1String(findLine(line)->name);
+QString lineName(Line line) {
+    return QLatin1String(definitionOf(line).name);
 }
 
 // The margins of one position, by line.
@@ -48,7 +48,7 @@ std::vector<QStringList> marginGrid(const Suggestion& suggestion) {
         if (margins.empty()) continue;
         QStringList row{QLatin1String(position.key)};
         for (const LineDefinition& definition : LINE_DEFINITIONS) {
-            const auto margin = std::ranges::find(margins, definition.member, &Margin::line);
+            const auto margin = std::ranges::find(margins, definition.line, &Margin::line);
             row << (margin != margins.end() ? QString::number((*margin)->distance) : QString());
         }
         grid.push_back(row);
@@ -64,7 +64,7 @@ QString suggestionTable(const Suggestion& suggestion, const std::optional<LinePo
         lines.push_back(
             {QLatin1String(definition.name),
              stored ? QString::number((*stored).*definition.member) : QStringLiteral("-"),
-             suggestion.isSuggested(definition.member)
+             suggestion.isSuggested(definition.line)
                  ? QString::number(suggestion.lines.*definition.member)
                  : QStringLiteral("none")});
     QString text = alignedColumns(lines) +
@@ -83,8 +83,8 @@ QString suggestionTable(const Suggestion& suggestion, const std::optional<LinePo
 
 QJsonObject suggestionJson(const Suggestion& suggestion) {
     QJsonObject lines;
-    for (const LineMember line : suggestion.suggested)
-        lines.insert(lineName(line), suggestion.lines.*line);
+    for (const Line line : suggestion.suggested)
+        lines.insert(lineName(line), suggestion.lines[line]);
     QJsonObject margins;
     for (const HeldPositionDefinition& position : HELD_POSITIONS) {
         QJsonObject distances;

@@ -29,7 +29,7 @@ GivenLines parseGivenLines(const QStringList& arguments, QTextStream& err) {
         }
         const QString name = argument.left(equals);
         const QString text = argument.mid(equals + 1);
-        const LineDefinition* line = findLine(name.toStdString());
+        const LineDefinition* line = lineNamed(name.toStdString());
         if (line == nullptr) {
             err << "unknown line " << quoted(name)
                 << "; the lines are gear-up, gear-down, left, right, seq-up, seq-down\n";
