@@ -2,15 +2,16 @@
 
 #include <span>
 
-QString boundsProblem(const LineDefinition& line, long long value) {
+Result<> checkBounds(const LineDefinition& line, long long value) {
     if (value >= line.minimum && value <= line.maximum) return {};
     const bool offTheTravel = value < STICK_TRAVEL_MIN || value > STICK_TRAVEL_MAX;
-    return QStringLiteral("line \"%1\": %2 is outside its bounds %3..%4%5")
-        .arg(QLatin1String(line.name))
-        .arg(value)
-        .arg(line.minimum)
-        .arg(line.maximum)
-        .arg(offTheTravel ? QStringLiteral(" (an uncalibrated adapter's value)") : QString());
+    return Problem{
+        QStringLiteral("line \"%1\": %2 is outside its bounds %3..%4%5")
+            .arg(QLatin1String(line.name))
+            .arg(value)
+            .arg(line.minimum)
+            .arg(line.maximum)
+            .arg(offTheTravel ? QStringLiteral(" (an uncalibrated adapter's value)") : QString())};
 }
 
 namespace {
@@ -47,7 +48,7 @@ QStringList gapProblems(const LinePositions& lines,
 QStringList refusedValues(const LinePositions& lines) {
     QStringList problems;
     for (const LineDefinition& line : LINE_DEFINITIONS)
-        if (const QString problem = boundsProblem(line, lines[line.line]); !problem.isEmpty())
-            problems << problem;
+        if (const Result<> bounds = checkBounds(line, lines[line.line]); !bounds)
+            problems << bounds.problem().text;
     return problems + gapProblems(lines);
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "result.h"
 #include "shifter/line_positions.h"
 
 // The stick's travel: a line of a calibrated adapter lies within it. An adapter that was never
@@ -13,9 +14,9 @@
 inline constexpr int STICK_TRAVEL_MIN = 1;
 inline constexpr int STICK_TRAVEL_MAX = 1023;
 
-// Why `value` cannot be the position of `line`, or an empty string when it can. A value off the
+// Whether `value` can be the position of `line`: the problem says why not. A value off the
 // stick's travel is said to be an uncalibrated adapter's.
-QString boundsProblem(const LineDefinition& line, long long value);
+Result<> checkBounds(const LineDefinition& line, long long value);
 
 // Every pair of neighbours in either chain that stands closer than the coupling's gap, as one
 // sentence each. With `involves`, only pairs with at least one line for which it says true.

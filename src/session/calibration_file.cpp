@@ -79,11 +79,10 @@ LinePositions checkLines(const QJsonObject& document, JsonChecker& check) {
         const std::optional<long long> value =
             check.integer(*lines, QLatin1String(definition.name), what);
         if (!value) continue;
-        const QString outside = boundsProblem(definition, *value);
-        if (outside.isEmpty())
+        if (const Result<> bounds = checkBounds(definition, *value); bounds)
             positions.*definition.member = static_cast<std::uint16_t>(*value);
         else
-            check.fail(outside);
+            check.fail(bounds.problem().text);
     }
     if (check.ok())
         if (const QStringList close = gapProblems(positions); !close.isEmpty())

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "input_checks/line_checks.h"
+#include "result_text.h"
 #include "shifter/shifter_models.h"
 
 namespace {
@@ -266,7 +267,7 @@ void SuggestionTest::suggestsLinesOrRefuses() {
             refused = refused || std::ranges::find(refusal.lines, line.line) != refusal.lines.end();
         QVERIFY2(suggestion.isSuggested(line.line) != refused, line.name);
         if (suggestion.isSuggested(line.line))
-            QCOMPARE(boundsProblem(line, suggestion.lines[line.line]), QString());
+            QCOMPARE(problemText(checkBounds(line, suggestion.lines[line.line])), QString());
     }
     if (suggestion.refusals.empty()) QCOMPARE(refusedValues(suggestion.lines), QStringList());
 }

@@ -41,8 +41,8 @@ GivenLines parseGivenLines(const QStringList& arguments, QTextStream& err) {
             err << "line " << quoted(name) << ": " << quoted(text) << " is not an integer\n";
             return {EXIT_BAD_INPUT, {}};
         }
-        if (const QString problem = boundsProblem(*line, value); !problem.isEmpty()) {
-            err << problem << '\n';
+        if (const Result<> bounds = checkBounds(*line, value); !bounds) {
+            err << bounds.problem().text << '\n';
             return {EXIT_BAD_INPUT, {}};
         }
         for (const auto& earlier : given.values)
