@@ -27,12 +27,15 @@ public:
     bool isValid() const { return root_.isValid(); }
     std::filesystem::path root() const { return root_.path().toStdString(); }
 
-    void addHidraw(const QString& name, const char* hidId, bool withNode = true) {
+    // `phys` names the USB device and its interface, as the kernel's HID_PHYS does.
+    void addHidraw(const QString& name, const char* hidId, bool withNode = true,
+                   const QString& phys = {}, const QByteArray& descriptor = {}) {
         write(QStringLiteral("sys/class/hidraw/%1/device/uevent").arg(name),
               QStringLiteral("DRIVER=hid-generic\nHID_ID=%1\nHID_NAME=Shifter adapter\n"
-                             "HID_UNIQ=12345\n")
-                  .arg(QLatin1String(hidId))
+                             "HID_UNIQ=12345\nHID_PHYS=%2\n")
+                  .arg(QLatin1String(hidId), phys)
                   .toUtf8());
+        write(QStringLiteral("sys/class/hidraw/%1/device/report_descriptor").arg(name), descriptor);
         if (!withNode) return;
         const QString node = QStringLiteral("dev/") + name;
         write(node, {});
@@ -98,6 +101,22 @@ void CliDoctorTest::diagnosis_data() {
                        installRule,
                        reload}
         << QStringList{"hidraw0", "can be used"};
+    // A joystick interface (usage page 1, usage 4) listed before the vendor-defined one (a long
+    // item first, then usage page 0xFF00 in two bytes).
+    QTest::newRow("composite adapter")
+        << Setup([](FakeSystem& s) {
+               s.addHidraw("hidraw3", ADAPTER_ID, true, "usb-0000:00:14.0-1/input0",
+                           QByteArray::fromHex("05010904a101c0"));
+               s.addHidraw("hidraw4", ADAPTER_ID, true, "usb-0000:00:14.0-1/input1",
+                           QByteArray::fromHex("fe0100aa0600ff0901a101c0"));
+               s.write("etc/udev/rules.d/60-shifter-adapter.rules", RULE);
+           })
+        << std::vector<AclEntry>{} << true << 0
+        << QStringList{"Adapter on the bus: hidraw3 \"Shifter adapter\", serial 12345\n"
+                       "  one of 2 HID interfaces of this adapter (hidraw3, hidraw4); the "
+                       "programs use hidraw4, its vendor-defined interface\n",
+                       "Adapter on the bus: hidraw4", "The adapter can be used."}
+        << QStringList{"To fix it"};
     QTest::newRow("rule installed, no access yet")
         << Setup([](FakeSystem& s) {
                adapterOwnedByRoot(s);

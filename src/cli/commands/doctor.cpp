@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <system_error>
 
 #include "adapter/open_failure.h"
@@ -67,15 +68,50 @@ QString readText(const fs::path& file) {
     return QString::fromUtf8(input.read(64 * 1024));
 }
 
-// A HID device of the kernel that is the adapter, as /sys/class/hidraw tells of it.
+// A HID device of the kernel that is the adapter, as /sys/class/hidraw tells of it: one
+// interface of it, when the adapter is a composite USB device.
 struct AdapterOnBus {
     QString name;  // "hidraw3"
     QString product;
     QString serial;
+    // The USB device the interface belongs to ("usb-0000:00:14.0-1" of
+    // "usb-0000:00:14.0-1/input1"); empty when the kernel does not say.
+    QString device;
+    std::optional<std::uint16_t> usagePage;  // of the first collection, from the descriptor
 };
 
+// The usage page the report descriptor sets first, walking its items; none when it sets none.
+std::optional<std::uint16_t> firstUsagePage(const QByteArray& descriptor) {
+    constexpr std::uint8_t LONG_ITEM = 0xFE;
+    constexpr std::array<int, 4> DATA_SIZES{0, 1, 2, 4};
+    for (qsizetype at = 0; at < descriptor.size();) {
+        const auto prefix = static_cast<std::uint8_t>(descriptor[at]);
+        if (prefix == LONG_ITEM) {
+            if (at + 1 >= descriptor.size()) return std::nullopt;
+            at += 3 + static_cast<std::uint8_t>(descriptor[at + 1]);
+            continue;
+        }
+        const int size = DATA_SIZES[prefix & 0x03];
+        // A global item (type 1) with tag 0: Usage Page.
+        if ((prefix & 0xFC) == 0x04 && size > 0 && at + size < descriptor.size()) {
+            std::uint32_t page = 0;
+            for (int byte = size; byte >= 1; --byte)
+                page = (page << 8) | static_cast<std::uint8_t>(descriptor[at + byte]);
+            return static_cast<std::uint16_t>(page);
+        }
+        at += 1 + size;
+    }
+    return std::nullopt;
+}
+
+QByteArray readBytes(const fs::path& file) {
+    QFile input(QString::fromStdString(file.string()));
+    if (!input.open(QIODevice::ReadOnly)) return {};
+    return input.read(4096);
+}
+
 std::optional<AdapterOnBus> adapterFromUevent(const QString& name, const QString& uevent) {
-    AdapterOnBus adapter{name, {}, {}};
+    AdapterOnBus adapter{name, {}, {}, {}, std::nullopt};
     bool isAdapter = false;
     for (const QString& line : uevent.split(u'\n')) {
         const QString key = line.section(u'=', 0, 0);
@@ -89,6 +125,8 @@ std::optional<AdapterOnBus> adapterFromUevent(const QString& name, const QString
             adapter.product = value;
         } else if (key == QLatin1String("HID_UNIQ")) {
             adapter.serial = value;
+        } else if (key == QLatin1String("HID_PHYS")) {
+            adapter.device = value.section(u'/', 0, 0);
         }
     }
     return isAdapter ? std::optional(adapter) : std::nullopt;
@@ -104,8 +142,11 @@ std::vector<AdapterOnBus> adaptersOnBus(const fs::path& root) {
     for (const fs::directory_entry& entry :
          fs::directory_iterator(root / "sys/class/hidraw", error)) {
         const QString name = QString::fromStdString(entry.path().filename().string());
-        if (const auto adapter = adapterFromUevent(name, readText(entry.path() / "device/uevent")))
-            adapters.push_back(*adapter);
+        std::optional<AdapterOnBus> adapter =
+            adapterFromUevent(name, readText(entry.path() / "device/uevent"));
+        if (!adapter) continue;
+        adapter->usagePage = firstUsagePage(readBytes(entry.path() / "device/report_descriptor"));
+        adapters.push_back(*adapter);
     }
     std::sort(adapters.begin(), adapters.end(), [](const AdapterOnBus& a, const AdapterOnBus& b) {
         return hidrawNumber(a.name) < hidrawNumber(b.name);
@@ -193,15 +234,44 @@ struct AdapterFinding {
     QString node;                      // "/dev/hidraw3"
     std::optional<NodeStatus> status;  // none: the node is missing
     bool canOpen = false;
+    // Whether the programs talk to this interface of its adapter: its vendor-defined one.
+    bool used = true;
+    // The interfaces of its adapter when it has several ("hidraw3, hidraw4"); else empty.
+    QStringList interfaces = {};
 };
+
+bool isVendorPage(const std::optional<std::uint16_t>& page) {
+    return page && *page >= 0xFF00;
+}
+
+// Interfaces of one USB device, each with the others' names; the programs use the vendor-defined
+// one, or the first when none is.
+void groupInterfaces(std::vector<AdapterFinding>& findings) {
+    for (AdapterFinding& finding : findings) {
+        if (finding.adapter.device.isEmpty()) continue;
+        std::vector<const AdapterFinding*> siblings;
+        for (const AdapterFinding& other : findings)
+            if (other.adapter.device == finding.adapter.device) siblings.push_back(&other);
+        if (siblings.size() < 2) continue;
+        const auto vendor = std::ranges::find_if(siblings, [](const AdapterFinding* sibling) {
+            return isVendorPage(sibling->adapter.usagePage);
+        });
+        const AdapterFinding* used = vendor != siblings.end() ? *vendor : siblings.front();
+        finding.used = used == &finding;
+        for (const AdapterFinding* sibling : siblings) finding.interfaces << sibling->adapter.name;
+    }
+}
 
 // Everything the doctor looked at.
 struct Findings {
     std::vector<AdapterFinding> adapters;
     QStringList rules;  // the installed rule files that mention the adapter
 
+    // The interfaces the programs do not use need not open.
     bool usable() const {
-        return !adapters.empty() && std::ranges::all_of(adapters, &AdapterFinding::canOpen);
+        return !adapters.empty() && std::ranges::all_of(adapters, [](const AdapterFinding& a) {
+            return a.canOpen || !a.used;
+        });
     }
     bool needsFix() const { return !adapters.empty() && (!usable() || rules.isEmpty()); }
     // The commands that fix what is wrong.
@@ -222,6 +292,7 @@ Findings examine(const DoctorSystem& system) {
         finding.canOpen = finding.status && system.canOpen(node);
         findings.adapters.push_back(std::move(finding));
     }
+    groupInterfaces(findings.adapters);
     findings.rules = installedRules(system.root);
     return findings;
 }
@@ -243,6 +314,20 @@ void printNode(const AdapterFinding& finding, QTextStream& out) {
         << "  can " << thisUser() << " open it: " << (finding.canOpen ? "yes" : "no") << '\n';
 }
 
+void printInterfaces(const AdapterFinding& finding, const std::vector<AdapterFinding>& all,
+                     QTextStream& out) {
+    if (finding.interfaces.isEmpty()) return;
+    const auto used = std::ranges::find_if(all, [&](const AdapterFinding& other) {
+        return other.used && finding.interfaces.contains(other.adapter.name);
+    });
+    out << "  one of " << finding.interfaces.size() << " HID interfaces of this adapter ("
+        << finding.interfaces.join(QStringLiteral(", ")) << "); the programs use "
+        << used->adapter.name
+        << (isVendorPage(used->adapter.usagePage) ? ", its vendor-defined interface"
+                                                  : ", the first: none is vendor-defined")
+        << '\n';
+}
+
 void printFindings(const Findings& findings, QTextStream& out) {
     if (findings.adapters.empty()) {
         out << "The adapter (USB 16c0:0482) is not on the bus: the kernel has no HID device\n"
@@ -252,6 +337,7 @@ void printFindings(const Findings& findings, QTextStream& out) {
     }
     for (const AdapterFinding& finding : findings.adapters) {
         out << "Adapter on the bus: " << describeAdapter(finding.adapter) << '\n';
+        printInterfaces(finding, findings.adapters, out);
         printNode(finding, out);
     }
     if (findings.rules.isEmpty())
@@ -285,11 +371,16 @@ QJsonArray aclJson(const std::vector<AclEntry>& acl) {
 QJsonObject findingsJson(const Findings& findings) {
     QJsonArray adapters;
     for (const AdapterFinding& finding : findings.adapters) {
-        QJsonObject adapter{{QStringLiteral("name"), finding.adapter.name},
-                            {QStringLiteral("product"), finding.adapter.product},
-                            {QStringLiteral("serial"), finding.adapter.serial},
-                            {QStringLiteral("node"), finding.node},
-                            {QStringLiteral("canOpen"), finding.canOpen}};
+        QJsonObject adapter{
+            {QStringLiteral("name"), finding.adapter.name},
+            {QStringLiteral("product"), finding.adapter.product},
+            {QStringLiteral("serial"), finding.adapter.serial},
+            {QStringLiteral("node"), finding.node},
+            {QStringLiteral("canOpen"), finding.canOpen},
+            {QStringLiteral("usagePage"),
+             finding.adapter.usagePage ? QJsonValue(*finding.adapter.usagePage) : QJsonValue()},
+            {QStringLiteral("interfaces"), QJsonArray::fromStringList(finding.interfaces)},
+            {QStringLiteral("used"), finding.used}};
         if (finding.status) {
             adapter.insert(QStringLiteral("owner"), userName(finding.status->uid));
             adapter.insert(QStringLiteral("group"), groupName(finding.status->gid));
