@@ -31,6 +31,26 @@ std::vector<std::uint8_t> reportDescriptor(std::size_t inputSize) {
     };
 }
 
+// A joystick's collection with the same report sizes: generic desktop, joystick.
+std::vector<std::uint8_t> joystickDescriptor(std::size_t inputSize) {
+    return {
+        0x05, 0x01,  // usage page (generic desktop)
+        0x09, 0x04,  // usage (joystick)
+        0xA1, 0x01,  // collection (application)
+        0x15, 0x00,  //   logical minimum (0)
+        0x26, 0xFF,
+        0x00,                                        //   logical maximum (255)
+        0x75, 0x08,                                  //   report size (8 bits)
+        0x95, static_cast<std::uint8_t>(inputSize),  //   report count
+        0x09, 0x30,                                  //   usage (X)
+        0x81, 0x02,                                  //   input (data, variable, absolute)
+        0x95, static_cast<std::uint8_t>(protocol::OUTPUT_REPORT_SIZE - 1),  // report count
+        0x09, 0x30,                                                         //   usage (X)
+        0x91, 0x02,  //   output (data, variable, absolute)
+        0xC0,        // end collection
+    };
+}
+
 // Into a zeroed field of `room` bytes, which keeps its last byte 0.
 void copyText(__u8* to, std::size_t room, const char* text) {
     std::copy_n(text, std::min(std::strlen(text), room - 1), reinterpret_cast<char*>(to));
@@ -53,7 +73,8 @@ std::vector<std::uint8_t> uhidInputReport(const InputBytes& report, std::size_t 
     return data;
 }
 
-UhidAdapter::UhidAdapter(std::size_t inputSize) : inputSize_(inputSize) {
+UhidAdapter::UhidAdapter(std::size_t inputSize, Interface interface, std::string phys)
+    : inputSize_(inputSize), interface_(interface), phys_(std::move(phys)) {
     descriptor_ = ::open("/dev/uhid", O_RDWR | O_CLOEXEC);
     if (descriptor_ < 0) error_ = std::string("cannot open /dev/uhid: ") + std::strerror(errno);
 }
@@ -69,10 +90,13 @@ bool UhidAdapter::plugIn() {
     uhid_event event{};
     event.type = UHID_CREATE2;
     uhid_create2_req& create = event.u.create2;
-    copyText(create.name, sizeof create.name, "Shifter adapter (virtual)");
-    copyText(create.phys, sizeof create.phys, "uhid");
+    const bool joystick = interface_ == Interface::Joystick;
+    copyText(create.name, sizeof create.name,
+             joystick ? "Shifter adapter joystick (virtual)" : "Shifter adapter (virtual)");
+    copyText(create.phys, sizeof create.phys, phys_.c_str());
     copyText(create.uniq, sizeof create.uniq, "UHID0001");
-    const std::vector<std::uint8_t> descriptor = reportDescriptor(inputSize_);
+    const std::vector<std::uint8_t> descriptor =
+        joystick ? joystickDescriptor(inputSize_) : reportDescriptor(inputSize_);
     std::copy(descriptor.begin(), descriptor.end(), create.rd_data);
     create.rd_size = static_cast<__u16>(descriptor.size());
     create.bus = BUS_USB;

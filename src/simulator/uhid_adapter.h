@@ -6,7 +6,9 @@
 // this device (uhid_adapter_main.cpp) drives.
 //
 // The report descriptor has a vendor usage page and no report ids: input reports of 8 bytes (or
-// 64, as boards with raw HID send them, the rest zero) and output reports of 5 bytes.
+// 64, as boards with raw HID send them, the rest zero) and output reports of 5 bytes. A composite
+// adapter also shows the shifter to games as a joystick: a second device with the same ids and
+// serial number and a joystick's descriptor, which takes output reports and never answers.
 //
 // One thread: not thread-safe.
 
@@ -39,8 +41,12 @@ public:
         std::vector<std::uint8_t> data;  // an output report's bytes, as they came
     };
 
-    // Opens /dev/uhid; error() says why when it could not.
-    explicit UhidAdapter(std::size_t inputSize);
+    enum class Interface { VendorDefined, Joystick };
+
+    // Opens /dev/uhid; error() says why when it could not. `phys` is what the kernel shows as
+    // the device's HID_PHYS: "uhid", or for one interface of a composite adapter "uhid/input1".
+    UhidAdapter(std::size_t inputSize, Interface interface = Interface::VendorDefined,
+                std::string phys = "uhid");
     ~UhidAdapter();
     UhidAdapter(const UhidAdapter&) = delete;
     UhidAdapter& operator=(const UhidAdapter&) = delete;
@@ -64,6 +70,8 @@ private:
 
     int descriptor_ = -1;
     std::size_t inputSize_;
+    Interface interface_;
+    std::string phys_;
     bool pluggedIn_ = false;
     std::string error_;
 };

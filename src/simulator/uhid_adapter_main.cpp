@@ -2,13 +2,16 @@
 // running both programs through hidapi's hidraw backend without hardware (the kernel HID stack
 // test, scripts/test-kernel-hid.sh). Needs write access to /dev/uhid; not installed.
 //
-//   shifter-uhid-adapter [--long-reports] [--interval-ms N]
+//   shifter-uhid-adapter [--long-reports] [--interval-ms N] [--joystick-first]
 //
 // --long-reports: 64-byte input reports instead of 8. --interval-ms: the time between two
-// position reports (default 20; 0 sends none).
+// position reports (default 20; 0 sends none). --joystick-first: a composite adapter, whose
+// joystick interface (same ids and serial number) is created, and so listed, before the
+// vendor-defined one; it takes output reports, logged as "joystick output ...", and answers none.
 //
 // Commands, one a line on standard input:
-//   plug / unplug      creates / destroys the HID device (a new /dev/hidrawN each time)
+//   plug / unplug      creates / destroys the HID device, or both of a composite adapter (a new
+//                      /dev/hidrawN each time)
 //   unplug-after-writes N  unplugs the device as soon as N more write reports (any report but a
 //                      read or maintenance mode) have arrived, in the middle of a write sequence
 //   shifter X Y G A B  the stick's position, the gear byte and the two button bytes
@@ -26,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -36,10 +40,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// " 00 0a 02": the bytes as they arrived.
+std::string hexBytes(const std::vector<std::uint8_t>& data) {
+    std::string text;
+    char hex[4];
+    for (const std::uint8_t byte : data) {
+        std::snprintf(hex, sizeof hex, " %02x", byte);
+        text += hex;
+    }
+    return text;
+}
+
 class VirtualAdapter {
 public:
-    VirtualAdapter(std::size_t inputSize, std::chrono::milliseconds interval)
-        : device_(inputSize), interval_(interval) {}
+    VirtualAdapter(std::size_t inputSize, std::chrono::milliseconds interval, bool composite)
+        : device_(inputSize, UhidAdapter::Interface::VendorDefined,
+                  composite ? "uhid/input1" : "uhid"),
+          interval_(interval) {
+        if (composite)
+            joystick_.emplace(inputSize, UhidAdapter::Interface::Joystick, "uhid/input0");
+    }
 
     int run();
 
@@ -50,6 +70,7 @@ private:
     void unplug();
     void handleEvent(const UhidAdapter::Event& event);
     void handleOutput(const std::vector<std::uint8_t>& data);
+    void handleJoystickEvent();
     // False when the input has ended or said quit.
     bool handleCommands();
     bool handleCommand(const std::string& line);
@@ -60,6 +81,7 @@ private:
 
     const Clock::time_point started_ = Clock::now();
     UhidAdapter device_;
+    std::optional<UhidAdapter> joystick_;
     AdapterModel model_;
     const std::chrono::milliseconds interval_;
     Clock::time_point positionDue_ = Clock::now();
@@ -86,6 +108,10 @@ void VirtualAdapter::logStored() const {
 }
 
 bool VirtualAdapter::plugIn() {
+    if (joystick_ && !joystick_->plugIn()) {
+        log(joystick_->error());
+        return false;
+    }
     if (!device_.plugIn()) {
         log(device_.error());
         return false;
@@ -99,6 +125,14 @@ void VirtualAdapter::unplug() {
         log("unplugged");
     else
         log(device_.error());
+    if (joystick_ && !joystick_->unplug()) log(joystick_->error());
+}
+
+// Nothing is sent to the joystick interface of a working program; what is, is logged.
+void VirtualAdapter::handleJoystickEvent() {
+    const std::optional<UhidAdapter::Event> event = joystick_->readEvent();
+    if (!event || event->kind != UhidAdapter::Event::Output) return;
+    log("joystick output" + hexBytes(event->data));
 }
 
 void VirtualAdapter::handleEvent(const UhidAdapter::Event& event) {
@@ -119,13 +153,7 @@ void VirtualAdapter::handleEvent(const UhidAdapter::Event& event) {
 }
 
 void VirtualAdapter::handleOutput(const std::vector<std::uint8_t>& data) {
-    std::string line = "output";
-    char hex[4];
-    for (const std::uint8_t byte : data) {
-        std::snprintf(hex, sizeof hex, " %02x", byte);
-        line += hex;
-    }
-    log(line);
+    log("output" + hexBytes(data));
     const std::optional<protocol::OutputReport> report = outputReportFromUhid(data);
     if (!report) return log("not an output report of this adapter");
     const StoredValues before = model_.stored();
@@ -204,8 +232,10 @@ int VirtualAdapter::run() {
     logStored();
     if (!plugIn()) return 1;
     for (;;) {
-        pollfd watched[2] = {{device_.descriptor(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        if (::poll(watched, 2, pollTimeoutMs()) < 0) {
+        pollfd watched[3] = {{device_.descriptor(), POLLIN, 0},
+                             {STDIN_FILENO, POLLIN, 0},
+                             {joystick_ ? joystick_->descriptor() : -1, POLLIN, 0}};
+        if (::poll(watched, 3, pollTimeoutMs()) < 0) {
             log(std::string("poll failed: ") + std::strerror(errno));
             return 1;
         }
@@ -218,6 +248,7 @@ int VirtualAdapter::run() {
             handleEvent(*event);
         }
         if ((watched[1].revents & (POLLIN | POLLHUP)) && !handleCommands()) break;
+        if (watched[2].revents & POLLIN) handleJoystickEvent();
         sendPositionIfDue();
     }
     unplug();
@@ -229,18 +260,22 @@ int VirtualAdapter::run() {
 int main(int argc, char** argv) {
     std::size_t inputSize = UhidAdapter::SHORT_INPUT_SIZE;
     int intervalMs = 20;
+    bool composite = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--long-reports") {
             inputSize = UhidAdapter::LONG_INPUT_SIZE;
+        } else if (argument == "--joystick-first") {
+            composite = true;
         } else if (argument == "--interval-ms" && i + 1 < argc) {
             intervalMs = std::atoi(argv[++i]);
         } else {
             std::fprintf(stderr,
-                         "usage: shifter-uhid-adapter [--long-reports] [--interval-ms N]\n");
+                         "usage: shifter-uhid-adapter [--long-reports] [--interval-ms N] "
+                         "[--joystick-first]\n");
             return 2;
         }
     }
-    VirtualAdapter adapter(inputSize, std::chrono::milliseconds(intervalMs));
+    VirtualAdapter adapter(inputSize, std::chrono::milliseconds(intervalMs), composite);
     return adapter.run();
 }

@@ -222,6 +222,37 @@ check_long_reports() {
     passed "64-byte input reports: the window reads the same position as shifterctl"
 }
 
+# A composite adapter: its joystick interface, with the same ids and serial number, is created and
+# listed first, and never answers. Both programs talk to the vendor-defined one.
+check_composite() {
+    stop_adapter
+    start_adapter --joystick-first
+    local joystick mark
+    joystick=$(adapter_node joystick)
+    [ -n "$joystick" ] || fail "the joystick interface has no node"
+    run_ctl 0 list
+    [ "$(sed -n 2p out | tr -s ' ')" = "$node UHID0001 Shifter adapter (virtual) - ff00:0001 yes yes" ] \
+        || fail "list does not take the vendor-defined interface first: $(cat out)"
+    [ "$(sed -n 3p out | tr -s ' ')" = "$joystick UHID0001 Shifter adapter joystick (virtual) - 0001:0004 yes" ] \
+        || fail "list does not show the joystick interface: $(cat out)"
+    passed "list shows both interfaces, the vendor-defined one first and taken"
+    run_ctl 0 info
+    expect_in out "adapter      $node"
+    run_ctl 0 info --serial UHID0001
+    expect_in out "adapter      $node"
+    passed "shifterctl talks to the vendor-defined interface, also when chosen by the serial number"
+    run_ctl 0 doctor
+    expect_in out "one of 2 HID interfaces of this adapter (${joystick#/dev/}, ${node#/dev/}); the programs use ${node#/dev/}, its vendor-defined interface"
+    passed "doctor names both interfaces and the one the programs use"
+    mark=$(adapter_mark)
+    start_window
+    wait_for_connect_sequence "the window to connect to the vendor-defined interface" "$mark"
+    close_window
+    [ "$window_status" -eq 0 ] || fail "the window's program exited with $window_status"
+    ! grep -q ' joystick output' adapter.log || fail "a report reached the joystick interface"
+    passed "the window's connect sequence reaches the vendor-defined interface byte for byte, the joystick nothing"
+}
+
 run_checks() {
     start_adapter
     check_list
@@ -235,5 +266,6 @@ run_checks() {
     check_exclusive_use
     check_window
     check_long_reports
+    check_composite
     stop_adapter
 }

@@ -80,11 +80,18 @@ adapter_mark() { wc -l <adapter.log; }
 adapter_logged() { tail -n +$(($2 + 1)) adapter.log | grep -q -E "$1"; }
 # What the adapter stores, as its last "stored" line says.
 stored() { grep ' stored ' adapter.log | tail -n 1 | sed 's/^[0-9.]* stored //'; }
-# The adapter's hidraw node, as sysfs names it; empty while it is unplugged.
+# The hidraw node of the adapter's vendor-defined interface (with `joystick`, of a composite
+# adapter's joystick interface), as sysfs names it; empty while it is unplugged.
 adapter_node() {
     local dir
     for dir in /sys/bus/hid/devices/*:16C0:0482.*/hidraw/hidraw*; do
-        [ -e "$dir" ] && echo "/dev/${dir##*/}" && return 0
+        [ -e "$dir" ] || continue
+        if grep -q '^HID_NAME=.*joystick' "$dir/../../uevent"; then
+            [ "${1:-}" = joystick ] || continue
+        else
+            [ "${1:-}" != joystick ] || continue
+        fi
+        echo "/dev/${dir##*/}" && return 0
     done
     return 0
 }
