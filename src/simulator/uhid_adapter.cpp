@@ -10,45 +10,40 @@
 #include <cstring>
 
 namespace {
-// Vendor usage page, one application collection: the input report, then the 5-byte output report.
-std::vector<std::uint8_t> reportDescriptor(std::size_t inputSize) {
-    return {
-        0x06, 0x00,
-        0xFF,        // usage page (vendor defined 0xFF00)
-        0x09, 0x01,  // usage (1)
-        0xA1, 0x01,  // collection (application)
-        0x15, 0x00,  //   logical minimum (0)
-        0x26, 0xFF,
-        0x00,                                        //   logical maximum (255)
-        0x75, 0x08,                                  //   report size (8 bits)
-        0x95, static_cast<std::uint8_t>(inputSize),  // report count
-        0x09, 0x01,                                  //   usage (1)
-        0x81, 0x02,                                  //   input (data, variable, absolute)
-        0x95, static_cast<std::uint8_t>(protocol::OUTPUT_REPORT_SIZE - 1),  // report count
-        0x09, 0x01,                                                         //   usage (1)
-        0x91, 0x02,  //   output (data, variable, absolute)
-        0xC0,        // end collection
-    };
+// One application collection of `usagePage` (its items) and `usage`: the input report, then the
+// 5-byte output report, each a field of bytes with `fieldUsage`.
+std::vector<std::uint8_t> collectionDescriptor(std::vector<std::uint8_t> usagePage,
+                                               std::uint8_t usage, std::uint8_t fieldUsage,
+                                               std::size_t inputSize) {
+    std::vector<std::uint8_t> descriptor = std::move(usagePage);
+    descriptor.insert(
+        descriptor.end(),
+        {
+            0x09, usage,  // usage
+            0xA1, 0x01,   // collection (application)
+            0x15, 0x00,   //   logical minimum (0)
+            0x26, 0xFF,
+            0x00,                                        //   logical maximum (255)
+            0x75, 0x08,                                  //   report size (8 bits)
+            0x95, static_cast<std::uint8_t>(inputSize),  //   report count
+            0x09, fieldUsage,                            //   usage
+            0x81, 0x02,                                  //   input (data, variable, absolute)
+            0x95, static_cast<std::uint8_t>(protocol::OUTPUT_REPORT_SIZE - 1),  // report count
+            0x09, fieldUsage,                                                   //   usage
+            0x91, 0x02,  //   output (data, variable, absolute)
+            0xC0,        // end collection
+        });
+    return descriptor;
 }
 
-// A joystick's collection with the same report sizes: generic desktop, joystick.
+// The adapter's: vendor usage page 0xFF00, usage 1.
+std::vector<std::uint8_t> reportDescriptor(std::size_t inputSize) {
+    return collectionDescriptor({0x06, 0x00, 0xFF}, 0x01, 0x01, inputSize);
+}
+
+// A joystick's with the same report sizes: generic desktop, joystick, the X axis.
 std::vector<std::uint8_t> joystickDescriptor(std::size_t inputSize) {
-    return {
-        0x05, 0x01,  // usage page (generic desktop)
-        0x09, 0x04,  // usage (joystick)
-        0xA1, 0x01,  // collection (application)
-        0x15, 0x00,  //   logical minimum (0)
-        0x26, 0xFF,
-        0x00,                                        //   logical maximum (255)
-        0x75, 0x08,                                  //   report size (8 bits)
-        0x95, static_cast<std::uint8_t>(inputSize),  //   report count
-        0x09, 0x30,                                  //   usage (X)
-        0x81, 0x02,                                  //   input (data, variable, absolute)
-        0x95, static_cast<std::uint8_t>(protocol::OUTPUT_REPORT_SIZE - 1),  // report count
-        0x09, 0x30,                                                         //   usage (X)
-        0x91, 0x02,  //   output (data, variable, absolute)
-        0xC0,        // end collection
-    };
+    return collectionDescriptor({0x05, 0x01}, 0x04, 0x30, inputSize);
 }
 
 // Into a zeroed field of `room` bytes, which keeps its last byte 0.
