@@ -97,6 +97,8 @@ private slots:
     void aGuidedRunLeavesTheAdapterHoldingTheSuggestedLines();
     void aCaptureThatStopsWritesNothing_data();
     void aCaptureThatStopsWritesNothing();
+    void aRecordingOfAnotherModelIsNotWritten_data();
+    void aRecordingOfAnotherModelIsNotWritten();
     void aRecordingIsReviewedWithoutAnAdapter_data();
     void aRecordingIsReviewedWithoutAnAdapter();
 
@@ -251,6 +253,34 @@ void CliCalibrateTest::aRecordingIsReviewedWithoutAnAdapter_data() {
     Recording worn = clean;
     for (HeldSample& sample : samplesOf(worn.samples, HeldPosition::Gear4)) sample.x += wornBy;
     QTest::newRow("overlapping columns, JSON") << worn << true << 4;
+}
+
+void CliCalibrateTest::aRecordingOfAnotherModelIsNotWritten_data() {
+    QTest::addColumn<int>("adapterModel");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a G27")
+        << int(MODEL_G27)
+        << "the recording was made with a G25; the adapter is set to G27: review it with "
+           "--dry-run, or set the model first with shifterctl model\nnothing was written";
+    QTest::newRow("no model chosen")
+        << 0 << "the adapter's model is unknown (code 0); choose it first with shifterctl model";
+}
+
+// Another model's H pattern puts the gears elsewhere: its lines would be wrong on this adapter.
+void CliCalibrateTest::aRecordingOfAnotherModelIsNotWritten() {
+    QFETCH(int, adapterModel);
+    QFETCH(QString, reason);
+    const QString path = folder_->filePath("recording.json");
+    QVERIFY(writeFile(path, recordingJson(restingRecording(MODEL_G25, true))));
+    CliUnderTest cli;
+    cli.adapter().setStored(storedForModel(static_cast<std::uint8_t>(adapterModel)));
+    const StoredValues before = cli.adapter().stored();
+
+    QCOMPARE(cli.run({"calibrate", "--from", path, "--yes"}), 4);
+    QVERIFY2(cli.errText.contains(reason), qPrintable(cli.errText));
+    QCOMPARE(cli.adapter().stored(), before);
+    QVERIFY(writesIn(cli.adapter().received()).empty());
+    QCOMPARE(snapshotsIn(cli).size(), 0);
 }
 
 void CliCalibrateTest::aRecordingIsReviewedWithoutAnAdapter() {

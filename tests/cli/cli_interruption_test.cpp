@@ -2,7 +2,7 @@
 // and sent real signals: the first Ctrl-C or SIGTERM lets the write and its verification finish,
 // a second ends the program at once with what reached the adapter and the way back; a write
 // that blocks for long but succeeds is no failure; and monitor hears Ctrl-C while a write
-// blocks.
+// blocks. And what only a whole process shows of calibrate: its table is out before it asks.
 
 #include <QDir>
 #include <QJsonDocument>
@@ -13,6 +13,8 @@
 #include <QTest>
 #include <csignal>
 
+#include "guided/recording.h"
+#include "held_stick.h"
 #include "report_text.h"
 #include "result_text.h"
 #include "session/atomic_file.h"
@@ -49,12 +51,16 @@ public:
     // Waits until standard error has said `line` `times` times; false if the program ended
     // first.
     bool waitForErrorLine(const QString& line, int times = 1) {
-        while (errors().count(line + u'\n') < times) {
+        return waitForError(line + u'\n', times);
+    }
+    bool waitForError(const QString& text, int times = 1) {
+        while (errors().count(text) < times) {
             if (process_.state() == QProcess::NotRunning) return false;
             process_.waitForReadyRead(100);
         }
         return true;
     }
+    void type(const QByteArray& line) { process_.write(line); }
     void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
     // The exit code once the program has ended by itself within `timeoutMs`, else -1.
     int finish(int timeoutMs = 60000) {
@@ -65,7 +71,10 @@ public:
         errors_ += QString::fromUtf8(process_.readAllStandardError());
         return errors_;
     }
-    QString output() { return QString::fromUtf8(process_.readAllStandardOutput()); }
+    QString output() {
+        output_ += QString::fromUtf8(process_.readAllStandardOutput());
+        return output_;
+    }
     // The reports that reached the adapter, in order.
     QStringList received() {
         QStringList reports;
@@ -77,6 +86,7 @@ public:
 private:
     QProcess process_;
     QString errors_;
+    QString output_;
 };
 
 }  // namespace
@@ -90,6 +100,7 @@ private slots:
     void aSecondSignalStopsAndSaysWhatReachedTheAdapter();
     void aSlowWriteThatSucceededIsNoFailure();
     void monitorHearsCtrlCWhileAWriteBlocks();
+    void calibrateShowsTheSuggestionBeforeItAsks();
 
 private:
     std::optional<QTemporaryDir> folder_;
@@ -199,6 +210,21 @@ void CliInterruptionTest::monitorHearsCtrlCWhileAWriteBlocks() {
     shifterctl.signal(SIGINT);
 
     QCOMPARE(shifterctl.finish(20000), 0);
+}
+
+// Standard output to a pipe is written in blocks; the table must be out before the question waits
+// for an answer, not when the program ends.
+void CliInterruptionTest::calibrateShowsTheSuggestionBeforeItAsks() {
+    const QString recording = folder_->filePath("recording.json");
+    QCOMPARE(problemText(writeFileAtomically(
+                 recording, recordingJson(restingRecording(MODEL_G27, false)), false)),
+             QString());
+    Shifterctl shifterctl(*folder_, {"calibrate", "--from", recording}, {});
+    QVERIFY2(shifterctl.waitForError("? [y/N] "), qPrintable(shifterctl.errors()));
+    QTRY_VERIFY(shifterctl.output().contains("Smallest margin: "));
+    shifterctl.type("n\n");
+    QCOMPARE(shifterctl.finish(), 0);
+    QVERIFY2(shifterctl.errors().contains("nothing was written"), qPrintable(shifterctl.errors()));
 }
 
 QTEST_GUILESS_MAIN(CliInterruptionTest)

@@ -132,6 +132,9 @@ enum class Answer { Yes, No, NoInput, Stopped };
 
 // Asks on standard error and waits for the answer, the event loop running.
 Answer askToWrite(const QString& adapterPath, CliEnvironment& environment) {
+    // The suggestion the question is about goes out first: standard output to a pipe or a file
+    // is written in blocks.
+    environment.out << Qt::flush;
     environment.dialogue() << "Write the suggested lines to the adapter at "
                            << printable(adapterPath) << "? [y/N] " << Qt::flush;
     UserInput* input = environment.input;
@@ -186,26 +189,38 @@ struct Samples {
     Recording recording;
 };
 
+// The adapter's model, which decides the H pattern the lines divide; null, said on `err`, when
+// the adapter holds none.
+const ShifterModel* adapterModel(const AdapterSession& session, QTextStream& err) {
+    const std::optional<std::uint8_t> code = session.values().model;
+    const ShifterModel* model = code ? findShifterModel(*code) : nullptr;
+    if (model == nullptr)
+        err << "the adapter's model is " << modelName(code)
+            << "; choose it first with shifterctl model g25|g27|g29\n";
+    return model;
+}
+
 // The positions to ask for depend on the model: only a shifter with a sequential mode has the
 // push and the pull.
 Samples samplesFromStick(AdapterSession& session, CliEnvironment& environment) {
-    const std::optional<std::uint8_t> code = session.values().model;
-    const ShifterModel* model = code ? findShifterModel(*code) : nullptr;
-    if (model == nullptr) {
-        environment.err << "the adapter's model is " << modelName(code)
-                        << "; choose it first with shifterctl model g25|g27|g29\n";
-        return {EXIT_BAD_INPUT, {}};
-    }
+    const ShifterModel* model = adapterModel(session, environment.err);
+    if (model == nullptr) return {EXIT_BAD_INPUT, {}};
     CaptureResult capture =
         captureHeldPositions(session.link(), model->hasSequentialLines, environment);
     return {capture.code, {model->code, std::move(capture.samples)}};
 }
 
-void noteOtherModel(const Recording& recording, const AdapterSession& session, QTextStream& err) {
-    const std::optional<std::uint8_t> adapterModel = session.values().model;
-    if (adapterModel == recording.model) return;
-    err << "note: the recording was made with a " << modelName(recording.model)
-        << "; the adapter is set to " << modelName(adapterModel) << '\n';
+// Another model's recording puts the lines where that model's gears are, not this adapter's.
+ExitCode checkRecordingModel(const Recording& recording, const AdapterSession& session,
+                             QTextStream& err) {
+    const ShifterModel* model = adapterModel(session, err);
+    if (model == nullptr) return EXIT_BAD_INPUT;
+    if (model->code == recording.model) return EXIT_OK;
+    err << "the recording was made with a " << modelName(recording.model)
+        << "; the adapter is set to " << QLatin1String(model->name)
+        << ": review it with --dry-run, or set the model first with shifterctl model\n"
+           "nothing was written\n";
+    return EXIT_BAD_INPUT;
 }
 
 ExitCode keepRecording(const Recording& recording, const Invocation& invocation,
@@ -277,7 +292,7 @@ ExitCode runCalibrate(const Invocation& invocation, CliEnvironment& environment)
     const LinePositions stored = session.values().lines;
     Samples samples{EXIT_OK, recorded.value_or(Recording{})};
     if (recorded)
-        noteOtherModel(*recorded, session, environment.err);
+        samples.code = checkRecordingModel(*recorded, session, environment.err);
     else
         samples = samplesFromStick(session, environment);
     if (samples.code != EXIT_OK) return samples.code;
