@@ -242,7 +242,10 @@ check_composite() {
     expect_in out "adapter      $node"
     passed "shifterctl talks to the vendor-defined interface, also when chosen by the serial number"
     run_ctl 0 doctor
-    expect_in out "one of 2 HID interfaces of this adapter (${joystick#/dev/}, ${node#/dev/}); the programs use ${node#/dev/}, its vendor-defined interface"
+    # In the order of their node numbers, which the kernel hands out afresh at each plug-in.
+    local interfaces
+    interfaces=$(printf '%s\n' "${joystick#/dev/}" "${node#/dev/}" | sort -V | paste -s -d ' ')
+    expect_in out "one of 2 HID interfaces of this adapter (${interfaces/ /, }); the programs use ${node#/dev/}, its vendor-defined interface"
     passed "doctor names both interfaces and the one the programs use"
     mark=$(adapter_mark)
     start_window
