@@ -3,7 +3,10 @@
 // sequence are spaced by the report gap where a step asks for it, no report of another sequence
 // comes in between, and sequences run first in, first out. A report is handed to the transport,
 // which tells when the send has returned, at once or later; the gap counts from that moment and
-// is a timer on the event loop, so the GUI thread never waits for the adapter.
+// is a timer on the event loop, so the GUI thread never waits for the adapter. A sequence can be
+// put together from parts (Sequence::append), each keeping its end; the sender announces each
+// step going out and each send's return, so that whoever watches a sequence listens instead of
+// wrapping its steps.
 //
 // The queue is bounded: a request (identity request, read-back, keep-alive) replaces a request of
 // its kind that has not begun, and a new connection drops the requests of the one before. Writes

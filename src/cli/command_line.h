@@ -1,6 +1,7 @@
 #pragma once
-// The command line of shifterctl: the table of commands and options, the help that is built from
-// it, and running one command line. GUI thread only.
+// The command line of shifterctl: parsing one against the table of commands and options
+// (command_table.h), the help that is built from the table, and running the command it names,
+// with --json collecting what the command says on standard error. GUI thread only.
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,7 @@
 #pragma once
 // The one table of shifterctl's commands and options: the parser, the help, the man page's test
-// and the shell completion all read it. Plain data; any thread.
+// and the shell completion all read it. Each option names the Invocation field its value goes to,
+// so that adding an option is one row here. Plain data; any thread.
 
 #include <optional>
 #include <span>

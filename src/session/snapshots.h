@@ -1,5 +1,5 @@
 #pragma once
-// The values the adapter held before shifterctl wrote to it, kept as calibration files (the
+// The values the adapter held before a session wrote to it, kept as calibration files (the
 // format of save) in the state folder, $XDG_STATE_HOME/shifter-calibration (by default
 // ~/.local/state/shifter-calibration), so that a write that stops part-way can be undone with
 // one load. The last SNAPSHOTS_KEPT are kept; older ones are removed when a new one is made.
