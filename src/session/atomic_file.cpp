@@ -76,13 +76,21 @@ Result<Destination> examine(const QString& path, bool replace) {
         destination.mode = usualMode();
         return destination;
     }
+    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+        return cannotWrite(path, QStringLiteral("it is not a regular file"));
     if (!replace)
         return Problem{
             QStringLiteral("%1 exists; give --force to replace it").arg(printable(path))};
-    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
-        return cannotWrite(path, QStringLiteral("it is not a regular file"));
     destination.mode = S_ISREG(info.st_mode) ? info.st_mode & 07777 : usualMode();
     return destination;
+}
+
+// The pattern of the temporary file beside `file`, for mkstemp: ".NAME.XXXXXX".
+std::string temporaryPattern(const fs::path& file) {
+    std::string hiddenName = file.filename().string();
+    hiddenName.insert(hiddenName.begin(), '.');
+    hiddenName.append(".XXXXXX");
+    return (file.parent_path() / hiddenName).string();
 }
 
 // Takes the temporary file's name without ever replacing a file that is there.
@@ -109,9 +117,17 @@ bool flushFolder(const fs::path& file) {
 
 }  // namespace
 
+// A folder's mode may allow a new file that its file system refuses (procfs, sysfs, a full or
+// read-only disk): a file is made there and removed again to be sure.
 Result<> checkSaveDestination(const QString& path, bool replace) {
-    if (const Result<Destination> destination = examine(path, replace); !destination)
-        return destination.problem();
+    const Result<Destination> destination = examine(path, replace);
+    if (!destination) return destination.problem();
+    std::string probe = temporaryPattern(destination->file);
+    const int descriptor = ::mkstemp(probe.data());
+    if (descriptor < 0) return cannotWrite(path, systemError(errno));
+    const TemporaryFileGuard guard(QByteArray::fromStdString(probe));
+    ::close(descriptor);
+    ::unlink(probe.c_str());
     return {};
 }
 
@@ -120,10 +136,7 @@ Result<> writeFileAtomically(const QString& path, const QByteArray& bytes, bool 
     if (!examined) return examined.problem();
     const Destination& destination = *examined;
 
-    std::string hiddenName = destination.file.filename().string();
-    hiddenName.insert(hiddenName.begin(), '.');
-    hiddenName.append(".XXXXXX");
-    std::string temporary = (destination.file.parent_path() / hiddenName).string();
+    std::string temporary = temporaryPattern(destination.file);
     const int descriptor = ::mkstemp(temporary.data());
     if (descriptor < 0) return cannotWrite(path, systemError(errno));
     const TemporaryFileGuard guard(QByteArray::fromStdString(temporary));

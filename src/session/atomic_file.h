@@ -10,9 +10,9 @@
 
 #include "input_checks/result.h"
 
-// Whether a file can be saved at `path`; the problem names the path: the folder must exist and
-// be writable, and an existing file is replaced only with `replace` (and must be a regular file,
-// or a link to one).
+// Whether a file can be saved at `path`; the problem names the path: the folder must exist, be
+// writable and take a new file, and an existing file must be a regular file (or a link to one)
+// and is replaced only with `replace`.
 Result<> checkSaveDestination(const QString& path, bool replace);
 
 // Writes `bytes` to `path` as a whole. With `replace` an existing file is replaced; when `path`

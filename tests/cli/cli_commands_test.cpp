@@ -371,6 +371,16 @@ void CliCommandsTest::badInputIsRefusedBeforeAnythingIsSent_data() {
         << "calibration.json/new.json: the folder FOLDER/calibration.json is not a folder";
     QTest::newRow("save over a folder") << QStringList{"save", "--force", "FOLDER"} << QByteArray()
                                         << 4 << "cannot write FOLDER: it is not a regular file";
+    QTest::newRow("save over a folder without --force")
+        << QStringList{"save", "FOLDER"} << QByteArray() << 4
+        << "cannot write FOLDER: it is not a regular file";
+    // procfs takes no new file, whatever its mode tells.
+    QTest::newRow("save where no file can be made")
+        << QStringList{"save", "/proc/shifter.json"} << QByteArray() << 4
+        << "cannot write /proc/shifter.json: ";
+    QTest::newRow("calibrate recording where no file can be made")
+        << QStringList{"calibrate", "--record", "/proc/shifter.json"} << QByteArray() << 4
+        << "cannot write /proc/shifter.json: ";
     QTest::newRow("unknown command")
         << QStringList{"shift"} << QByteArray() << 1 << "unknown command \"shift\"";
     QTest::newRow("option of another command")
