@@ -420,6 +420,9 @@ void CliCommandsTest::badInputIsRefusedBeforeAnythingIsSent() {
              qPrintable(cli.errText));
     QCOMPARE(reportTexts(cli.adapter().received()), QStringList());
     QCOMPARE(cli.hid.enumerationCount(), 0);
+    // Every refusal of set's own values says that nothing was written.
+    if (arguments.front() == "set" && !reason.startsWith("usage:"))
+        QVERIFY2(cli.errText.endsWith("nothing was written\n"), qPrintable(cli.errText));
     if (!file.isEmpty()) {
         QFile kept(path);
         QVERIFY(kept.open(QIODevice::ReadOnly));

@@ -39,6 +39,7 @@ private slots:
     void everyReportIsJsonWithItsFormat_data();
     void everyReportIsJsonWithItsFormat();
     void messagesAreOneJsonObject();
+    void listWithoutAnAdapterIsAnEmptyDocument();
     void aWriteShowsItsProgressUnlessQuiet_data();
     void aWriteShowsItsProgressUnlessQuiet();
     void verboseTracesEveryReportInHex();
@@ -140,6 +141,19 @@ void CliOutputTest::messagesAreOneJsonObject() {
              qPrintable(lines.front()));
     // The list of adapters is part of the same message.
     QVERIFY(messages["messages"].toArray().size() >= 3);
+}
+
+// A script that reads the list finds a document either way; the exit code says there is none.
+void CliOutputTest::listWithoutAnAdapterIsAnEmptyDocument() {
+    CliUnderTest cli;
+    cli.adapter().unplug();
+
+    QCOMPARE(cli.run({"list", "--json"}), 2);
+    const QJsonObject list = jsonOf(cli.outText);
+    QCOMPARE(list["format"].toString(), "shifter-list");
+    QCOMPARE(list["adapters"].toArray(), QJsonArray());
+    QVERIFY2(jsonOf(cli.errText.trimmed())["error"].toString().startsWith("no adapter"),
+             qPrintable(cli.errText));
 }
 
 void CliOutputTest::aWriteShowsItsProgressUnlessQuiet_data() {

@@ -32,22 +32,21 @@ QJsonObject adapterJson(const ListedAdapter& adapter, bool taken) {
 
 ExitCode runList(const Invocation& invocation, CliEnvironment& environment) {
     const std::vector<ListedAdapter> adapters = listAdapters(environment.hid, true);
-    if (adapters.empty()) {
-        environment.err << "no adapter (USB 16c0:0482) found; shifterctl doctor tells why\n";
-        return EXIT_NO_ADAPTER;
-    }
     // Several entries leave a choice: the one taken without --device or --serial is marked, when
     // there is one.
     const Result<std::size_t> chosen = chooseAmong(adapters, {});
     const std::optional<std::size_t> taken =
         chosen ? std::optional(*chosen) : std::optional<std::size_t>();
-    if (!invocation.json) {
+    // A script reads an empty list; the exit code still says that there is no adapter.
+    if (invocation.json) {
+        QJsonArray listed;
+        for (std::size_t index = 0; index < adapters.size(); ++index)
+            listed.append(adapterJson(adapters[index], taken == index));
+        printJson(outputDocument("list", {{QStringLiteral("adapters"), listed}}), environment.out);
+    } else if (!adapters.empty()) {
         environment.out << adaptersTable(adapters, adapters.size() > 1 ? taken : std::nullopt);
-        return EXIT_OK;
     }
-    QJsonArray listed;
-    for (std::size_t index = 0; index < adapters.size(); ++index)
-        listed.append(adapterJson(adapters[index], taken == index));
-    printJson(outputDocument("list", {{QStringLiteral("adapters"), listed}}), environment.out);
-    return EXIT_OK;
+    if (!adapters.empty()) return EXIT_OK;
+    environment.err << "no adapter (USB 16c0:0482) found; shifterctl doctor tells why\n";
+    return EXIT_NO_ADAPTER;
 }

@@ -12,45 +12,36 @@
 
 namespace {
 
+// A value `set` was given.
+using GivenLine = std::pair<const LineDefinition*, int>;
+
 // The values `set` was given, each checked on its own: a known line, an integer, within the
 // line's bounds, named once.
-struct GivenLines {
-    ExitCode code = EXIT_OK;
-    std::vector<std::pair<const LineDefinition*, int>> values;
-};
-
-GivenLines parseGivenLines(const QStringList& arguments, QTextStream& err) {
-    GivenLines given;
+Result<std::vector<GivenLine>> parseGivenLines(const QStringList& arguments) {
+    std::vector<GivenLine> given;
     for (const QString& argument : arguments) {
         const qsizetype equals = argument.indexOf(u'=');
-        if (equals <= 0) {
-            err << "set takes NAME=VALUE, not " << quoted(argument) << '\n';
-            return {EXIT_USAGE, {}};
-        }
+        if (equals <= 0)
+            return Problem{QStringLiteral("set takes NAME=VALUE, not %1").arg(quoted(argument)),
+                           Failure::Usage};
         const QString name = argument.left(equals);
         const QString text = argument.mid(equals + 1);
         const LineDefinition* line = lineNamed(name.toStdString());
-        if (line == nullptr) {
-            err << "unknown line " << quoted(name)
-                << "; the lines are gear-up, gear-down, left, right, seq-up, seq-down\n";
-            return {EXIT_BAD_INPUT, {}};
-        }
+        if (line == nullptr)
+            return Problem{
+                QStringLiteral("unknown line %1; the lines are gear-up, gear-down, left, "
+                               "right, seq-up, seq-down")
+                    .arg(quoted(name))};
         bool isNumber = false;
         const long long value = text.toLongLong(&isNumber);
-        if (!isNumber) {
-            err << "line " << quoted(name) << ": " << quoted(text) << " is not an integer\n";
-            return {EXIT_BAD_INPUT, {}};
-        }
-        if (const Result<> bounds = checkBounds(*line, value); !bounds) {
-            err << bounds.problem().text << '\n';
-            return {EXIT_BAD_INPUT, {}};
-        }
-        for (const auto& earlier : given.values)
-            if (earlier.first == line) {
-                err << "line " << quoted(name) << " is given twice\n";
-                return {EXIT_BAD_INPUT, {}};
-            }
-        given.values.emplace_back(line, static_cast<int>(value));
+        if (!isNumber)
+            return Problem{
+                QStringLiteral("line %1: %2 is not an integer").arg(quoted(name), quoted(text))};
+        if (Result<> bounds = checkBounds(*line, value); !bounds) return bounds.problem();
+        for (const GivenLine& earlier : given)
+            if (earlier.first == line)
+                return Problem{QStringLiteral("line %1 is given twice").arg(quoted(name))};
+        given.emplace_back(line, static_cast<int>(value));
     }
     return given;
 }
@@ -58,8 +49,12 @@ GivenLines parseGivenLines(const QStringList& arguments, QTextStream& err) {
 }  // namespace
 
 ExitCode runSet(const Invocation& invocation, CliEnvironment& environment) {
-    const GivenLines given = parseGivenLines(invocation.arguments, environment.err);
-    if (given.code != EXIT_OK) return given.code;
+    const Result<std::vector<GivenLine>> parsed = parseGivenLines(invocation.arguments);
+    if (!parsed) {
+        environment.err << parsed.problem().text << "\nnothing was written\n";
+        return exitCodeOf(parsed.problem().failure);
+    }
+    const std::vector<GivenLine>& given = *parsed;
 
     AdapterSession session(environment);
     if (const ExitCode code = printedOutcome(openAndRead(session, invocation), environment.err);
@@ -67,7 +62,7 @@ ExitCode runSet(const Invocation& invocation, CliEnvironment& environment) {
         return code;
     LinePositions wanted = session.values().lines;
     QStringList names;
-    for (const auto& [line, value] : given.values) {
+    for (const auto& [line, value] : given) {
         wanted.*line->member = static_cast<std::uint16_t>(value);
         names << QLatin1String(line->name);
     }
@@ -87,7 +82,7 @@ ExitCode runSet(const Invocation& invocation, CliEnvironment& environment) {
         code != EXIT_OK)
         return code;
     QJsonObject wrote;
-    for (const auto& [line, value] : given.values) wrote.insert(QLatin1String(line->name), value);
+    for (const auto& [line, value] : given) wrote.insert(QLatin1String(line->name), value);
     printWritten(invocation, session, QStringLiteral("set"), wrote, true,
                  QStringLiteral("wrote and verified ") + names.join(QStringLiteral(", ")),
                  environment.out);
