@@ -197,7 +197,8 @@ QString helpText() {
     for (const ExitCodeText& code : EXIT_CODE_TEXTS)
         codes.push_back({QString::number(code.code), QLatin1String(code.meaning)});
     return QStringLiteral(
-               "Usage: shifterctl [-q|-v] [--device PATH|--serial SN] COMMAND [ARGUMENTS]\n\n"
+               "Usage: shifterctl [-q|-v] [--device PATH|--serial SN] [--json] COMMAND "
+               "[ARGUMENTS]\n\n"
                "Lists, reads, backs up, restores and diagnoses the USB adapter (16c0:0482) of a\n"
                "Logitech G25, G27 or G29 shifter, the way the calibration tool talks to it.\n\n"
                "Commands:\n") +

@@ -48,11 +48,23 @@ QString plain(QString line) {
     return line.replace(QStringLiteral("\\-"), QStringLiteral("-"));
 }
 
-// The tags of a man page section's .TP entries, each with the line after it.
-QList<QStringList> manSection(const QString& heading) {
+QStringList manPageLines() {
     QFile page(QStringLiteral(SHIFTERCTL_MAN_PAGE));
     if (!page.open(QIODevice::ReadOnly)) return {};
-    const QStringList lines = QString::fromUtf8(page.readAll()).split(u'\n');
+    return QString::fromUtf8(page.readAll()).split(u'\n');
+}
+
+// The synopsis as it reads: the program's name and its arguments on one line.
+QString manSynopsis() {
+    const QStringList lines = manPageLines();
+    const qsizetype at = lines.indexOf(QStringLiteral(".SH SYNOPSIS"));
+    if (at < 0 || at + 2 >= lines.size()) return {};
+    return plain(lines[at + 1]) + u' ' + plain(lines[at + 2]);
+}
+
+// The tags of a man page section's .TP entries, each with the line after it.
+QList<QStringList> manSection(const QString& heading) {
+    const QStringList lines = manPageLines();
     QList<QStringList> entries;
     qsizetype at = lines.indexOf(QStringLiteral(".SH ") + heading);
     if (at < 0) return entries;
@@ -92,6 +104,8 @@ void CliHelpTest::initTestCase() {
 void CliHelpTest::helpAndManPageAgree_data() {
     QTest::addColumn<QStringList>("help");
     QTest::addColumn<QStringList>("manPage");
+    QTest::newRow("synopsis") << QStringList{help_.section(u'\n', 0, 0).mid(7)}
+                              << QStringList{manSynopsis()};
     QTest::newRow("commands") << firstColumn(helpSection(help_, "Commands:"))
                               << firstColumn(manSection("COMMANDS"));
     QTest::newRow("options") << firstColumn(helpSection(help_, "Options:"))
