@@ -48,6 +48,7 @@ public:
     void commonConnectUSB() { connection_.commonConnectUSB(); }
     // The read-back sequence: the adapter answers with every value it stores.
     void commonReadValues() { connection_.readValues(); }
+    void readBackOnceAtConnection() { connection_.readBackOnceAtConnection(); }
 
     // Reads whose answers the link watches, for a caller that runs them on its own, alone or
     // after reports of its own (see Connection::watchedReadBack).

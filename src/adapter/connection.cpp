@@ -116,7 +116,7 @@ void Connection::identityReceived() {
     currentStatus_ = STATUS_CONNECTED;
     status_.showStatusEntry(STATUS_CONNECTED);
     if (firstRead_ == 0) {
-        readValues();
+        if (readBackOnIdentity_) readValues();
         firstRead_ = 1;
     }
 }

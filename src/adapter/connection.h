@@ -42,6 +42,10 @@ public:
 
     // Sends the read-back sequence, watched.
     void readValues();
+    // From now on a connection reads what the adapter stores once, when it opens, and not again
+    // on the identity reply: enough for a command, which waits for the answers anyway (the window
+    // keeps both reads).
+    void readBackOnceAtConnection() { readBackOnIdentity_ = false; }
     // Reads whose answers are watched: the read-back sequence (every line, then the model) and
     // the model read alone, for the caller to run. A watched read waits for its answer from the
     // moment it is made, so one whose send fails is never answered; one whose sequence ends
@@ -116,6 +120,7 @@ private:
     bool connected_ = false;
     int currentStatus_ = 0;
     int firstRead_ = 0;
+    bool readBackOnIdentity_ = true;
     std::string explained_;
     std::deque<std::shared_ptr<Watch>> watches_;
     // Sends handed to the device that have not returned, by number.

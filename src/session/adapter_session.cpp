@@ -18,10 +18,9 @@ namespace {
 constexpr int GAP_MS = ReportSender::REPORT_GAP_MS;
 // A read-back has a report gap before each of its reads.
 constexpr int READ_BACK_MS = static_cast<int>(READ_BACK_SELECTORS.size()) * GAP_MS;
-// Every connection sends two read-backs of its own: one when the adapter opens, one on the
-// identity reply. They may still be going out ahead of a command's reports, and bound how long
-// a wait may take.
-constexpr int CONNECTION_SENDING_MS = 2 * READ_BACK_MS;
+// A session's connection sends one read-back of its own, when the adapter opens. It may still be
+// going out ahead of a command's reports, and bounds how long a wait may take.
+constexpr int CONNECTION_SENDING_MS = READ_BACK_MS;
 // How often a wait looks at what it waits for. Replies arrive as queued calls and the gaps are
 // timers, so the loop runs between looks anyway.
 constexpr int CHECK_INTERVAL_MS = 10;
@@ -54,6 +53,7 @@ AdapterSession::AdapterSession(SessionEnvironment& environment)
     : environment_(environment),
       hid_(environment.hid, environment.trace),
       link_(hid_, statusLine_) {
+    link_.readBackOnceAtConnection();
     QObject::connect(&link_, &AdapterLink::identityReported, &link_,
                      [this](AdapterIdentity identity) {
                          identified_ = true;

@@ -1,8 +1,9 @@
 #pragma once
 // One connection to one adapter for a command (or, to come, the window's guided calibration), over
 // the same adapter link as the window and in the window's order: the identity request and the
-// read-back go out when the adapter opens, the identity reply starts one more read-back, and
-// maintenance mode is kept alive every 5 s while the session is open. Waiting for the adapter
+// read-back go out when the adapter opens (once: the window reads again on the identity reply,
+// which a session that waits for the answers does not need), and maintenance mode is kept alive
+// every 5 s while the session is open. Waiting for the adapter
 // runs the event loop, bounded by the environment's reply time-out; nothing sleeps. Each step
 // returns a result; the caller says what the user sees. GUI thread only.
 

@@ -562,8 +562,9 @@ void CliCommandsTest::writesLikeTheWindowsButtons() {
     QCOMPARE(cli.run(arguments), 0);
     QCOMPARE(cli.adapter().stored(), stored);
     const std::vector<ReceivedReport> received = withoutKeepAlives(cli.adapter().received());
-    QCOMPARE(reportTexts(received),
-             QStringList{IDENTITY} + READ_BACK + READ_BACK + afterConnection);
+    // A command reads what the adapter stores once at the connection; the window reads it again on
+    // the identity reply.
+    QCOMPARE(reportTexts(received), QStringList{IDENTITY} + READ_BACK + afterConnection);
     // From the connection's last report on, each report a gap after the one before.
     const std::vector<ReceivedReport> fromLastRead(received.end() - afterConnection.size() - 1,
                                                    received.end());
