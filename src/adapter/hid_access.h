@@ -27,11 +27,14 @@ struct DeviceInfo {
     std::uint16_t usage = 0;
 };
 
-// A vendor-defined interface (usage page 0xFF00..0xFFFF): where the adapter speaks its protocol.
-// A joystick, keyboard or mouse interface beside it takes the adapter's reports and never
-// answers.
+// A vendor-defined usage page (0xFF00..0xFFFF), which the adapter's interface has.
+constexpr bool isVendorUsagePage(std::uint16_t usagePage) {
+    return usagePage >= 0xFF00;
+}
+// A vendor-defined interface: where the adapter speaks its protocol. A joystick, keyboard or
+// mouse interface beside it takes the adapter's reports and never answers.
 constexpr bool isVendorDefined(const DeviceInfo& info) {
-    return info.usagePage >= 0xFF00;
+    return isVendorUsagePage(info.usagePage);
 }
 
 // One listed device. Created unopened; every call is made on one thread (the GUI thread in the

@@ -12,12 +12,16 @@ ReportSender::ReportSender(Transport transport, QObject* parent)
 
 void Sequence::append(Sequence part) {
     for (SequenceStep& step : part.steps) steps.push_back(std::move(step));
-    if (!part.onFinished) return;
+    thenOnFinished(std::move(part.onFinished));
+}
+
+void Sequence::thenOnFinished(std::function<void()> more) {
+    if (!more) return;
     if (!onFinished) {
-        onFinished = std::move(part.onFinished);
+        onFinished = std::move(more);
         return;
     }
-    onFinished = [first = std::move(onFinished), then = std::move(part.onFinished)] {
+    onFinished = [first = std::move(onFinished), then = std::move(more)] {
         first();
         then();
     };

@@ -46,6 +46,8 @@ struct Sequence {
 
     // Appends the steps of `part`, whose onFinished runs after this one's when the whole ends.
     void append(Sequence part);
+    // Adds `more` to what runs when the sequence ends, after what runs already.
+    void thenOnFinished(std::function<void()> more);
 };
 
 // Names a sequence that runs, in the sender's signals.

@@ -201,8 +201,5 @@ void WriteBack::holdUntilFinished(Sequence& sequence, std::vector<Line> lines) {
         for (Line line : lines) holds_[line] += by;
     };
     adjust(+1);
-    sequence.onFinished = [adjust, finished = std::move(sequence.onFinished)] {
-        adjust(-1);
-        if (finished) finished();
-    };
+    sequence.thenOnFinished([adjust] { adjust(-1); });
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <system_error>
 
+#include "adapter/hid_access.h"
 #include "adapter/open_failure.h"
 #include "adapter/protocol.h"
 #include "cli/json_output.h"
@@ -241,7 +242,7 @@ struct AdapterFinding {
 };
 
 bool isVendorPage(const std::optional<std::uint16_t>& page) {
-    return page && *page >= 0xFF00;
+    return page && isVendorUsagePage(*page);
 }
 
 // Interfaces of one USB device, each with the others' names; the programs use the vendor-defined

@@ -1,6 +1,5 @@
 // shifterctl model g25|g27|g29: writes the shifter model and reads it back.
 
-#include "adapter/requests.h"
 #include "command_output.h"
 #include "commands.h"
 #include "input_checks/shown_text.h"
