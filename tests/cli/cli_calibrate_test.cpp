@@ -199,6 +199,10 @@ void CliCalibrateTest::aCaptureThatStopsWritesNothing_data() {
         << "wandering" << 3
         << "the stick did not settle in neutral within 1 s (a settled stick stays within 10 units "
            "on each axis for 0.15 s)";
+    QTest::newRow("a stick left in neutral")
+        << "untouched" << 3
+        << "the stick stayed in neutral for 1 s instead of going to 1st (t and Enter take it where "
+           "it is); nothing was written";
     QTest::newRow("Ctrl-C") << "stop" << 130 << "stopped; nothing was written";
     QTest::newRow("unplugged") << "unplug" << 2 << "the adapter was unplugged";
     QTest::newRow("no model chosen")
@@ -224,6 +228,7 @@ void CliCalibrateTest::aCaptureThatStopsWritesNothing() {
                   {{"[1/",
                     [&] {
                         if (trouble == "wandering") stick.wander();
+                        if (trouble == "untouched") stick.jam();
                     }},
                    {"[3/", [&] {
                         if (trouble == "stop") emit stop.requested();

@@ -52,12 +52,17 @@ public:
                                ScriptedStick::HAT_AT_REST};
         });
     }
-    void hold(HeldPosition position) { state_->store(static_cast<int>(position)); }
+    void hold(HeldPosition position) {
+        if (!jammed_) state_->store(static_cast<int>(position));
+    }
     void wander() { state_->store(WANDERING); }
+    // From now on the stick stays where it is, whatever it is asked to do.
+    void jam() { jammed_ = true; }
 
 private:
     std::shared_ptr<std::atomic<int>> state_ =
         std::make_shared<std::atomic<int>>(static_cast<int>(HeldPosition::Neutral));
+    bool jammed_ = false;
 };
 
 // A recording of a stick held at each resting point in turn, `count` samples each; the

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "adapter/adapter_link.h"
 #include "adapter/protocol.h"
@@ -17,7 +18,7 @@ using std::chrono::milliseconds;
 // How often the stick's position is redrawn on a terminal.
 constexpr milliseconds SHOWN_EVERY{100};
 
-enum class Outcome { Taken, Skipped, Stopped, NoReports, Unplugged, TimedOut };
+enum class Outcome { Taken, Skipped, Stopped, NoReports, Unplugged, NeverLeft, TimedOut };
 
 QString seconds(milliseconds time) {
     return QString::number(static_cast<double>(time.count()) / 1000.0);
@@ -29,14 +30,28 @@ QString settlingRuleText(const SettlingRule& rule) {
         .arg(seconds(rule.settleTime));
 }
 
-// One position: its prompt, the watch over its reports, and how it ended.
+// Where the previous position was taken, for a stick that has to leave it first.
+struct PreviousPosition {
+    const HeldPositionDefinition* definition = nullptr;
+    SampleSpan span;
+};
+
+// What a line typed during a capture means: "t" confirms the stick is there although it has not
+// left the previous position; anything else skips the position.
+bool confirmsItIsThere(const QString& line) {
+    return line.trimmed() == u"t";
+}
+
+// One position: the watch over its reports, and how it ended.
 class PositionCapture {
 public:
     PositionCapture(AdapterLink& link, CliEnvironment& environment)
         : link_(link), environment_(environment), err_(environment.dialogue()) {}
 
-    Outcome capture(std::vector<HeldSample>& samples) {
-        SettlingWatch watch(environment_.settling);
+    Outcome capture(const std::optional<PreviousPosition>& previous,
+                    std::vector<HeldSample>& samples) {
+        SettlingWatch watch(environment_.settling,
+                            previous ? std::optional(previous->span) : std::nullopt);
         QEventLoop loop;
         Outcome outcome = Outcome::Taken;
         const auto end = [&](Outcome how) {
@@ -69,15 +84,21 @@ public:
             if (state.AXISX > HELD_SAMPLE_MAX || state.AXISY > HELD_SAMPLE_MAX) return;
             const SettlingWatch::Phase phase = watch.add(now, {state.AXISX, state.AXISY});
             if (phase == SettlingWatch::Phase::Done) end(Outcome::Taken);
-            if (phase == SettlingWatch::Phase::TimedOut) end(Outcome::TimedOut);
+            if (phase == SettlingWatch::Phase::TimedOut)
+                end(watch.hasLeft() ? Outcome::TimedOut : Outcome::NeverLeft);
             if (environment_.errIsTerminal && now - lastShown >= SHOWN_EVERY) {
                 lastShown = now;
-                showInPlace(state, phase);
+                showInPlace(state, phase, previous);
             }
         });
         if (environment_.input != nullptr)
             QObject::connect(environment_.input, &UserInput::lineEntered, &loop,
-                             [&] { end(Outcome::Skipped); });
+                             [&](const QString& line) {
+                                 if (confirmsItIsThere(line))
+                                     watch.confirmItIsThere();
+                                 else
+                                     end(Outcome::Skipped);
+                             });
         if (environment_.stop != nullptr)
             QObject::connect(environment_.stop, &StopRequest::requested, &loop,
                              [&] { end(Outcome::Stopped); });
@@ -88,11 +109,16 @@ public:
     }
 
 private:
-    void showInPlace(const AdapterState& state, SettlingWatch::Phase phase) {
-        err_ << "\r\033[K  x " << state.AXISX << "  y " << state.AXISY << "  "
-             << (phase == SettlingWatch::Phase::Settling ? "waiting for the stick to settle"
-                                                         : "taking samples")
-             << Qt::flush;
+    void showInPlace(const AdapterState& state, SettlingWatch::Phase phase,
+                     const std::optional<PreviousPosition>& previous) {
+        err_ << "\r\033[K  x " << state.AXISX << "  y " << state.AXISY << "  ";
+        if (phase == SettlingWatch::Phase::Leaving)
+            err_ << "waiting for the stick to leave " << previous->definition->shown
+                 << " (t and Enter if it is already there)";
+        else
+            err_ << (phase == SettlingWatch::Phase::Settling ? "waiting for the stick to settle"
+                                                             : "taking samples");
+        err_ << Qt::flush;
     }
 
     AdapterLink& link_;
@@ -114,7 +140,7 @@ QString samplesText(const std::vector<HeldSample>& samples) {
 
 // Says why the capture stopped; the exit code for it.
 ExitCode explainStop(Outcome outcome, const HeldPositionDefinition& position,
-                     CliEnvironment& environment) {
+                     const std::optional<PreviousPosition>& previous, CliEnvironment& environment) {
     QTextStream& err = environment.err;
     switch (outcome) {
         case Outcome::Stopped:
@@ -127,6 +153,11 @@ ExitCode explainStop(Outcome outcome, const HeldPositionDefinition& position,
         case Outcome::Unplugged:
             err << "the adapter was unplugged; nothing was written\n";
             return EXIT_NO_ADAPTER;
+        case Outcome::NeverLeft:
+            err << "the stick stayed in " << previous->definition->shown << " for "
+                << seconds(environment.settling.timeout) << " s instead of going to "
+                << position.shown << " (t and Enter take it where it is); nothing was written\n";
+            return EXIT_NO_ANSWER;
         case Outcome::TimedOut:
             err << "the stick did not settle in " << position.shown << " within "
                 << seconds(environment.settling.timeout) << " s ("
@@ -148,23 +179,29 @@ CaptureResult captureHeldPositions(AdapterLink& link, bool sequential,
         if (sequential || !position.sequential) asked.push_back(&position);
     QTextStream& err = environment.dialogue();
     err << "Hold the stick in each position as asked. Enter skips a position the shifter does not "
-           "have; Ctrl-C stops without writing anything.\nOnce the stick has settled ("
+           "have; Ctrl-C stops without writing anything.\nOnce the stick has left the previous "
+           "position and settled ("
         << settlingRuleText(environment.settling) << "), " << seconds(environment.settling.takeTime)
-        << " s of its reports are taken.\n";
+        << " s of its reports are taken; a stick that moves meanwhile is waited for again. If the "
+           "stick is already where it is asked to be, type t and Enter.\n";
     if (environment.input != nullptr) environment.input->start();
     if (environment.stop != nullptr) environment.stop->setHeard(true);
 
     CaptureResult result;
     PositionCapture capture(link, environment);
+    std::optional<PreviousPosition> previous;
     for (std::size_t i = 0; i < asked.size() && result.code == EXIT_OK; ++i) {
         const HeldPositionDefinition& position = *asked[i];
         err << '[' << i + 1 << '/' << asked.size() << "] " << position.instruction
             << " and hold it there" << Qt::endl;
         std::vector<HeldSample>& samples = samplesOf(result.samples, position.position);
-        const Outcome outcome = capture.capture(samples);
-        if (outcome == Outcome::Taken) err << "  " << samplesText(samples) << '\n';
+        const Outcome outcome = capture.capture(previous, samples);
+        if (outcome == Outcome::Taken) {
+            err << "  " << samplesText(samples) << '\n';
+            previous = PreviousPosition{&position, *SampleSpan::of(samples)};
+        }
         if (outcome == Outcome::Skipped) err << "  skipped\n";
-        result.code = explainStop(outcome, position, environment);
+        result.code = explainStop(outcome, position, previous, environment);
     }
     if (environment.stop != nullptr) environment.stop->setHeard(false);
     err.flush();
