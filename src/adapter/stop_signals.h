@@ -1,6 +1,6 @@
 #pragma once
-// Keeps the signals that ask a program to stop (SIGINT, SIGTERM) off a device's I/O thread. A
-// thread inherits the signal mask of the thread that starts it, so the I/O thread is started
+// Keeps the signals that ask a program to stop (SIGINT, SIGTERM, SIGHUP) off a device's I/O thread.
+// A thread inherits the signal mask of the thread that starts it, so the I/O thread is started
 // while one of these lives: the signals then always reach the GUI thread, where the program
 // decides what they do, and never end the I/O thread's wait for the device early (hidapi takes
 // an interrupted wait for a lost device). POSIX; elsewhere it does nothing. One thread: the one
@@ -18,6 +18,7 @@ public:
         sigemptyset(&stopSignals);
         sigaddset(&stopSignals, SIGINT);
         sigaddset(&stopSignals, SIGTERM);
+        sigaddset(&stopSignals, SIGHUP);
         pthread_sigmask(SIG_BLOCK, &stopSignals, &previous_);
     }
     ~StopSignalsKeptOff() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }

@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -19,12 +20,19 @@
 
 namespace {
 
-// The command's code, or a failure when standard output did not take everything.
+// Whether standard output is a pipe or socket whose reader has gone.
+bool outputReaderGone() {
+    pollfd output{STDOUT_FILENO, POLLOUT, 0};
+    return ::poll(&output, 1, 0) == 1 && (output.revents & POLLERR) != 0;
+}
+
+// The command's code, or a failure when standard output did not take everything. A reader that
+// stopped reading (head) wanted no more: that is no failure of the command.
 int withOutputWritten(QTextStream& out, ExitCode code) {
     errno = 0;
     out.flush();
     const bool written = out.status() == QTextStream::Ok && std::fflush(stdout) == 0;
-    if (written) return code;
+    if (written || outputReaderGone()) return code;
     const int error = errno;
     std::fprintf(stderr, "shifterctl: cannot write to standard output: %s\n",
                  error != 0 ? std::strerror(error) : "the write failed");

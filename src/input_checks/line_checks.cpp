@@ -25,14 +25,18 @@ void addChainProblems(std::span<const Line> chain, const LinePositions& lines,
         const int lowerValue = lines[lower.line];
         const int upperValue = lines[upper.line];
         if (upperValue - lowerValue >= COUPLING_GAP) continue;
+        const QString shape = upperValue < lowerValue
+                                  ? QStringLiteral("are in the wrong order")
+                                  : QStringLiteral("are closer than %1").arg(COUPLING_GAP);
         problems << QStringLiteral(
-                        "lines \"%1\" (%2) and \"%3\" (%4) are closer than %5: \"%3\" must be at "
-                        "least %5 above \"%1\"")
+                        "lines \"%1\" (%2) and \"%3\" (%4) %6: \"%3\" must be at least %5 "
+                        "above \"%1\"")
                         .arg(QLatin1String(lower.name))
                         .arg(lowerValue)
                         .arg(QLatin1String(upper.name))
                         .arg(upperValue)
-                        .arg(COUPLING_GAP);
+                        .arg(COUPLING_GAP)
+                        .arg(shape);
     }
 }
 }  // namespace

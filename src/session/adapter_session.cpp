@@ -1,6 +1,7 @@
 #include "adapter_session.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QStringList>
 #include <QTimer>
 
@@ -45,7 +46,7 @@ struct AdapterSession::Progress {
 
     void prepareReportIfStopped() const {
         guard->setReportIfStopped(partialWriteReport(
-            adapterPath, write, QStringLiteral("stopped by a second Ctrl-C"), wayBack));
+            adapterPath, write, QStringLiteral("stopped by a second signal"), wayBack));
     }
 };
 
@@ -119,12 +120,13 @@ QString AdapterSession::shownPath() const {
 }
 
 Result<> AdapterSession::send(const std::vector<PlannedReport>& reports, ReadAfter readAfter,
-                              const QString& wayBack) {
+                              const UndoOfWrite& undo) {
     WriteInProgress guard;
+    guard.setReportFile(QFile::encodeName(undo.reportFile));
     Progress progress;
     progress.guard = &guard;
     progress.adapterPath = shownPath();
-    progress.wayBack = wayBack;
+    progress.wayBack = undo.command;
     for (const PlannedReport& report : reports) progress.write.reports << report.description;
     // send() waits for the sequence's end, so its steps may refer to what lives here.
     Sequence sequence;
@@ -170,8 +172,9 @@ Result<> AdapterSession::send(const std::vector<PlannedReport>& reports, ReadAft
         const QString why = device == nullptr || !device->isPluggedIn()
                                 ? QStringLiteral("the adapter was unplugged")
                                 : QStringLiteral("could not send %1").arg(*progress.failedSend);
-        return Problem{partialWriteReport(shownPath(), progress.write, why, wayBack).chopped(1),
-                       Failure::NoAnswer};
+        return Problem{
+            partialWriteReport(shownPath(), progress.write, why, undo.command).chopped(1),
+            Failure::NoAnswer};
     }
     return awaitAnswers(progress, readAfter);
 }

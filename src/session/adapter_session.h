@@ -35,6 +35,13 @@ QString modelName(std::optional<std::uint8_t> code);
 // What a sequence of writes asks back after its last report.
 enum class ReadAfter { Nothing, Model, Everything };
 
+// How to undo a write: the command that restores what the adapter held before, and the file where
+// a second signal keeps the report of a write it stopped. Both empty when nothing was kept.
+struct UndoOfWrite {
+    QString command;
+    QString reportFile;
+};
+
 class AdapterSession {
 public:
     explicit AdapterSession(SessionEnvironment& environment);
@@ -51,11 +58,11 @@ public:
     Result<> awaitStoredValues();
     // Sends the reports as one sequence, the report gap before each, followed by the reads that
     // `readAfter` asks for, and waits until those are answered. A write that stops part-way (a
-    // send fails, the adapter goes, a second Ctrl-C) is reported with what reached the adapter
-    // and `wayBack`, the command that restores what it held before (empty: none was kept); a
-    // first Ctrl-C lets the sequence and its reads finish (interruption.h).
+    // send fails, the adapter goes, a second signal) is reported with what reached the adapter
+    // and the way to undo it; a first signal lets the sequence and its reads finish
+    // (interruption.h).
     Result<> send(const std::vector<PlannedReport>& reports, ReadAfter readAfter,
-                  const QString& wayBack = {});
+                  const UndoOfWrite& undo = {});
 
     const protocol::AdapterIdentity& identity() const { return identity_; }
     AdapterValues values() const;

@@ -22,6 +22,10 @@ const QString DEVICE_CODE = QStringLiteral("deviceCode");
 const QString FIRMWARE = QStringLiteral("firmware");
 const QString MODEL = QStringLiteral("model");
 const QString LINES = QStringLiteral("lines");
+const QString KEPT_BEFORE = QStringLiteral("keptBefore");
+
+// What a line report carries: a snapshot's values are checked against this alone.
+constexpr long long LINE_VALUE_MAX = 65535;
 
 QDateTime checkSaved(const QJsonObject& document, JsonChecker& check) {
     const std::optional<QString> text = check.string(document, SAVED, QStringLiteral("saved"));
@@ -67,7 +71,16 @@ std::uint8_t checkModel(const QJsonObject& document, JsonChecker& check) {
     return 0;
 }
 
-LinePositions checkLines(const QJsonObject& document, JsonChecker& check) {
+// A snapshot's line holds whatever the adapter held, as long as a report can carry it back.
+Result<> checkSnapshotValue(const LineDefinition& line, long long value) {
+    if (value >= 0 && value <= LINE_VALUE_MAX) return {};
+    return Problem{QStringLiteral("line \"%1\": %2 is not a value the adapter can hold (0..%3)")
+                       .arg(QLatin1String(line.name))
+                       .arg(value)
+                       .arg(LINE_VALUE_MAX)};
+}
+
+LinePositions checkLines(const QJsonObject& document, bool snapshot, JsonChecker& check) {
     const std::optional<QJsonObject> lines = check.object(document, LINES, QStringLiteral("lines"));
     if (!lines) return {};
     for (const QString& key : lines->keys())
@@ -79,12 +92,14 @@ LinePositions checkLines(const QJsonObject& document, JsonChecker& check) {
         const std::optional<long long> value =
             check.integer(*lines, QLatin1String(definition.name), what);
         if (!value) continue;
-        if (const Result<> bounds = checkBounds(definition, *value); bounds)
+        if (const Result<> bounds =
+                snapshot ? checkSnapshotValue(definition, *value) : checkBounds(definition, *value);
+            bounds)
             positions.*definition.member = static_cast<std::uint16_t>(*value);
         else
             check.fail(bounds.problem().text);
     }
-    if (check.ok())
+    if (check.ok() && !snapshot)
         if (const QStringList close = gapProblems(positions); !close.isEmpty())
             check.fail(close.front());
     return positions;
@@ -97,7 +112,7 @@ QByteArray calibrationJson(const Calibration& calibration) {
     for (const LineDefinition& definition : LINE_DEFINITIONS)
         lines.insert(QLatin1String(definition.name), calibration.lines.*definition.member);
     const ShifterModel* model = findShifterModel(calibration.model);
-    const QJsonObject document{
+    QJsonObject document{
         {FORMAT, QLatin1String(CALIBRATION_FORMAT)},
         {VERSION_FIELD, CALIBRATION_VERSION},
         {SAVED, calibration.saved.toUTC().toString(Qt::ISODate)},
@@ -107,6 +122,7 @@ QByteArray calibrationJson(const Calibration& calibration) {
         {MODEL, model ? QJsonValue(QLatin1String(model->name)) : QJsonValue(calibration.model)},
         {LINES, lines},
     };
+    if (!calibration.keptBefore.isEmpty()) document.insert(KEPT_BEFORE, calibration.keptBefore);
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
@@ -118,14 +134,21 @@ Result<Calibration> parseCalibration(const QByteArray& json) {
     JsonChecker check;
     check.formatAndVersion(root, CALIBRATION_FORMAT, QStringLiteral("a shifter calibration"),
                            CALIBRATION_VERSION);
-    check.onlyKnownFields(root, {FORMAT, VERSION_FIELD, SAVED, PROGRAM, ADAPTER, MODEL, LINES}, {});
+    check.onlyKnownFields(
+        root, {FORMAT, VERSION_FIELD, SAVED, PROGRAM, ADAPTER, MODEL, LINES, KEPT_BEFORE}, {});
     Calibration calibration;
     calibration.saved = checkSaved(root, check);
     calibration.program =
         check.string(root, PROGRAM, QStringLiteral("program")).value_or(QString());
     calibration.adapter = checkAdapter(root, check);
     calibration.model = checkModel(root, check);
-    calibration.lines = checkLines(root, check);
+    if (root.contains(KEPT_BEFORE)) {
+        calibration.keptBefore =
+            check.string(root, KEPT_BEFORE, QStringLiteral("keptBefore")).value_or(QString());
+        if (check.ok() && calibration.keptBefore.isEmpty())
+            check.fail(QStringLiteral("keptBefore: names no command"));
+    }
+    calibration.lines = checkLines(root, root.contains(KEPT_BEFORE), check);
     if (!check.ok()) return Problem{check.problem()};
     return calibration;
 }

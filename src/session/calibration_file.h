@@ -3,6 +3,12 @@
 // program it was saved, the adapter's identity, the shifter model and the six line values by
 // name. Reading checks the whole document before anything is taken from it. GUI thread or any
 // other; no shared state.
+//
+// A snapshot (what the adapter held before a command wrote to it) is a calibration file with one
+// more field, "keptBefore": the command it was kept for. Its values are the adapter's own, as read
+// back, so they are taken as they are: any value a line report carries (0..65535), in any order,
+// and any model code; writing them back restores exactly what the adapter held, an uncalibrated
+// adapter's 65535 included. A file without that field is checked as one made by hand.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -23,8 +29,9 @@ struct Calibration {
     // saved as the number, which load leaves alone.
     std::uint8_t model = 0;
     protocol::AdapterIdentity adapter;
-    QDateTime saved;  // UTC
-    QString program;  // the program and its version, "shifterctl 0.1"
+    QDateTime saved;          // UTC
+    QString program;          // the program and its version, "shifterctl 0.1"
+    QString keptBefore = {};  // a snapshot's command, "load"; empty for any other file
 };
 
 // The document, indented, with the time in ISO 8601 (UTC).
@@ -32,8 +39,8 @@ QByteArray calibrationJson(const Calibration& calibration);
 
 // Takes a document only when every check passes: JSON, the format and a version this program
 // reads, the known fields only, each of its type, the six lines and no other, each an integer
-// within its bounds, and neighbours of each chain at least the coupling's gap apart. The problem
-// names the offending field or line.
+// within its bounds, and neighbours of each chain at least the coupling's gap apart (for a
+// snapshot: each an integer a report carries). The problem names the offending field or line.
 Result<Calibration> parseCalibration(const QByteArray& json);
 
 // Reads and checks the file at `path`.

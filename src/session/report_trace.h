@@ -1,15 +1,16 @@
 #pragma once
-// The trace of --verbose: every report sent to the adapter and received from it, in hex with the
-// report-id byte first, stamped with the seconds since the trace began, as a HID trace tool
-// prints them:
-//   [   1.204311] sent     00 0a 02 bc 01 2c
-//   [   1.209874] received 00 0f 12 02 26 02 00 00 40
+// The trace of --verbose: every report sent to the adapter and received from it, in decimal with
+// the report-id byte first as load --dry-run shows them, stamped with the seconds since the trace
+// began:
+//   [   1.204311] sent     0 10 2 188 1 44
+//   [   1.209874] received 0 15 18 2 38 2 0 0 64
 // The lines go to a sink that may be called from any thread: sends are traced on the GUI thread,
 // receptions on the device's I/O thread.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,5 +30,6 @@ private:
     void trace(std::string_view what, std::span<const std::uint8_t> report) const;
 
     Sink sink_;
+    mutable std::mutex mutex_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };

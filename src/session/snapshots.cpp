@@ -10,11 +10,17 @@ namespace {
 
 const QRegularExpression SNAPSHOT_NAME(
     QStringLiteral(R"(^\d{8}T\d{6}\.\d{3}Z-before-[a-z]+\.json$)"));
+const QString SNAPSHOT_SUFFIX = QStringLiteral(".json");
+const QString REPORT_SUFFIX = QStringLiteral("-report.txt");
 
 // The names sort as the times they carry, so the oldest come first.
 void removeOldSnapshots(QDir& folder) {
     QStringList names = folder.entryList(QDir::Files, QDir::Name).filter(SNAPSHOT_NAME);
-    while (names.size() > SNAPSHOTS_KEPT) folder.remove(names.takeFirst());
+    while (names.size() > SNAPSHOTS_KEPT) {
+        const QString oldest = names.takeFirst();
+        folder.remove(oldest);
+        folder.remove(reportFileOf(oldest));
+    }
 }
 
 }  // namespace
@@ -28,8 +34,9 @@ QString snapshotFolder(const QString& stateFolder) {
     return state + QStringLiteral("/shifter-calibration");
 }
 
-Result<QString> keepSnapshot(const Calibration& before, const QString& command,
+Result<QString> keepSnapshot(Calibration before, const QString& command,
                              const QString& stateFolder) {
+    before.keptBefore = command;
     const QString folderPath = snapshotFolder(stateFolder);
     QDir folder(folderPath);
     if (!folder.mkpath(QStringLiteral(".")))
@@ -43,4 +50,12 @@ Result<QString> keepSnapshot(const Calibration& before, const QString& command,
         return written.problem();
     removeOldSnapshots(folder);
     return path;
+}
+
+QString reportFileOf(const QString& snapshotPath) {
+    return snapshotPath.chopped(SNAPSHOT_SUFFIX.size()) + REPORT_SUFFIX;
+}
+
+Result<> keepWriteReport(const QString& snapshotPath, const QString& report) {
+    return writeFileAtomically(reportFileOf(snapshotPath), report.toUtf8() + '\n', true);
 }

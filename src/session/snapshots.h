@@ -4,7 +4,9 @@
 // ~/.local/state/shifter-calibration), so that a write that stops part-way can be undone with
 // one load. The last SNAPSHOTS_KEPT are kept; older ones are removed when a new one is made.
 // Files are named by the time (UTC) and the command: 20240501T120000.123Z-before-load.json.
-// GUI thread only.
+// A write that stops part-way keeps its report beside its snapshot, in
+// 20240501T120000.123Z-before-load-report.txt, so that it is there when standard error was
+// closed; it goes when its snapshot goes. GUI thread only.
 
 #include <QString>
 
@@ -18,5 +20,10 @@ QString snapshotFolder(const QString& stateFolder);
 
 // Keeps `before` as the snapshot of `command` ("load", "set") and removes the oldest beyond
 // SNAPSHOTS_KEPT. The snapshot's path.
-Result<QString> keepSnapshot(const Calibration& before, const QString& command,
+Result<QString> keepSnapshot(Calibration before, const QString& command,
                              const QString& stateFolder);
+
+// Where the report of the write that `snapshotPath` was kept for goes.
+QString reportFileOf(const QString& snapshotPath);
+// Keeps `report` there.
+Result<> keepWriteReport(const QString& snapshotPath, const QString& report);

@@ -8,8 +8,14 @@
 
 namespace {
 
-// Keeps what the adapter holds before `command` writes to it; the command that restores it.
-Result<QString> keepTheWayBack(const AdapterSession& session, const QString& command,
+// What the adapter held before a write, kept: the snapshot, and the command that loads it.
+struct WayBack {
+    QString snapshot;
+    QString command;
+};
+
+// Keeps what the adapter holds before `command` writes to it.
+Result<WayBack> keepTheWayBack(const AdapterSession& session, const QString& command,
                                const AdapterRequest& adapter,
                                const SessionEnvironment& environment) {
     const Result<QString> snapshot =
@@ -24,7 +30,15 @@ Result<QString> keepTheWayBack(const AdapterSession& session, const QString& com
         wayBack += QStringLiteral("--device %1 ").arg(shellWord(adapter.path));
     if (!adapter.serial.isEmpty())
         wayBack += QStringLiteral("--serial %1 ").arg(shellWord(adapter.serial));
-    return wayBack + QStringLiteral("load %1").arg(shellWord(*snapshot));
+    return WayBack{*snapshot, wayBack + QStringLiteral("load %1").arg(shellWord(*snapshot))};
+}
+
+// A write that failed keeps its report beside the snapshot, for when standard error is gone.
+Problem keptReport(Problem problem, const WayBack& wayBack) {
+    if (const Result<> kept = keepWriteReport(wayBack.snapshot, problem.text); !kept)
+        problem.text += QStringLiteral("\n(this report could not be kept beside the snapshot: %1)")
+                            .arg(kept.problem().text);
+    return problem;
 }
 
 // Compares what was written with what the adapter reads back; every difference is a failure.
@@ -55,9 +69,13 @@ Calibration calibrationOf(const AdapterSession& session, const QString& program)
 
 Result<> writeAndVerify(AdapterSession& session, const VerifiedWrite& write,
                         const AdapterRequest& adapter, const SessionEnvironment& environment) {
-    const Result<QString> wayBack = keepTheWayBack(session, write.command, adapter, environment);
+    const Result<WayBack> wayBack = keepTheWayBack(session, write.command, adapter, environment);
     if (!wayBack) return wayBack.problem();
-    if (Result<> sent = session.send(write.reports, ReadAfter::Everything, *wayBack); !sent)
-        return sent;
-    return verify(write, session.values(), *wayBack);
+    if (Result<> sent = session.send(write.reports, ReadAfter::Everything,
+                                     {wayBack->command, reportFileOf(wayBack->snapshot)});
+        !sent)
+        return keptReport(sent.problem(), *wayBack);
+    if (Result<> verified = verify(write, session.values(), wayBack->command); !verified)
+        return keptReport(verified.problem(), *wayBack);
+    return {};
 }

@@ -41,16 +41,16 @@ std::vector<PlannedReport> allLineReports(const LinePositions& lines) {
 
 PlannedReport modelReport(std::uint8_t model) {
     const ShifterModel* known = findShifterModel(model);
-    return {
-        writeSetting(SETTING_SHIFTER_MODEL, model),
-        QStringLiteral("model %1").arg(known ? QLatin1String(known->name) : QLatin1String("?"))};
+    return {writeSetting(SETTING_SHIFTER_MODEL, model),
+            known ? QStringLiteral("model %1").arg(QLatin1String(known->name))
+                  : QStringLiteral("model code %1").arg(model)};
 }
 
 PlannedReport autoCalibrationReport() {
     return {writeSetting(SETTING_AUTO_CALIBRATION, 1), QStringLiteral("automatic calibration on")};
 }
 
-QString bytesText(const OutputReport& report) {
+QString bytesText(std::span<const std::uint8_t> report) {
     QStringList bytes;
     for (const std::uint8_t byte : report) bytes << QString::number(byte);
     return bytes.join(u' ');

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "adapter/protocol.h"
@@ -25,5 +26,5 @@ std::vector<PlannedReport> allLineReports(const LinePositions& lines);
 PlannedReport modelReport(std::uint8_t model);
 PlannedReport autoCalibrationReport();
 
-// "0 10 2 188 1 44": the report's bytes in decimal.
-QString bytesText(const protocol::OutputReport& report);
+// "0 10 2 188 1 44": a report's bytes in decimal, the report-id byte first.
+QString bytesText(std::span<const std::uint8_t> report);

@@ -316,7 +316,8 @@ void CliCommandsTest::badInputIsRefusedBeforeAnythingIsSent_data() {
         << "lines \"seq-up\" (691) and \"gear-up\" (700) are closer than 10";
     QTest::newRow("lines out of order")
         << load << fileWithLine("seq-down", 650) << 4
-        << "lines \"seq-down\" (650) and \"seq-up\" (600) are closer than 10";
+        << "lines \"seq-down\" (650) and \"seq-up\" (600) are in the wrong order: \"seq-up\" must "
+           "be at least 10 above \"seq-down\"";
     QTest::newRow("dry run of a bad file")
         << QStringList{"load", "FILE", "--dry-run"} << fileWithLine("left", 0) << 4
         << "line \"left\": 0 is outside";
@@ -443,6 +444,10 @@ void CliCommandsTest::setRefusesAGapWithoutWriting_data() {
     QTest::newRow("between two it sets")
         << QStringList{"seq-down=500", "seq-up=505"}
         << "lines \"seq-down\" (500) and \"seq-up\" (505) are closer than 10";
+    QTest::newRow("in the wrong order")
+        << QStringList{"left=400"}
+        << "lines \"left\" (400) and \"right\" (370) are in the wrong order: \"right\" must be at "
+           "least 10 above \"left\"";
 }
 
 void CliCommandsTest::setRefusesAGapWithoutWriting() {
@@ -515,29 +520,44 @@ void CliCommandsTest::readBackThatDiffersFailsTheWrite() {
     QCOMPARE(writesIn(cli.adapter().received()), writes);
 }
 
+// The adapter was never calibrated nor given a model: the way back must restore even that.
 void CliCommandsTest::aWriteThatFailsPartWayIsReportedWithTheWayBack() {
     CliUnderTest cli;
+    StoredValues uncalibrated;
+    uncalibrated.lines.gearUp = 65535;
+    uncalibrated.lines.left = 0;
+    uncalibrated.model = 0;
+    cli.adapter().setStored(uncalibrated);
     const QString path = folder_->filePath("calibration.json");
     QVERIFY(writeFile(path, fileWith([](QJsonObject&) {})));
     cli.adapter().setSendFails([](const OutputReport& r) { return r[1] == CMD_SEQ_LINES; });
 
     QCOMPARE(cli.run({"--device", "sim:0", "load", path}), 3);
-    const QString snapshot = cli.environment.stateFolder + u'/' +
-                             QDir(cli.environment.stateFolder).entryList(QDir::Files).value(0);
-    QCOMPARE(cli.errText,
-             "the write to the adapter at sim:0 stopped part-way: could not send seq-down 400, "
-             "seq-up 600\n"
-             "reached the adapter: model G25, gear-up 700, gear-down 300\n"
-             "did not reach the adapter: seq-down 400, seq-up 600, left 300, right 700\n"
-             "the adapter may now hold a mix of old and new values; to restore what it held "
-             "before: shifterctl --device sim:0 load " +
-                 snapshot + '\n');
+    const QString snapshot =
+        cli.environment.stateFolder + u'/' +
+        QDir(cli.environment.stateFolder).entryList({"*.json"}, QDir::Files).value(0);
+    const QString report =
+        "the write to the adapter at sim:0 stopped part-way: could not send seq-down 400, "
+        "seq-up 600\n"
+        "reached the adapter: model G25, gear-up 700, gear-down 300\n"
+        "did not reach the adapter: seq-down 400, seq-up 600, left 300, right 700\n"
+        "the adapter may now hold a mix of old and new values; to restore what it held "
+        "before: shifterctl --device sim:0 load " +
+        snapshot + '\n';
+    QCOMPARE(cli.errText, report);
     QCOMPARE(writesIn(cli.adapter().received()), QStringList({"0 2 16 25 0 0", "0 10 2 188 1 44"}));
+    // The report is kept beside the snapshot, for when standard error was not seen.
+    QFile kept(snapshot.chopped(5) + "-report.txt");
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(kept.readAll()), report);
 
-    // The way back restores what the adapter held before.
+    // The way back restores what the adapter held before, as it was.
     cli.adapter().setSendFails({});
     QCOMPARE(cli.run({"load", snapshot}), 0);
-    QCOMPARE(cli.adapter().stored(), StoredValues{});
+    QVERIFY2(cli.errText.startsWith("note: this is the snapshot of what an adapter held before "
+                                    "load; its values are written back as they were\n"),
+             qPrintable(cli.errText));
+    QCOMPARE(cli.adapter().stored(), uncalibrated);
 }
 
 void CliCommandsTest::writesLikeTheWindowsButtons_data() {

@@ -1,8 +1,10 @@
 // shifterctl's writes as transactions, run as a process of its own over the simulated adapter
-// and sent real signals: the first Ctrl-C or SIGTERM lets the write and its verification finish,
-// a second ends the program at once with what reached the adapter and the way back; a write
-// that blocks for long but succeeds is no failure; and monitor hears Ctrl-C while a write
-// blocks. And what only a whole process shows of calibrate: its table is out before it asks.
+// and sent real signals: the first Ctrl-C, SIGTERM or SIGHUP lets the write and its verification
+// finish, as does a reader of its output that goes away; a second signal ends the program at once
+// with what reached the adapter and the way back, also kept beside the snapshot; a write that
+// blocks for long but succeeds is no failure; monitor hears Ctrl-C while a write blocks, and ends
+// quietly when its reader goes. And what only a whole process shows of calibrate: its table is
+// out before it asks.
 
 #include <QDir>
 #include <QJsonDocument>
@@ -31,17 +33,34 @@ QString text(const PlannedReport& report) {
     return reportText(report.bytes);
 }
 
+// How the program runs beside the reports it is given.
+struct Surroundings {
+    int positionsEveryMs = 0;  // the adapter sends position reports that often; 0: none
+    QString outputTo = {};     // a shell command that reads standard output; none: the test does
+};
+
 // The program over the simulated adapter, with its state folder in `folder`.
 class Shifterctl {
 public:
     Shifterctl(const QTemporaryDir& folder, const QStringList& arguments,
-               const QString& slowReports) {
+               const QString& slowReports, const Surroundings& surroundings = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_STATE_HOME", folder.filePath("state"));
         environment.insert("SHIFTER_SLOW_REPORTS", slowReports);
+        environment.insert("SHIFTER_POSITIONS_EVERY_MS",
+                           QString::number(surroundings.positionsEveryMs));
         process_.setProcessEnvironment(environment);
         process_.setReadChannel(QProcess::StandardError);
-        process_.start(SHIFTERCTL_ON_SIMULATOR, arguments);
+        if (surroundings.outputTo.isEmpty()) {
+            process_.start(SHIFTERCTL_ON_SIMULATOR, arguments);
+            return;
+        }
+        // The pipeline's code is the program's.
+        process_.start(
+            "bash",
+            QStringList{"-c", R"("$0" "$@" | )" + surroundings.outputTo + "; exit ${PIPESTATUS[0]}",
+                        SHIFTERCTL_ON_SIMULATOR} +
+                arguments);
     }
     ~Shifterctl() {
         if (process_.state() != QProcess::NotRunning) process_.kill();
@@ -100,6 +119,7 @@ private slots:
     void aSecondSignalStopsAndSaysWhatReachedTheAdapter();
     void aSlowWriteThatSucceededIsNoFailure();
     void monitorHearsCtrlCWhileAWriteBlocks();
+    void monitorEndsQuietlyWhenItsReaderGoes();
     void calibrateShowsTheSuggestionBeforeItAsks();
 
 private:
@@ -125,20 +145,32 @@ void CliInterruptionTest::init() {
 }
 
 void CliInterruptionTest::aFirstSignalLetsTheWriteFinish_data() {
-    QTest::addColumn<int>("signalNumber");
-    QTest::newRow("Ctrl-C") << SIGINT;
-    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::addColumn<int>("signalNumber");  // 0: none, but standard output's reader goes
+    QTest::addColumn<QString>("said");
+    QTest::newRow("Ctrl-C") << SIGINT << QString(finishingTheWrite(SIGINT));
+    QTest::newRow("SIGTERM") << SIGTERM << QString(finishingTheWrite(SIGTERM));
+    QTest::newRow("SIGHUP") << SIGHUP << QString(finishingTheWrite(SIGHUP));
+    QTest::newRow("SIGPIPE") << SIGPIPE << QString();
+    QTest::newRow("the reader of standard output gone") << 0 << QString();
 }
 
 void CliInterruptionTest::aFirstSignalLetsTheWriteFinish() {
     QFETCH(int, signalNumber);
-    Shifterctl shifterctl(*folder_, {"load", file_}, modelWrite_ + "@1=1500");
+    QFETCH(QString, said);
+    // A reader that ends at once: by the time the program says what it wrote, nobody reads.
+    Shifterctl shifterctl(*folder_, {"load", file_}, modelWrite_ + "@1=1500",
+                          {.outputTo = signalNumber == 0 ? "true" : ""});
     QVERIFY(shifterctl.waitForErrorLine("adapter received " + modelWrite_));
-    shifterctl.signal(signalNumber);
+    if (signalNumber != 0) shifterctl.signal(signalNumber);
 
     QCOMPARE(shifterctl.finish(), 0);
-    QCOMPARE(shifterctl.errors().count(FINISHING_THE_WRITE), 1);
-    QVERIFY2(shifterctl.output().contains("and verified it"), qPrintable(shifterctl.errors()));
+    const QString errors = shifterctl.errors();
+    if (!said.isEmpty()) QCOMPARE(errors.count(said), 1);
+    if (said.isEmpty())
+        QVERIFY2(!errors.contains("finishing") && !errors.contains("cannot write"),
+                 qPrintable(errors));
+    if (signalNumber != 0)
+        QVERIFY2(shifterctl.output().contains("and verified it"), qPrintable(errors));
     const QStringList received = shifterctl.received();
     const qsizetype first = received.indexOf(modelWrite_);
     QCOMPARE(received.mid(first, 5), QStringList{modelWrite_} + lineWrites_);
@@ -150,30 +182,35 @@ void CliInterruptionTest::aSecondSignalStopsAndSaysWhatReachedTheAdapter() {
     Shifterctl shifterctl(*folder_, {"load", file_},
                           modelWrite_ + "@1=1500;" + gearWrite + "@1=60000");
     QVERIFY(shifterctl.waitForErrorLine("adapter received " + modelWrite_));
-    shifterctl.signal(SIGINT);
-    QVERIFY(shifterctl.waitForErrorLine(FINISHING_THE_WRITE));
+    shifterctl.signal(SIGTERM);
+    QVERIFY(shifterctl.waitForErrorLine(finishingTheWrite(SIGTERM)));
     QVERIFY(shifterctl.waitForErrorLine("adapter received " + gearWrite));
     shifterctl.signal(SIGINT);
 
     QCOMPARE(shifterctl.finish(10000), 3);
-    const QStringList snapshots =
-        QDir(folder_->filePath("state/shifter-calibration")).entryList(QDir::Files);
+    const QString folder = folder_->filePath("state/shifter-calibration/");
+    const QStringList snapshots = QDir(folder).entryList({"*.json"}, QDir::Files);
     QCOMPARE(snapshots.size(), 1);
     QVERIFY(QRegularExpression(R"(^\d{8}T\d{6}\.\d{3}Z-before-load\.json$)")
                 .match(snapshots.front())
                 .hasMatch());
-    const QString snapshot = folder_->filePath("state/shifter-calibration/" + snapshots.front());
-    const QString report = shifterctl.errors()
-                               .section(FINISHING_THE_WRITE, 1)
-                               .section("adapter received " + gearWrite + '\n', 1);
-    QCOMPARE(report,
-             "the write to the adapter at sim:0 stopped part-way: stopped by a second Ctrl-C\n"
-             "reached the adapter: model G25\n"
-             "may have reached the adapter: gear-up 720, gear-down 280\n"
-             "did not reach the adapter: seq-down 380, seq-up 620, left 290, right 710\n"
-             "the adapter may now hold a mix of old and new values; to restore what it held "
-             "before: shifterctl load " +
-                 snapshot + '\n');
+    const QString snapshot = folder + snapshots.front();
+    const QString report =
+        "the write to the adapter at sim:0 stopped part-way: stopped by a second signal\n"
+        "reached the adapter: model G25\n"
+        "may have reached the adapter: gear-up 720, gear-down 280\n"
+        "did not reach the adapter: seq-down 380, seq-up 620, left 290, right 710\n"
+        "the adapter may now hold a mix of old and new values; to restore what it held "
+        "before: shifterctl load " +
+        snapshot + '\n';
+    QCOMPARE(shifterctl.errors()
+                 .section(finishingTheWrite(SIGTERM), 1)
+                 .section("adapter received " + gearWrite + '\n', 1),
+             stoppingNow(SIGINT) + QString('\n') + report);
+    // Kept beside the snapshot too, for when standard error went nowhere.
+    QFile kept(snapshot.chopped(5) + "-report.txt");
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(kept.readAll()), report);
     // The snapshot holds what the adapter held before: the simulated adapter's values.
     const Result<Calibration> before = readCalibrationFile(snapshot);
     QVERIFY2(before, qPrintable(problemText(before)));
@@ -210,6 +247,15 @@ void CliInterruptionTest::monitorHearsCtrlCWhileAWriteBlocks() {
     shifterctl.signal(SIGINT);
 
     QCOMPARE(shifterctl.finish(20000), 0);
+}
+
+void CliInterruptionTest::monitorEndsQuietlyWhenItsReaderGoes() {
+    Shifterctl shifterctl(*folder_, {"monitor"}, {},
+                          {.positionsEveryMs = 10, .outputTo = "head -1"});
+
+    QCOMPARE(shifterctl.finish(20000), 0);
+    QCOMPARE(shifterctl.output().count("x="), 1);
+    QVERIFY2(!shifterctl.errors().contains("cannot write"), qPrintable(shifterctl.errors()));
 }
 
 // Standard output to a pipe is written in blocks; the table must be out before the question waits

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <mutex>
 
 #include "cli_under_test.h"
@@ -194,12 +195,18 @@ void CliOutputTest::verboseTracesEveryReportInHex() {
     const std::lock_guard lock(mutex);
     const QRegularExpression stamp(R"(^\[ *\d+\.\d{6}\] )");
     QCOMPARE(trace.filter(stamp), trace);
-    // The identity request and the model write, report-id byte first; the model's reply.
-    QVERIFY2(trace.filter(QRegularExpression(R"(\] sent     00 01 01 00 00 00$)")).size() == 1,
+    // Lines from both threads, in the order of their stamps.
+    QStringList stamps;
+    for (const QString& line : trace) stamps << line.section(u']', 0, 0).trimmed();
+    QVERIFY2(
+        std::ranges::is_sorted(stamps, {}, [](const QString& s) { return s.mid(1).toDouble(); }),
+        qPrintable(trace.join(u'\n')));
+    // The identity request and the model write in decimal, as load --dry-run shows reports,
+    // report-id byte first; the model's reply.
+    QVERIFY2(trace.filter(QRegularExpression(R"(\] sent     0 1 1 0 0 0$)")).size() == 1,
              qPrintable(trace.join(u'\n')));
-    QVERIFY(trace.filter(QRegularExpression(R"(\] sent     00 02 10 19 00 00$)")).size() == 1);
-    QVERIFY(!trace.filter(QRegularExpression(R"(\] received 00 [0-9a-f]{2}( [0-9a-f]{2})+$)"))
-                 .isEmpty());
+    QVERIFY(trace.filter(QRegularExpression(R"(\] sent     0 2 16 25 0 0$)")).size() == 1);
+    QVERIFY(!trace.filter(QRegularExpression(R"(\] received 0( \d{1,3})+$)")).isEmpty());
     // Every report that reached the adapter was traced as it was sent.
     QCOMPARE(trace.filter("] sent ").size(), int(cli.adapter().received().size()));
 }

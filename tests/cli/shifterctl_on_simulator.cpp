@@ -5,7 +5,8 @@
 // adapter takes it: "adapter received 0 10 2 188 1 44". SHIFTER_SLOW_REPORTS names reports
 // whose write takes long, as a slow device's does: entries "TEXT@N=MS" separated by ';', where
 // TEXT is the report as reportText spells it, N which time it arrives (1 the first) and MS how
-// long its write takes.
+// long its write takes. SHIFTER_POSITIONS_EVERY_MS makes the adapter send position reports that
+// often.
 
 #include <unistd.h>
 
@@ -53,5 +54,7 @@ int main(int argc, char** argv) {
             if (entry.occurrence == arrival) return std::chrono::milliseconds(entry.ms);
         return std::chrono::milliseconds(0);
     });
+    if (const int every = qEnvironmentVariableIntValue("SHIFTER_POSITIONS_EVERY_MS"); every > 0)
+        hid.adapter().startPositionStream(std::chrono::milliseconds(every));
     return runShifterctlProgram(hid);
 }

@@ -70,8 +70,13 @@ ExitCode runLoad(const Invocation& invocation, CliEnvironment& environment) {
         return EXIT_BAD_INPUT;
     }
     const Calibration& calibration = *file;
-    const bool writesModel = findShifterModel(calibration.model) != nullptr;
-    if (!writesModel)
+    const bool snapshot = !calibration.keptBefore.isEmpty();
+    // A snapshot restores the adapter's own model code, whatever it was.
+    const bool writesModel = snapshot || findShifterModel(calibration.model) != nullptr;
+    if (snapshot)
+        environment.err << "note: this is the snapshot of what an adapter held before "
+                        << calibration.keptBefore << "; its values are written back as they were\n";
+    else if (!writesModel)
         environment.err << "note: the file's model code " << calibration.model
                         << " is no shifter model; the adapter's model is left as it is\n";
     std::vector<PlannedReport> plan;

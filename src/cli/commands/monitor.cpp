@@ -85,6 +85,7 @@ ExitCode runMonitor(const Invocation& invocation, CliEnvironment& environment) {
     // The stick's place is known from the first position report on; until then the state holds
     // the values it starts with, which the adapter never sent.
     bool positionKnown = false;
+    QEventLoop loop;
     std::optional<MonitorSample> printed;
     QElapsedTimer clock;
     clock.start();
@@ -102,10 +103,11 @@ ExitCode runMonitor(const Invocation& invocation, CliEnvironment& environment) {
                                            invocation.json)
                             << Qt::endl;
             printed = std::move(sample);
+            // Nobody reads any more (monitor | head -1): the monitor has done its work.
+            if (environment.out.status() != QTextStream::Ok) loop.quit();
         });
     // Listening from the start: Ctrl-C ends the monitor even while the connection's first
     // reports go out.
-    QEventLoop loop;
     bool stopped = false;
     if (environment.stop) {
         QObject::connect(environment.stop, &StopRequest::requested, &loop, [&] {
