@@ -1,5 +1,7 @@
 // Diagnostic lines reach standard output through the writer thread, each as it is written or,
-// inside a batch, all together when the batch ends. Standard output goes to a file for the test.
+// inside a batch, all together when the batch ends. Standard output goes to a file only while the
+// lines under test are written, and comes back before anything is checked: a failing check's
+// message must reach the test's own output.
 // A writer over a pipe shows what a slow or a gone reader does: lines are dropped and counted,
 // never waited for, and a closed pipe ends the stream, not the program.
 
@@ -12,6 +14,8 @@
 #include <QTemporaryFile>
 #include <QtTest>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -41,25 +45,32 @@ private slots:
     void aReaderThatHasGoneEndsTheStreamOnly();
 
 private:
+    // Runs `write` with standard output going to the file, waits until the program's writer has
+    // written what it holds, and gives standard output back; whether all was written in time.
+    bool intoFile(const std::function<void()>& write);
     QByteArray written() const;
 
     QTemporaryFile file_;
-    int standardOutput_ = -1;
 };
 
 void DiagnosticsTest::init() {
     QVERIFY(file_.open());
     QVERIFY(waitForDiagnostics(WRITTEN_LIMIT));
-    standardOutput_ = dup(STDOUT_FILENO);
-    QVERIFY(dup2(file_.handle(), STDOUT_FILENO) >= 0);
 }
 
 void DiagnosticsTest::cleanup() {
-    QVERIFY(waitForDiagnostics(WRITTEN_LIMIT));
-    dup2(standardOutput_, STDOUT_FILENO);
-    close(standardOutput_);
     file_.close();
     file_.remove();
+}
+
+bool DiagnosticsTest::intoFile(const std::function<void()>& write) {
+    const int standardOutput = dup(STDOUT_FILENO);
+    if (standardOutput < 0 || dup2(file_.handle(), STDOUT_FILENO) < 0) return false;
+    write();
+    const bool written = waitForDiagnostics(WRITTEN_LIMIT);
+    dup2(standardOutput, STDOUT_FILENO);
+    close(standardOutput);
+    return written;
 }
 
 QByteArray DiagnosticsTest::written() const {
@@ -68,27 +79,25 @@ QByteArray DiagnosticsTest::written() const {
 }
 
 void DiagnosticsTest::aLineIsWrittenAsItComes() {
-    writeDiagnosticLine("cannot send maintenance mode");
-    QVERIFY(waitForDiagnostics(WRITTEN_LIMIT));
+    QVERIFY(intoFile([] { writeDiagnosticLine("cannot send maintenance mode"); }));
     QCOMPARE(written(), QByteArray("cannot send maintenance mode\n"));
-    writeDiagnosticLine("0 1 2");
-    QVERIFY(waitForDiagnostics(WRITTEN_LIMIT));
+    QVERIFY(intoFile([] { writeDiagnosticLine("0 1 2"); }));
     QCOMPARE(written(), QByteArray("cannot send maintenance mode\n0 1 2\n"));
 }
 
 void DiagnosticsTest::aBatchHandsItsLinesOnTogetherWhenItEnds() {
-    {
-        const DiagnosticBatch batch;
+    std::optional<DiagnosticBatch> batch;
+    QVERIFY(intoFile([&batch] {
+        batch.emplace();
         writeDiagnosticLine("0 15 1 44 2 38 4 128 0");
         {
             const DiagnosticBatch inner;
             writeDiagnosticLine("0 1 0 7 0 3 0 0 0");
         }
         writeDiagnosticLine("3 input reports dropped: the program could not keep up");
-        QVERIFY(waitForDiagnostics(WRITTEN_LIMIT));
-        QCOMPARE(written(), QByteArray());
-    }
-    QVERIFY(waitForDiagnostics(WRITTEN_LIMIT));
+    }));
+    QCOMPARE(written(), QByteArray());
+    QVERIFY(intoFile([&batch] { batch.reset(); }));
     QCOMPARE(written(), QByteArray("0 15 1 44 2 38 4 128 0\n0 1 0 7 0 3 0 0 0\n"
                                    "3 input reports dropped: the program could not keep up\n"));
 }
@@ -137,8 +146,9 @@ void DiagnosticsTest::aStalledReaderLosesLinesCountedOnceItCatchesUp() {
 // The reader closes its end: the writer's next write fails with EPIPE, the stream ends, and the
 // process lives on (SIGPIPE would end it). Standard error still takes its lines.
 void DiagnosticsTest::aReaderThatHasGoneEndsTheStreamOnly() {
-    writeDiagnosticLine("the program's writer ignores SIGPIPE from its first line on");
-    QVERIFY(waitForDiagnostics(WRITTEN_LIMIT));
+    QVERIFY(intoFile([] {
+        writeDiagnosticLine("the program's writer ignores SIGPIPE from its first line on");
+    }));
     int outputPipe[2];
     int errorPipe[2];
     QVERIFY(pipe(outputPipe) == 0 && pipe(errorPipe) == 0);

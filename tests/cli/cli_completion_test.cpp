@@ -1,8 +1,9 @@
-// The completion scripts that `shifterctl completion` prints offer what the command table holds,
-// and what fits where the cursor is: bash's completion function is called as bash calls it on a
-// tab, with the words of the command line; fish is asked what it would complete; zsh reads its
-// script without an error. The adapters come from `shifterctl list`, which here is shifterctl
-// over the simulated adapter ("sim:0"); the files from the folder the shell runs in.
+// The completion scripts that `shifterctl completion` prints offer every command, option and
+// value, written out here as a user would expect them, and what fits where the cursor is: bash's
+// completion function is called as bash calls it on a tab, with the words of the command line;
+// fish is asked what it would complete; zsh reads its script without an error. The adapters come
+// from `shifterctl list`, which here is shifterctl over the simulated adapter ("sim:0"); the files
+// from the folder the shell runs in.
 
 #include <QDir>
 #include <QFile>
@@ -10,10 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "cli/command_table.h"
 #include "cli_under_test.h"
-#include "shifter/line_positions.h"
-#include "shifter/shifter_models.h"
 
 namespace {
 
@@ -50,46 +48,51 @@ QStringList bashWords(const QString& line) {
     return words;
 }
 
-QString longName(const OptionDefinition& option) {
-    return QStringLiteral("--") + QLatin1String(option.name);
-}
+// The options every command takes, and that may come before a command.
+const QStringList GLOBAL_OPTIONS{"--device", "--help",    "--json",   "--quiet",
+                                 "--serial", "--verbose", "--version"};
 
-// What a completion offers for a value of `kind`, sorted.
-QStringList offeredValues(ValueKind kind) {
-    QStringList values;
-    switch (kind) {
-        case ValueKind::LineValue:
-            for (const LineDefinition& line : LINE_DEFINITIONS)
-                values << QLatin1String(line.name) + u'=';
-            break;
-        case ValueKind::ModelName:
-            for (const ShifterModel& model : SHIFTER_MODELS)
-                values << QString::fromLatin1(model.name).toLower();
-            break;
-        case ValueKind::ShellName:
-            values = QStringList{"bash", "zsh", "fish"};
-            break;
-        case ValueKind::File:
-            values = FILES;
-            break;
-        case ValueKind::AdapterPath:
-            values = QStringList{"sim:0"};
-            break;
-        case ValueKind::Nothing:
-        case ValueKind::Text:
-            break;
-    }
-    values.sort();
-    return values;
-}
+// What a completion offers after each command: its own options (the global ones come on top)
+// and its arguments, sorted as the completions are.
+struct CommandCompletion {
+    const char* name = nullptr;
+    QStringList options = {};
+    QStringList arguments = {};
+};
 
-// A command that takes `option`: none for a global one, which goes before any command.
-QString commandTaking(const OptionDefinition& option) {
-    if (option.global) return {};
-    for (const CommandDefinition& command : allCommands())
-        if (takesOption(command, option)) return QLatin1String(command.name) + u' ';
-    return QStringLiteral("none ");
-}
+const QStringList LINE_NAMES{"gear-down=", "gear-up=", "left=", "right=", "seq-down=", "seq-up="};
+
+const std::vector<CommandCompletion> COMMAND_COMPLETIONS{
+    {"autocal", {}, {}},
+    {"calibrate", {"--dry-run", "--engage", "--force", "--from", "--record", "--yes"}, {}},
+    {"completion", {}, {"bash", "fish", "zsh"}},
+    {"doctor", {}, {}},
+    {"info", {}, {}},
+    {"list", {}, {}},
+    {"load", {"--dry-run"}, FILES},
+    {"model", {}, {"g25", "g27", "g29"}},
+    {"monitor", {"--changes", "--seconds", "--timestamps"}, {}},
+    {"read", {}, {}},
+    {"save", {"--force"}, FILES},
+    {"set", {}, LINE_NAMES},
+};
+
+// What follows an option that takes a value: the command line up to it, and what is offered.
+struct OptionValueCompletion {
+    const char* option = nullptr;
+    const char* line = nullptr;
+    QStringList values = {};
+};
+
+const std::vector<OptionValueCompletion> OPTION_VALUE_COMPLETIONS{
+    {"--device", "shifterctl --device ", {"sim:0"}},
+    {"--serial", "shifterctl --serial ", {}},
+    {"--seconds", "shifterctl monitor --seconds ", {}},
+    {"--changes", "shifterctl monitor --changes ", {}},
+    {"--engage", "shifterctl calibrate --engage ", {}},
+    {"--record", "shifterctl calibrate --record ", FILES},
+    {"--from", "shifterctl calibrate --from ", FILES},
+};
 
 }  // namespace
 
@@ -98,8 +101,8 @@ class CliCompletionTest : public QObject {
 private slots:
     void initTestCase();
     void bashRegistersItsFunction();
-    void everythingInTheTableIsOffered_data();
-    void everythingInTheTableIsOffered();
+    void everyCommandOptionAndValueIsOffered_data();
+    void everyCommandOptionAndValueIsOffered();
     void completesAsItIsTyped_data();
     void completesAsItIsTyped();
     void zshReadsItsScript();
@@ -167,7 +170,7 @@ void CliCompletionTest::bashRegistersItsFunction() {
     QCOMPARE(process.readAllStandardOutput(), "complete -F _shifterctl shifterctl\n");
 }
 
-void CliCompletionTest::everythingInTheTableIsOffered_data() {
+void CliCompletionTest::everyCommandOptionAndValueIsOffered_data() {
     QTest::addColumn<QString>("shell");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("expected");
@@ -176,34 +179,22 @@ void CliCompletionTest::everythingInTheTableIsOffered_data() {
             return QTest::newRow(qPrintable(shell + ": " + name)) << shell;
         };
         QStringList commands;
-        for (const CommandDefinition& command : allCommands())
-            commands << QLatin1String(command.name);
-        commands.sort();
+        for (const CommandCompletion& command : COMMAND_COMPLETIONS) commands << command.name;
         row("the commands") << "shifterctl " << commands;
-        QStringList global;
-        for (const OptionDefinition* option : allOptions())
-            if (option->global) global << longName(*option);
-        global.sort();
-        row("the options before a command") << "shifterctl --" << global;
-        for (const CommandDefinition& command : allCommands()) {
-            const QString name = QLatin1String(command.name);
-            QStringList options;
-            for (const OptionDefinition* option : allOptions())
-                if (takesOption(command, *option)) options << longName(*option);
+        row("the options before a command") << "shifterctl --" << GLOBAL_OPTIONS;
+        for (const CommandCompletion& command : COMMAND_COMPLETIONS) {
+            const QString name = command.name;
+            QStringList options = GLOBAL_OPTIONS + command.options;
             options.sort();
             row(name + "'s options") << "shifterctl " + name + " --" << options;
-            row(name + "'s arguments")
-                << "shifterctl " + name + ' ' << offeredValues(command.arguments);
+            row(name + "'s arguments") << "shifterctl " + name + ' ' << command.arguments;
         }
-        for (const OptionDefinition* option : allOptions())
-            if (*option->valueName != '\0')
-                row(longName(*option) + "'s value")
-                    << "shifterctl " + commandTaking(*option) + longName(*option) + ' '
-                    << offeredValues(option->value);
+        for (const OptionValueCompletion& option : OPTION_VALUE_COMPLETIONS)
+            row(QString(option.option) + "'s value") << option.line << option.values;
     }
 }
 
-void CliCompletionTest::everythingInTheTableIsOffered() {
+void CliCompletionTest::everyCommandOptionAndValueIsOffered() {
     QFETCH(QString, shell);
     QFETCH(QString, line);
     QFETCH(QStringList, expected);

@@ -106,6 +106,18 @@ SuggestionInput narrowMiddleColumn(int rightFrom) {
     return input;
 }
 
+// The clean shifter with its upper row (1st, 3rd, 5th) and its lower row (2nd, 4th, 6th,
+// reverse) moved by so much on y, so that the two rows lie at different distances from neutral.
+SuggestionInput rowsMoved(int upperBy, int lowerBy, double engageFraction) {
+    SuggestionInput input = cleanShifter();
+    input.engageFraction = engageFraction;
+    for (HeldPosition gear : {Gear1, Gear3, Gear5})
+        for (HeldSample& sample : samplesOf(input.samples, gear)) sample.y += upperBy;
+    for (HeldPosition gear : {Gear2, Gear4, Gear6, Reverse})
+        for (HeldSample& sample : samplesOf(input.samples, gear)) sample.y += lowerBy;
+    return input;
+}
+
 }  // namespace
 
 namespace QTest {
@@ -149,6 +161,19 @@ void SuggestionTest::suggestsLinesOrRefuses_data() {
     late.engageFraction = 0.75;
     // 530 + 240, 490 - 240; 5th (from 850) and 6th (up to 170) keep 80.
     QTest::newRow("engage late") << late << Lines{770, 250, 355, 660, 600, 400} << Refusals{} << 80;
+
+    // Rows at different distances from neutral: each gear line goes by its own row.
+    // Lower row 100 nearer, up to y 270 (6th): gear-down half way from 490 to 270, 380; gear-up
+    // as clean, 690. The adapter's sequential lines still fit. Neutral and 6th keep 490 - 380 and
+    // 380 - 270, 110.
+    QTest::newRow("lower row nearer neutral")
+        << rowsMoved(0, 100, 0.5) << Lines{690, 380, 355, 660, 600, 400} << Refusals{} << 110;
+    // Upper row 120 nearer, from y 730 (5th), engaging a quarter of the way: gear-up 530 + 200/4
+    // = 580, gear-down 490 - 320/4 = 410. The adapter's seq-down (400) is below 410 + 10, so the
+    // 170 between the gear lines is divided in three: 410 + 56.7 = 467, 410 + 113.3 = 523.
+    // Neutral keeps 580 - 530 = 50 from gear-up.
+    QTest::newRow("upper row nearer neutral, engage early")
+        << rowsMoved(-120, 0, 0.25) << Lines{580, 410, 355, 660, 523, 467} << Refusals{} << 50;
 
     SuggestionInput g25 = cleanShifter();
     g25.model = MODEL_G25;

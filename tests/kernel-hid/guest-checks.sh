@@ -152,15 +152,13 @@ check_exclusive_use() {
 # The connect sequence as the adapter received it after `mark`: the identity request, then the
 # read-back sequence right after it. (The identity reply asks for one more read-back; when it
 # comes before the first has begun, it takes that one's place, so one or two are seen.) Within
-# each, the reports come the report gap (0.2 s) apart. The gap counts from the moment the
-# previous send returned, which is before the adapter logs that report: a report logged late
-# shortens the gap before it, and lengthens the one after. So no gap may be missing (none under
-# 0.1 s), and the median must be the report gap; a loaded machine lengthens gaps, so a gap only a
-# little too short can go unseen, but not one clearly too short.
+# each, the reports come at least the report gap (0.2 s) apart, counted from the moment the
+# previous send returned; the adapter logs each report a moment after that, which may take up to
+# 5 ms of a gap. A loaded machine lengthens gaps, never shortens them.
 wait_for_connect_sequence() {
     wait_until "$1" adapter_logged ' output 00 01 00 04 00 00' "$2"
     python3 - adapter.log "$2" <<'PY' || fail "the connect sequence is not as sent"
-import statistics, sys
+import sys
 lines = open(sys.argv[1]).read().splitlines()[int(sys.argv[2]):]
 outputs = [(float(l.split()[0]), " ".join(l.split()[2:])) for l in lines if l.split()[1] == "output"]
 identity = "00 01 01 00 00 00"
@@ -172,8 +170,7 @@ starts = [i for i in range(len(reports)) if reports[i:i + len(read_back)] == rea
 gaps = [round(outputs[i + 1][0] - outputs[i][0], 3)
         for start in starts for i in range(start, start + len(read_back) - 1)]
 print("report gaps of the read-back sequences, as received (s):", gaps)
-assert min(gaps) >= 0.1, gaps
-assert statistics.median(gaps) >= 0.2 - 0.005, gaps
+assert min(gaps) >= 0.2 - 0.005, gaps
 PY
 }
 

@@ -79,15 +79,15 @@ void SessionFilesTest::onlyTheLatestSnapshotsAreKept() {
     Calibration before;
     const QDateTime start = QDateTime::fromString("2024-05-01T12:00:00Z", Qt::ISODate);
     QStringList kept;
-    for (int second = 0; second < SNAPSHOTS_KEPT + 3; ++second) {
+    // The user is told that the last 10 are kept: of 13, the first 3 go.
+    for (int second = 0; second < 13; ++second) {
         before.saved = start.addSecs(second);
         const Result<QString> snapshot = keepSnapshot(before, "set", state);
         QCOMPARE(problemText(snapshot), QString());
         kept << QFileInfo(*snapshot).fileName();
     }
     QCOMPARE(kept.front(), "20240501T120000.000Z-before-set.json");
-    QCOMPARE(QDir(state).entryList(QDir::Files),
-             kept.mid(kept.size() - SNAPSHOTS_KEPT) + QStringList{"notes.txt"});
+    QCOMPARE(QDir(state).entryList(QDir::Files), kept.mid(3) + QStringList{"notes.txt"});
 }
 
 QTEST_GUILESS_MAIN(SessionFilesTest)

@@ -1,8 +1,10 @@
 #pragma once
 // A shifter's stick held where a test puts it, for guided calibrations: each held position has a
 // resting point (the scripted stick's for neutral and the gears, reverse beside 6th, the pushes
-// between neutral and the gear rows), and the stick jitters around it by a few units. Also a
-// recording of such a stick.
+// between neutral and the gear rows), and the stick jitters around it by a few units, report by
+// report. Also a recording of such a stick. Any seven samples in a row reach both ends of the
+// jitter, so that the extremes of a position's samples are its resting point ±3 on each axis,
+// whatever the timing: a test can work its lines and margins out by hand.
 
 #include <atomic>
 #include <chrono>
@@ -27,9 +29,10 @@ inline ScriptedStick::Point restingPointOf(HeldPosition position) {
     }
 }
 
-// The same few units of jitter for the same time, within ±3 on each axis.
-inline int jitter(std::int64_t ms, int axis) {
-    return static_cast<int>((ms * (axis == 0 ? 37 : 53) / 7) % 7) - 3;
+// The jitter of the n-th sample, within ±3 on each axis: each axis runs through all seven values
+// in any seven samples in a row, in a different order.
+inline int jitter(std::int64_t n, int axis) {
+    return static_cast<int>((axis == 0 ? n : 3 * n) % 7) - 3;
 }
 
 // Where the stick is: one held position, or anywhere (it never settles).
@@ -37,18 +40,22 @@ class HeldStick {
 public:
     static constexpr int WANDERING = -1;
 
-    // From now on the adapter's position reports follow this stick.
+    // From now on the adapter's position reports follow this stick. The adapter builds each report
+    // as it is read, several at once for a reader that comes back late: the jitter goes by the
+    // report, not by the time.
     void attachTo(SimulatedAdapter& adapter) {
-        adapter.setStickPath([state = state_](std::chrono::milliseconds at) {
+        adapter.setStickPath([state = state_, reports = std::make_shared<std::int64_t>(0)](
+                                 std::chrono::milliseconds at) {
             const int held = state->load();
             const std::int64_t ms = at.count();
             if (held == WANDERING)
                 return StickSample{static_cast<std::uint16_t>(100 + (ms * 97) % 800),
                                    static_cast<std::uint16_t>(100 + (ms * 61) % 800), 0,
                                    ScriptedStick::HAT_AT_REST};
+            const std::int64_t report = (*reports)++;
             const ScriptedStick::Point point = restingPointOf(static_cast<HeldPosition>(held));
-            return StickSample{static_cast<std::uint16_t>(point.x + jitter(ms, 0)),
-                               static_cast<std::uint16_t>(point.y + jitter(ms, 1)), 0,
+            return StickSample{static_cast<std::uint16_t>(point.x + jitter(report, 0)),
+                               static_cast<std::uint16_t>(point.y + jitter(report, 1)), 0,
                                ScriptedStick::HAT_AT_REST};
         });
     }
