@@ -55,6 +55,9 @@ public:
     // must stay callable until close() returns.
     virtual bool setInputReportCallback(InputReportCallback callback) = 0;
     virtual bool isPluggedIn() const = 0;
+    // Why reading stopped although the device is still listed, in the platform's words
+    // ("Input/output error"); empty while reading goes on, or when the device was unplugged.
+    virtual std::string readFailure() const = 0;
     // Hands one output report, report-id byte first, to the I/O thread, which sends it between
     // two reads and then calls `done` with whether the platform took it. Returns at once. False,
     // and `done` never called, when the device cannot take a report: not open, gone or closing.

@@ -66,6 +66,8 @@ public:
         return hid_write(handle_, report.data(), report.size()) >= static_cast<int>(report.size());
     }
 
+    std::string lastError() const override { return utf8(hid_error(handle_)); }
+
     DeviceLock& lock() { return lock_; }
 
 private:

@@ -28,10 +28,11 @@ struct ReadingHidDevice::Io {
         if (delivering) report();
     }
 
-    // The read failed: the device has gone, and so have the sends it had not made.
-    std::deque<QueuedSend> markGone() {
+    // The read failed, for `why`: the device has gone, and so have the sends it had not made.
+    std::deque<QueuedSend> markGone(std::string why) {
         const std::lock_guard lock(mutex);
         gone = true;
+        readFailure = std::move(why);
         return std::exchange(sends, {});
     }
 
@@ -87,6 +88,7 @@ struct ReadingHidDevice::Io {
     // Guarded by mutex.
     std::deque<QueuedSend> sends;
     InputReportCallback callback;
+    std::string readFailure;  // the platform's reason, once gone
     bool stopping = false;
     bool ended = false;
     // The I/O thread reads, or is about to: a send or a close wakes the read.
@@ -133,6 +135,18 @@ bool ReadingHidDevice::isPluggedIn() const {
         if (io_->callback) return true;
     }
     return isListed();
+}
+
+// A read fails when the device goes; one that is still listed has stayed.
+std::string ReadingHidDevice::readFailure() const {
+    std::string why;
+    {
+        if (!io_ || !io_->gone) return {};
+        const std::lock_guard lock(io_->mutex);
+        why = io_->readFailure;
+    }
+    if (!isListed()) return {};
+    return why.empty() ? std::string("the read failed") : why;
 }
 
 bool ReadingHidDevice::send(std::span<const std::uint8_t> report, SendDone done) {
@@ -201,7 +215,8 @@ void ReadingHidDevice::runIo(const std::shared_ptr<Io>& io) {
         const Io::ReadOutcome outcome = io->readReports(readTimeoutMs);
         io->endReading(outcome);
         if (outcome == Io::ReadOutcome::gone)
-            for (Io::QueuedSend& failed : io->markGone()) io->deliver([&] { failed.done(false); });
+            for (Io::QueuedSend& failed : io->markGone(io->handle->lastError()))
+                io->deliver([&] { failed.done(false); });
     }
     io->handle.reset();
     {

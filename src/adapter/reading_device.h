@@ -44,6 +44,8 @@ public:
     // takes a `timeoutMs` of -1, no limit, and returns 0 when woken.
     virtual int read(std::span<std::uint8_t> buffer, int timeoutMs) = 0;
     virtual bool write(std::span<const std::uint8_t> report) = 0;
+    // Why the last read or write failed, in the platform's words; empty when it does not say.
+    virtual std::string lastError() const { return {}; }
 
     // Whether wakeRead() ends a read that waits; fixed for the handle's life.
     virtual bool readCanBeWoken() const { return false; }
@@ -85,6 +87,7 @@ public:
     // A reading device learns of a disconnect from its read, at no cost; any other asks the
     // platform whether the device is still listed.
     bool isPluggedIn() const override;
+    std::string readFailure() const final;
     bool send(std::span<const std::uint8_t> report, SendDone done) final;
     void close() final;
     const DeviceInfo& info() const final { return info_; }

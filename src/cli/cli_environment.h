@@ -39,11 +39,11 @@ private:
 struct CliEnvironment : SessionEnvironment {
     QTextStream& out;
     QTextStream& err;
-    // Standard input, for a file given as "-"; none: it is empty.
+    // Standard input, for a file given as "-"; none: standard input is closed.
     QIODevice* in = nullptr;
     DoctorSystem system{};
     StopRequest* stop = nullptr;
-    // What the user types; none: a command that would ask takes the input as ended.
+    // What the user types; none: standard input is closed, and a command that would ask cannot.
     UserInput* input = nullptr;
     // Where a command talks with the user while it works (prompts, progress), when that is not
     // where its messages go: with --json the messages are collected.

@@ -41,7 +41,7 @@ int withOutputWritten(QTextStream& out, ExitCode code) {
 
 }  // namespace
 
-int runShifterctlProgram(HidAccess& hid) {
+int runShifterctlProgram(HidAccess& hid, ClosedStreams closed) {
     QCoreApplication::setApplicationName(QStringLiteral("shifterctl"));
     setDiagnosticSink([](std::string_view) {});
     setErrorSink([](std::string_view) {});
@@ -60,9 +60,9 @@ int runShifterctlProgram(HidAccess& hid) {
     QFile in;
     in.open(stdin, QIODevice::ReadOnly);
     CliEnvironment environment{{hid}, out, err};
-    environment.in = &in;
+    environment.in = closed.input ? nullptr : &in;
     environment.stop = &stop;
-    environment.input = &input;
+    environment.input = closed.input ? nullptr : &input;
     environment.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
     environment.progressOnTerminal = environment.errIsTerminal && ::isatty(STDOUT_FILENO) == 1;
     // The trace's own writer, made when the first line comes: a stalled standard error never

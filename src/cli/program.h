@@ -6,7 +6,10 @@
 // be written (a full disk behind standard output) is a failure. main() runs it over hidapi;
 // a test program runs it over the simulated adapter. Needs the QCoreApplication; GUI thread.
 
+#include "closed_streams.h"
+
 class HidAccess;
 
-// The process's exit code.
-int runShifterctlProgram(HidAccess& hid);
+// The process's exit code. `closed`: the standard streams that were closed at the start, now open
+// on /dev/null; a closed standard input is said to be closed where a command would read it.
+int runShifterctlProgram(HidAccess& hid, ClosedStreams closed);

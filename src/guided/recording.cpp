@@ -136,11 +136,23 @@ Result<Recording> parseRecording(const QByteArray& json) {
     return recording;
 }
 
-Result<Recording> readRecordingFile(const QString& path) {
-    const Result<QByteArray> file =
-        readBoundedFile(path, MAX_FILE_SIZE, QStringLiteral("a guided calibration's recording"));
+namespace {
+
+const QString WHAT = QStringLiteral("a guided calibration's recording");
+
+Result<Recording> parseRead(const Result<QByteArray>& file, const QString& shownName) {
     if (!file) return file.problem();
     Result<Recording> read = parseRecording(*file);
-    if (!read) return Problem{printable(path) + QStringLiteral(": ") + read.problem().text};
+    if (!read) return Problem{shownName + QStringLiteral(": ") + read.problem().text};
     return read;
+}
+
+}  // namespace
+
+Result<Recording> readRecordingFile(const QString& path) {
+    return parseRead(readBoundedFile(path, MAX_FILE_SIZE, WHAT), printable(path));
+}
+
+Result<Recording> readRecording(QIODevice& source, const QString& shownName) {
+    return parseRead(readBounded(source, shownName, MAX_FILE_SIZE, WHAT), shownName);
 }

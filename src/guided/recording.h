@@ -5,6 +5,7 @@
 // bounded file read; any thread.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <cstdint>
 
@@ -35,3 +36,5 @@ Result<Recording> parseRecording(const QByteArray& json);
 
 // Reads and checks the file at `path`.
 Result<Recording> readRecordingFile(const QString& path);
+// Reads and checks what `source` holds (standard input), naming it `shownName` in messages.
+Result<Recording> readRecording(QIODevice& source, const QString& shownName);

@@ -34,6 +34,13 @@ QString modelName(std::optional<std::uint8_t> code) {
     return model ? QLatin1String(model->name) : QStringLiteral("unknown (code %1)").arg(*code);
 }
 
+QString lostAdapterText(const HidDevice* device, const QString& adapter) {
+    const std::string failure = device != nullptr ? device->readFailure() : std::string();
+    if (failure.empty()) return QStringLiteral("%1 was unplugged").arg(adapter);
+    return QStringLiteral("reading from %1 failed: %2")
+        .arg(adapter, printable(QString::fromStdString(failure)));
+}
+
 // How a write sequence is going, kept up to date by its steps while send() waits for its end.
 struct AdapterSession::Progress {
     bool finished = false;
@@ -109,7 +116,7 @@ Result<> AdapterSession::awaitStoredValues() {
 Problem AdapterSession::noAnswer(const QString& what) const {
     const HidDevice* device = link_.device();
     if (device == nullptr || !device->isPluggedIn())
-        return {QStringLiteral("the adapter at %1 was unplugged").arg(shownPath()),
+        return {lostAdapterText(device, QStringLiteral("the adapter at %1").arg(shownPath())),
                 Failure::NoAdapter};
     return {QStringLiteral("the adapter at %1 did not answer %2").arg(shownPath(), what),
             Failure::NoAnswer};
@@ -170,7 +177,7 @@ Result<> AdapterSession::send(const std::vector<PlannedReport>& reports, ReadAft
     if (progress.failedSend) {
         const HidDevice* device = link_.device();
         const QString why = device == nullptr || !device->isPluggedIn()
-                                ? QStringLiteral("the adapter was unplugged")
+                                ? lostAdapterText(device, QStringLiteral("the adapter"))
                                 : QStringLiteral("could not send %1").arg(*progress.failedSend);
         return Problem{
             partialWriteReport(shownPath(), progress.write, why, undo.command).chopped(1),

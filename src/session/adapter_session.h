@@ -32,6 +32,11 @@ struct AdapterValues {
 // "G27", or for a code that is no model "unknown (code 0)"; "unknown" without a code.
 QString modelName(std::optional<std::uint8_t> code);
 
+// How an adapter that no longer answers was lost, `adapter` naming it ("the adapter at /dev/..."):
+// "... was unplugged", or, when reading failed while it stayed plugged in, "reading from ...
+// failed: Input/output error".
+QString lostAdapterText(const HidDevice* device, const QString& adapter);
+
 // What a sequence of writes asks back after its last report.
 enum class ReadAfter { Nothing, Model, Everything };
 

@@ -19,6 +19,7 @@ public:
             });
     }
     bool isPluggedIn() const override { return inner_->isPluggedIn(); }
+    std::string readFailure() const override { return inner_->readFailure(); }
     bool send(std::span<const std::uint8_t> report, SendDone done) override {
         if (trace_) trace_->sent(report);
         return inner_->send(report, [firstSend = firstSend_, trace = trace_,

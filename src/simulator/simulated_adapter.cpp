@@ -163,6 +163,11 @@ public:
         return channel_->next(buffer, timeoutMs);
     }
 
+    // What the kernel says of a read that fails on a device that stays.
+    std::string lastError() const override {
+        return adapter_->readsFail() ? "Input/output error" : std::string();
+    }
+
     bool readCanBeWoken() const override { return true; }
     void wakeRead() override { channel_->wakeReader(); }
 

@@ -616,6 +616,10 @@ void CliCommandsTest::adapterThatCannotBeUsed_data() {
     QTest::newRow("unplugged") << std::function<void(SimulatedAdapter&)>([](SimulatedAdapter& a) {
         a.unplug();
     }) << 2 << "no adapter (USB 16c0:0482) found";
+    // Listed, but its reads fail: a lost read is no unplug.
+    QTest::newRow("reads failing")
+        << std::function<void(SimulatedAdapter&)>([](SimulatedAdapter& a) { a.setReadsFail(true); })
+        << 2 << "reading from the adapter at sim:0 failed: Input/output error";
 }
 
 void CliCommandsTest::adapterThatCannotBeUsed() {
@@ -798,15 +802,17 @@ void CliCommandsTest::monitorPrintsEachReportThenClosesTheAdapter() {
 }
 
 void CliCommandsTest::monitorEnds_data() {
-    QTest::addColumn<bool>("unplug");
+    QTest::addColumn<QString>("how");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-    QTest::newRow("on a stop request") << false << 0 << "";
-    QTest::newRow("when the adapter is unplugged") << true << 2 << "the adapter was unplugged";
+    QTest::newRow("on a stop request") << "stop" << 0 << "";
+    QTest::newRow("when the adapter is unplugged") << "unplug" << 2 << "the adapter was unplugged";
+    QTest::newRow("when reading fails")
+        << "reads fail" << 2 << "reading from the adapter failed: Input/output error";
 }
 
 void CliCommandsTest::monitorEnds() {
-    QFETCH(bool, unplug);
+    QFETCH(QString, how);
     QFETCH(int, exitCode);
     QFETCH(QString, message);
     CliUnderTest cli;
@@ -820,10 +826,9 @@ void CliCommandsTest::monitorEnds() {
     QObject::connect(&ending, &QTimer::timeout, &stop, [&] {
         if (cli.outText.count(u'\n') < 5) return;
         heardWhileRunning = stop.isHeard();
-        if (unplug)
-            cli.adapter().unplug();
-        else
-            emit stop.requested();
+        if (how == "unplug") cli.adapter().unplug();
+        if (how == "reads fail") cli.adapter().setReadsFail(true);
+        if (how == "stop") emit stop.requested();
     });
     ending.start(50);
 

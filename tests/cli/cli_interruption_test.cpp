@@ -36,7 +36,9 @@ QString text(const PlannedReport& report) {
 // How the program runs beside the reports it is given.
 struct Surroundings {
     int positionsEveryMs = 0;  // the adapter sends position reports that often; 0: none
-    QString outputTo = {};     // a shell command that reads standard output; none: the test does
+    // Shell text after the command, a pipe to a reader or a redirection ("| head -1", "<&-");
+    // none: the program is started directly and the test reads its output.
+    QString shellTail = {};
 };
 
 // The program over the simulated adapter, with its state folder in `folder`.
@@ -51,14 +53,14 @@ public:
                            QString::number(surroundings.positionsEveryMs));
         process_.setProcessEnvironment(environment);
         process_.setReadChannel(QProcess::StandardError);
-        if (surroundings.outputTo.isEmpty()) {
+        if (surroundings.shellTail.isEmpty()) {
             process_.start(SHIFTERCTL_ON_SIMULATOR, arguments);
             return;
         }
         // The pipeline's code is the program's.
         process_.start(
             "bash",
-            QStringList{"-c", R"("$0" "$@" | )" + surroundings.outputTo + "; exit ${PIPESTATUS[0]}",
+            QStringList{"-c", R"("$0" "$@" )" + surroundings.shellTail + "; exit ${PIPESTATUS[0]}",
                         SHIFTERCTL_ON_SIMULATOR} +
                 arguments);
     }
@@ -120,6 +122,8 @@ private slots:
     void aSlowWriteThatSucceededIsNoFailure();
     void monitorHearsCtrlCWhileAWriteBlocks();
     void monitorEndsQuietlyWhenItsReaderGoes();
+    void aClosedStandardStreamIsNotReused_data();
+    void aClosedStandardStreamIsNotReused();
     void calibrateShowsTheSuggestionBeforeItAsks();
 
 private:
@@ -159,7 +163,7 @@ void CliInterruptionTest::aFirstSignalLetsTheWriteFinish() {
     QFETCH(QString, said);
     // A reader that ends at once: by the time the program says what it wrote, nobody reads.
     Shifterctl shifterctl(*folder_, {"load", file_}, modelWrite_ + "@1=1500",
-                          {.outputTo = signalNumber == 0 ? "true" : ""});
+                          {.shellTail = signalNumber == 0 ? "| true" : ""});
     QVERIFY(shifterctl.waitForErrorLine("adapter received " + modelWrite_));
     if (signalNumber != 0) shifterctl.signal(signalNumber);
 
@@ -251,11 +255,38 @@ void CliInterruptionTest::monitorHearsCtrlCWhileAWriteBlocks() {
 
 void CliInterruptionTest::monitorEndsQuietlyWhenItsReaderGoes() {
     Shifterctl shifterctl(*folder_, {"monitor"}, {},
-                          {.positionsEveryMs = 10, .outputTo = "head -1"});
+                          {.positionsEveryMs = 10, .shellTail = "| head -1"});
 
     QCOMPARE(shifterctl.finish(20000), 0);
     QCOMPARE(shifterctl.output().count("x="), 1);
     QVERIFY2(!shifterctl.errors().contains("cannot write"), qPrintable(shifterctl.errors()));
+}
+
+void CliInterruptionTest::aClosedStandardStreamIsNotReused_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("closing");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("load from a closed standard input")
+        << QStringList{"load", "-"} << "<&-" << 4 << "standard input is closed\nnothing was sent\n";
+    QTest::newRow("a recording from a closed standard input")
+        << QStringList{"calibrate", "--from", "-", "--dry-run"} << "<&-" << 4
+        << "standard input is closed\nnothing was written\n";
+    QTest::newRow("read to a closed standard output") << QStringList{"read"} << ">&-" << 0 << "";
+}
+
+// The program's own descriptors (its event loop's, its pipes') would otherwise take 0 to 2.
+void CliInterruptionTest::aClosedStandardStreamIsNotReused() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, closing);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    Shifterctl shifterctl(*folder_, arguments, {}, {.shellTail = closing});
+
+    QCOMPARE(shifterctl.finish(), exitCode);
+    QStringList messages = shifterctl.errors().split(u'\n');
+    messages.removeIf([](const QString& line) { return line.startsWith("adapter received "); });
+    QCOMPARE(messages.join(u'\n'), said);
 }
 
 // Standard output to a pipe is written in blocks; the table must be out before the question waits

@@ -15,6 +15,7 @@
 #include <QString>
 #include <chrono>
 
+#include "cli/closed_streams.h"
 #include "cli/program.h"
 #include "report_text.h"
 #include "simulator/simulated_adapter.h"
@@ -40,6 +41,7 @@ QMultiMap<QString, SlowReport> slowReports() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const ClosedStreams closed = openClosedStandardStreams();
     QCoreApplication application(argc, argv);
     SimulatedHidAccess hid;
     const QMultiMap<QString, SlowReport> slow = slowReports();
@@ -56,5 +58,5 @@ int main(int argc, char** argv) {
     });
     if (const int every = qEnvironmentVariableIntValue("SHIFTER_POSITIONS_EVERY_MS"); every > 0)
         hid.adapter().startPositionStream(std::chrono::milliseconds(every));
-    return runShifterctlProgram(hid);
+    return runShifterctlProgram(hid, closed);
 }

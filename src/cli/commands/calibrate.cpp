@@ -128,7 +128,7 @@ bool showSuggestion(const Suggestion& suggestion, const std::optional<LinePositi
     return whole;
 }
 
-enum class Answer { Yes, No, NoInput, Stopped };
+enum class Answer { Yes, No, NoInput, InputClosed, Stopped };
 
 // Asks on standard error and waits for the answer, the event loop running.
 Answer askToWrite(const QString& adapterPath, CliEnvironment& environment) {
@@ -138,7 +138,8 @@ Answer askToWrite(const QString& adapterPath, CliEnvironment& environment) {
     environment.dialogue() << "Write the suggested lines to the adapter at "
                            << printable(adapterPath) << "? [y/N] " << Qt::flush;
     UserInput* input = environment.input;
-    if (input == nullptr || input->hasEnded()) return Answer::NoInput;
+    if (input == nullptr) return Answer::InputClosed;
+    if (input->hasEnded()) return Answer::NoInput;
     QEventLoop loop;
     Answer answer = Answer::NoInput;
     QObject::connect(input, &UserInput::lineEntered, &loop, [&](const QString& line) {
@@ -175,6 +176,10 @@ std::optional<ExitCode> confirmWrite(const AdapterSession& session, const Invoca
         case Answer::NoInput:
             environment.err << "no answer came (the input has ended); nothing was written; "
                                "--yes writes without asking\n";
+            return EXIT_USAGE;
+        case Answer::InputClosed:
+            environment.err << "\nno answer can come (standard input is closed); nothing was "
+                               "written; --yes writes without asking\n";
             return EXIT_USAGE;
         case Answer::Stopped:
             environment.err << "stopped; nothing was written\n";
@@ -235,6 +240,14 @@ ExitCode keepRecording(const Recording& recording, const Invocation& invocation,
     return EXIT_OK;
 }
 
+// A recording file, or standard input for "-".
+Result<Recording> readRecordingFrom(const QString& path, CliEnvironment& environment) {
+    if (path != STANDARD_STREAM) return readRecordingFile(path);
+    const Result<QIODevice*> input = standardInputFile(environment);
+    if (!input) return input.problem();
+    return readRecording(**input, QStringLiteral("standard input"));
+}
+
 // The suggestion for a recording, shown, without an adapter.
 ExitCode reviewRecording(const Recording& recording, const Invocation& invocation,
                          CliEnvironment& environment) {
@@ -269,7 +282,7 @@ ExitCode writeSuggestion(AdapterSession& session, const LinePositions& lines,
 ExitCode runCalibrate(const Invocation& invocation, CliEnvironment& environment) {
     std::optional<Recording> recorded;
     if (!invocation.fromPath.isEmpty()) {
-        Result<Recording> file = readRecordingFile(invocation.fromPath);
+        Result<Recording> file = readRecordingFrom(invocation.fromPath, environment);
         if (!file) {
             environment.err << file.problem().text << "\nnothing was written\n";
             return EXIT_BAD_INPUT;

@@ -3,6 +3,12 @@
 #include "cli/json_output.h"
 #include "shifter/shifter_models.h"
 
+Result<QIODevice*> standardInputFile(const CliEnvironment& environment) {
+    if (environment.in == nullptr)
+        return Problem{QStringLiteral("standard input is closed"), Failure::BadInput};
+    return environment.in;
+}
+
 Result<> openAndRead(AdapterSession& session, const Invocation& invocation) {
     if (Result<> opened = session.open(invocation.adapter()); !opened) return opened;
     return session.awaitStoredValues();

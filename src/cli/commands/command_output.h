@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/cli_environment.h"
 #include "cli/exit_codes.h"
 #include "cli/invocation.h"
 #include "input_checks/result.h"
@@ -23,6 +24,9 @@ ExitCode printedOutcome(const Result<Value>& result, QTextStream& err) {
     err << result.problem().text << '\n';
     return exitCodeOf(result.problem().failure);
 }
+
+// Standard input, for a file given as "-"; refused when it is closed.
+Result<QIODevice*> standardInputFile(const CliEnvironment& environment);
 
 // Opens the adapter and waits for what it stores, as every reading command starts.
 Result<> openAndRead(AdapterSession& session, const Invocation& invocation);

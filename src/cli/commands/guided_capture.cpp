@@ -10,6 +10,7 @@
 #include "adapter/adapter_link.h"
 #include "adapter/protocol.h"
 #include "guided/settling.h"
+#include "session/adapter_session.h"
 
 namespace {
 
@@ -140,7 +141,8 @@ QString samplesText(const std::vector<HeldSample>& samples) {
 
 // Says why the capture stopped; the exit code for it.
 ExitCode explainStop(Outcome outcome, const HeldPositionDefinition& position,
-                     const std::optional<PreviousPosition>& previous, CliEnvironment& environment) {
+                     const std::optional<PreviousPosition>& previous, const AdapterLink& link,
+                     CliEnvironment& environment) {
     QTextStream& err = environment.err;
     switch (outcome) {
         case Outcome::Stopped:
@@ -151,7 +153,8 @@ ExitCode explainStop(Outcome outcome, const HeldPositionDefinition& position,
                 << seconds(milliseconds(environment.replyTimeoutMs)) << " s; nothing was written\n";
             return EXIT_NO_ANSWER;
         case Outcome::Unplugged:
-            err << "the adapter was unplugged; nothing was written\n";
+            err << lostAdapterText(link.device(), QStringLiteral("the adapter"))
+                << "; nothing was written\n";
             return EXIT_NO_ADAPTER;
         case Outcome::NeverLeft:
             err << "the stick stayed in " << previous->definition->shown << " for "
@@ -201,7 +204,7 @@ CaptureResult captureHeldPositions(AdapterLink& link, bool sequential,
             previous = PreviousPosition{&position, *SampleSpan::of(samples)};
         }
         if (outcome == Outcome::Skipped) err << "  skipped\n";
-        result.code = explainStop(outcome, position, previous, environment);
+        result.code = explainStop(outcome, position, previous, link, environment);
     }
     if (environment.stop != nullptr) environment.stop->setHeard(false);
     err.flush();

@@ -1,7 +1,6 @@
 // shifterctl load FILE: checks a calibration file, then writes it through the verified write, or
 // with --dry-run shows the reports it would send.
 
-#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <utility>
@@ -45,10 +44,9 @@ void printPlan(const std::vector<PlannedReport>& plan, QTextStream& out) {
 // A file, or standard input for "-".
 Result<Calibration> readCalibrationFrom(const QString& path, CliEnvironment& environment) {
     if (path != STANDARD_STREAM) return readCalibrationFile(path);
-    QBuffer empty;
-    empty.open(QIODevice::ReadOnly);
-    return readCalibration(environment.in != nullptr ? *environment.in : empty,
-                           QStringLiteral("standard input"));
+    const Result<QIODevice*> input = standardInputFile(environment);
+    if (!input) return input.problem();
+    return readCalibration(**input, QStringLiteral("standard input"));
 }
 
 void noteOtherAdapter(const Calibration& calibration, const AdapterIdentity& identity,

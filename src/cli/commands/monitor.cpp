@@ -130,7 +130,7 @@ ExitCode runMonitor(const Invocation& invocation, CliEnvironment& environment) {
     QTimer pluggedIn;
     QObject::connect(&pluggedIn, &QTimer::timeout, &loop, [&] {
         if (link.device() != nullptr && link.device()->isPluggedIn()) return;
-        environment.err << "the adapter was unplugged\n";
+        environment.err << lostAdapterText(link.device(), QStringLiteral("the adapter")) << '\n';
         code = EXIT_NO_ADAPTER;
         loop.quit();
     });
