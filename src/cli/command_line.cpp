@@ -119,12 +119,44 @@ QString contradiction(const QCommandLineParser& parser) {
     return {};
 }
 
+// The option `argument` names ("--device", "-d", "--device=x"), if it is one of the table's.
+const OptionDefinition* optionNamedBy(const QString& argument) {
+    const QString name =
+        argument.startsWith(u"--") ? argument.mid(2).section(u'=', 0, 0) : argument.mid(1);
+    for (const OptionDefinition* option : allOptions())
+        if (name == QLatin1String(option->name) || name == QLatin1String(option->shortName))
+            return option;
+    return nullptr;
+}
+
+// Why the parser refused the line, in this program's words: the first argument that is no option
+// of the table (an argument that only starts with a dash goes after "--"), or the option whose
+// value is missing.
+QString refusedLine(const QStringList& arguments, const QCommandLineParser& parser) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == u"--") break;
+        if (!argument.startsWith(u'-') || argument == u"-") continue;
+        const OptionDefinition* option = optionNamedBy(argument);
+        if (option == nullptr)
+            return QStringLiteral(
+                       "unknown option %1; an argument that starts with - goes after "
+                       "--, as in: shifterctl load -- %1")
+                .arg(argument);
+        const bool valueFollows = argument.contains(u'=') || i + 1 < arguments.size();
+        if (*option->valueName != '\0' && !valueFollows)
+            return QStringLiteral("%1 needs a value: %2").arg(argument, optionSynopsis(*option));
+        if (*option->valueName != '\0' && !argument.contains(u'=')) ++i;
+    }
+    return parser.errorText();
+}
+
 // Takes the command line apart against the table: a known command, only the options it takes,
 // and as many arguments as it takes.
 ParsedLine parse(const QStringList& arguments, QTextStream& err) {
     QCommandLineParser parser;
     for (const OptionDefinition* option : allOptions()) parser.addOption(parserOption(*option));
-    if (!parser.parse(arguments)) return usageError(parser.errorText(), err);
+    if (!parser.parse(arguments)) return usageError(refusedLine(arguments, parser), err);
     if (parser.isSet(QLatin1String(HELP.name))) return lineThat(ParsedLine::Action::ShowHelp);
     if (parser.isSet(QLatin1String(VERSION.name))) return lineThat(ParsedLine::Action::ShowVersion);
 

@@ -386,6 +386,14 @@ void CliCommandsTest::badInputIsRefusedBeforeAnythingIsSent_data() {
         << QStringList{"shift"} << QByteArray() << 1 << "unknown command \"shift\"";
     QTest::newRow("option of another command")
         << QStringList{"read", "--dry-run"} << QByteArray() << 1 << "read takes no --dry-run";
+    QTest::newRow("unknown option")
+        << QStringList{"read", "--bogus"} << QByteArray() << 1
+        << "unknown option --bogus; an argument that starts with - goes after --, as in: "
+           "shifterctl load -- --bogus\nshifterctl --help lists the commands\n";
+    QTest::newRow("a file name that starts with a dash")
+        << QStringList{"load", "-weird"} << QByteArray() << 1 << "unknown option -weird; ";
+    QTest::newRow("an option without its value") << QStringList{"read", "--device"} << QByteArray()
+                                                 << 1 << "--device needs a value: --device PATH";
     for (const char* fraction : {"1.5", "-0.1", "half", "nan"})
         QTest::newRow(qPrintable(QStringLiteral("engage %1").arg(fraction)))
             << QStringList{"calibrate", "--engage", fraction} << QByteArray() << 1
@@ -807,6 +815,8 @@ void CliCommandsTest::monitorEnds_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("on a stop request") << "stop" << 0 << "";
     QTest::newRow("when the adapter is unplugged") << "unplug" << 2 << "the adapter was unplugged";
+    QTest::newRow("on a stop request after a silence")
+        << "silent" << 0 << "the adapter sent no position reports for 0.5 s; still waiting\n";
     QTest::newRow("when reading fails")
         << "reads fail" << 2 << "reading from the adapter failed: Input/output error";
 }
@@ -818,17 +828,18 @@ void CliCommandsTest::monitorEnds() {
     CliUnderTest cli;
     StopRequest stop;
     cli.environment.stop = &stop;
-    cli.adapter().startPositionStream(20ms);
+    if (how != "silent") cli.adapter().startPositionStream(20ms);
     // Again and again, once the monitor has printed: a stop requested before its loop runs is
     // not heard.
     QTimer ending;
     bool heardWhileRunning = false;
     QObject::connect(&ending, &QTimer::timeout, &stop, [&] {
-        if (cli.outText.count(u'\n') < 5) return;
+        if (how == "silent" ? !cli.errText.contains("still waiting") : cli.outText.count(u'\n') < 5)
+            return;
         heardWhileRunning = stop.isHeard();
         if (how == "unplug") cli.adapter().unplug();
         if (how == "reads fail") cli.adapter().setReadsFail(true);
-        if (how == "stop") emit stop.requested();
+        if (how == "stop" || how == "silent") emit stop.requested();
     });
     ending.start(50);
 

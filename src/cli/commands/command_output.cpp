@@ -3,6 +3,10 @@
 #include "cli/json_output.h"
 #include "shifter/shifter_models.h"
 
+QString durationText(std::chrono::milliseconds time) {
+    return QString::number(static_cast<double>(time.count()) / 1000.0);
+}
+
 Result<QIODevice*> standardInputFile(const CliEnvironment& environment) {
     if (environment.in == nullptr)
         return Problem{QStringLiteral("standard input is closed"), Failure::BadInput};

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -24,6 +25,9 @@ ExitCode printedOutcome(const Result<Value>& result, QTextStream& err) {
     err << result.problem().text << '\n';
     return exitCodeOf(result.problem().failure);
 }
+
+// "0.5", "3": a time in seconds, as the messages give it.
+QString durationText(std::chrono::milliseconds time);
 
 // Standard input, for a file given as "-"; refused when it is closed.
 Result<QIODevice*> standardInputFile(const CliEnvironment& environment);

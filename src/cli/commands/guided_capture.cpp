@@ -9,6 +9,7 @@
 
 #include "adapter/adapter_link.h"
 #include "adapter/protocol.h"
+#include "command_output.h"
 #include "guided/settling.h"
 #include "session/adapter_session.h"
 
@@ -21,14 +22,10 @@ constexpr milliseconds SHOWN_EVERY{100};
 
 enum class Outcome { Taken, Skipped, Stopped, NoReports, Unplugged, NeverLeft, TimedOut };
 
-QString seconds(milliseconds time) {
-    return QString::number(static_cast<double>(time.count()) / 1000.0);
-}
-
 QString settlingRuleText(const SettlingRule& rule) {
     return QStringLiteral("a settled stick stays within %1 units on each axis for %2 s")
         .arg(rule.spread)
-        .arg(seconds(rule.settleTime));
+        .arg(durationText(rule.settleTime));
 }
 
 // Where the previous position was taken, for a stick that has to leave it first.
@@ -150,7 +147,8 @@ ExitCode explainStop(Outcome outcome, const HeldPositionDefinition& position,
             return EXIT_STOPPED;
         case Outcome::NoReports:
             err << "the adapter sent no position reports for "
-                << seconds(milliseconds(environment.replyTimeoutMs)) << " s; nothing was written\n";
+                << durationText(milliseconds(environment.replyTimeoutMs))
+                << " s; nothing was written\n";
             return EXIT_NO_ANSWER;
         case Outcome::Unplugged:
             err << lostAdapterText(link.device(), QStringLiteral("the adapter"))
@@ -158,12 +156,12 @@ ExitCode explainStop(Outcome outcome, const HeldPositionDefinition& position,
             return EXIT_NO_ADAPTER;
         case Outcome::NeverLeft:
             err << "the stick stayed in " << previous->definition->shown << " for "
-                << seconds(environment.settling.timeout) << " s instead of going to "
+                << durationText(environment.settling.timeout) << " s instead of going to "
                 << position.shown << " (t and Enter take it where it is); nothing was written\n";
             return EXIT_NO_ANSWER;
         case Outcome::TimedOut:
             err << "the stick did not settle in " << position.shown << " within "
-                << seconds(environment.settling.timeout) << " s ("
+                << durationText(environment.settling.timeout) << " s ("
                 << settlingRuleText(environment.settling) << "); nothing was written\n";
             return EXIT_NO_ANSWER;
         case Outcome::Taken:
@@ -184,7 +182,8 @@ CaptureResult captureHeldPositions(AdapterLink& link, bool sequential,
     err << "Hold the stick in each position as asked. Enter skips a position the shifter does not "
            "have; Ctrl-C stops without writing anything.\nOnce the stick has left the previous "
            "position and settled ("
-        << settlingRuleText(environment.settling) << "), " << seconds(environment.settling.takeTime)
+        << settlingRuleText(environment.settling) << "), "
+        << durationText(environment.settling.takeTime)
         << " s of its reports are taken; a stick that moves meanwhile is waited for again. If the "
            "stick is already where it is asked to be, type t and Enter.\n";
     if (environment.input != nullptr) environment.input->start();

@@ -127,6 +127,19 @@ ExitCode runMonitor(const Invocation& invocation, CliEnvironment& environment) {
     end.setSingleShot(true);
     QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
     if (invocation.seconds) end.start(*invocation.seconds * 1000);
+    // A silence as long as the reply time-out is said once; the monitor goes on waiting.
+    QTimer silence;
+    silence.setSingleShot(true);
+    QObject::connect(&silence, &QTimer::timeout, &loop, [&] {
+        environment.err << "the adapter sent no position reports for "
+                        << durationText(std::chrono::milliseconds(environment.replyTimeoutMs))
+                        << " s; still waiting\n"
+                        << Qt::flush;
+    });
+    QObject::connect(&link, &AdapterLink::reportHandled, &silence, [&](int replyType) {
+        if (replyType == protocol::REPLY_POSITION) silence.start(environment.replyTimeoutMs);
+    });
+    silence.start(environment.replyTimeoutMs);
     QTimer pluggedIn;
     QObject::connect(&pluggedIn, &QTimer::timeout, &loop, [&] {
         if (link.device() != nullptr && link.device()->isPluggedIn()) return;
