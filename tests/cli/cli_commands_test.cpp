@@ -318,6 +318,24 @@ void CliCommandsTest::badInputIsRefusedBeforeAnythingIsSent_data() {
         << load << fileWithLine("seq-down", 650) << 4
         << "lines \"seq-down\" (650) and \"seq-up\" (600) are in the wrong order: \"seq-up\" must "
            "be at least 10 above \"seq-down\"";
+    // A snapshot's values are the adapter's own: any a report carries, and no other.
+    const auto snapshotWithGearUp = [](const QJsonValue& value) {
+        return fileWith([&](QJsonObject& file) {
+            file["keptBefore"] = "load";
+            QJsonObject lines = file["lines"].toObject();
+            lines["gear-up"] = value;
+            file["lines"] = lines;
+        });
+    };
+    QTest::newRow("snapshot value no report carries")
+        << load << snapshotWithGearUp(65536) << 4
+        << "line \"gear-up\": 65536 is not a value the adapter can hold (0..65535)";
+    QTest::newRow("snapshot value below zero")
+        << load << snapshotWithGearUp(-1) << 4
+        << "line \"gear-up\": -1 is not a value the adapter can hold";
+    QTest::newRow("snapshot of no command")
+        << load << fileWith([](QJsonObject& file) { file["keptBefore"] = ""; }) << 4
+        << "keptBefore: names no command";
     QTest::newRow("dry run of a bad file")
         << QStringList{"load", "FILE", "--dry-run"} << fileWithLine("left", 0) << 4
         << "line \"left\": 0 is outside";
