@@ -71,10 +71,34 @@ void ReportSender::dropRequests() {
 
 void ReportSender::closeDown() {
     closingDown_ = true;
-    dropWaiting([](const Sequence&) { return true; });
+    dropWaiting([](const Sequence& waiting) { return waiting.kind != SequenceKind::Write; });
     if (!awaitingSend_ && !queue_.empty() && queue_.front().sequence.kind != SequenceKind::Write) {
         gapTimer_.stop();
         finishCurrent();
+    }
+}
+
+void ReportSender::abandon() {
+    closeDown();
+    gapTimer_.stop();
+    // The sequence whose send is in flight keeps its place until the send returns.
+    const std::size_t keptFront = awaitingSend_ ? 1 : 0;
+    std::vector<std::pair<Sequence, std::size_t>> abandoned;
+    for (std::size_t index = keptFront; index < queue_.size(); ++index)
+        abandoned.emplace_back(std::move(queue_[index].sequence), index == 0 ? nextStep_ : 0);
+    queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(keptFront), queue_.end());
+    if (keptFront == 0) nextStep_ = 0;
+    if (keptFront == 1) {
+        // Its steps after the one in flight will not run either.
+        Sequence& running = queue_.front().sequence;
+        for (std::size_t step = nextStep_ + 1; step < running.steps.size(); ++step)
+            if (running.steps[step].abandoned) running.steps[step].abandoned();
+        running.steps.resize(nextStep_ + 1);
+    }
+    for (auto& [sequence, from] : abandoned) {
+        for (std::size_t step = from; step < sequence.steps.size(); ++step)
+            if (sequence.steps[step].abandoned) sequence.steps[step].abandoned();
+        if (sequence.onFinished) sequence.onFinished();
     }
 }
 

@@ -32,6 +32,9 @@ struct SequenceStep {
     // Told just before the report is handed to the device: the device's reply may come back
     // before the news that the send has returned. May be missing.
     std::function<void()> goingOut = {};
+    // Told, instead of everything else, when the step will never run because the program closed
+    // before its turn came. May be missing.
+    std::function<void()> abandoned = {};
 };
 
 // What a sequence is for: the user's writes, or one of the requests that a newer one of its kind
@@ -75,10 +78,14 @@ public:
 
     // Drops every request that has not sent its next report yet: a new connection asks afresh.
     void dropRequests();
-    // For closing: drops every sequence that has not begun, and ends a running request after its
-    // send in flight; a running write goes on to its end, so that what it began reaches the
-    // adapter. Sequences asked for from now on end at once, unsent.
+    // For closing: drops every request that has not begun, and ends a running request after its
+    // send in flight; writes, the running one and those queued behind it, go on to their end, so
+    // that what the user set reaches the adapter. Sequences asked for from now on end at once,
+    // unsent.
     void closeDown();
+    // For closing when time is up: every step that has not been handed to the device is told it
+    // is abandoned, and its sequence ends; a send in flight still returns as it will.
+    void abandon();
 
 signals:
     // A step of the sequence, counted from 0, is about to hand its report to the device; and its

@@ -31,6 +31,7 @@ bool OrderlyClose::mayClose() {
 void OrderlyClose::closeWhenWriteEnded() {
     if (link_.isBusy() && sinceCloseAsked_.elapsed() < WRITE_FINISH_LIMIT_MS) return;
     check_.stop();
+    link_.sender().abandon();
     writeEnded_ = true;
     window_.close();
 }

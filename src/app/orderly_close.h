@@ -1,10 +1,12 @@
 #pragma once
-// Closing the window, by its close button or by a termination signal, lets a write sequence that
-// has begun reach its end first: a vertical write-back cut between its two reports would leave
-// the adapter holding lines that the coupling forbids. The watchdog and the keep-alive stop,
-// requests that wait or run are dropped, and the window closes once the running write is done,
-// or after WRITE_FINISH_LIMIT_MS at most, so that the program still ends within a second
-// whatever the adapter does. GUI thread only.
+// Closing the window, by its close button or by a termination signal, lets the writes reach the
+// adapter first: the one that runs (a vertical write-back cut between its two reports would leave
+// the adapter holding lines that the coupling forbids) and those queued behind it (a drop made
+// just before the close is what the user set). The watchdog and the keep-alive stop, requests
+// that wait or run are dropped, and the window closes once the writes are done, or after
+// WRITE_FINISH_LIMIT_MS at most: what has not gone out by then is abandoned, each write-back
+// naming on standard output the values it did not write, so that the program still ends within
+// a second and a half whatever the adapter does. GUI thread only.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -17,8 +19,9 @@ class QWidget;
 class OrderlyClose : public QObject {
     Q_OBJECT
 public:
-    // At most one report gap and one send, with room left for closing the device.
-    static constexpr int WRITE_FINISH_LIMIT_MS = 500;
+    // Room for the running write and two write-backs queued behind it (each report a gap apart),
+    // with room left for closing the device.
+    static constexpr int WRITE_FINISH_LIMIT_MS = 1000;
 
     // `stopSupervision` stops the window's watchdog and keep-alive ticks.
     OrderlyClose(AdapterLink& link, QWidget& window, std::function<void()> stopSupervision);

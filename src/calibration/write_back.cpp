@@ -84,13 +84,32 @@ void WriteBack::lineReleased(Line dragged) {
         writeHorizontal(row);
 }
 
-// Built from the lines' positions as they stand when the step runs.
-SequenceStep WriteBack::reportStep(Line line, bool gapBefore,
-                                   std::function<bool(bool sent)> onSent) {
+// "left 300", "gear-up 700, gear-down 300": the values a report carries.
+std::string WriteBack::valuesOf(Line line) const {
+    const LinePositions positions = positionsOf(lines_);
+    std::string values;
+    for (const Line carried : reportLines(line)) {
+        if (!values.empty()) values += ", ";
+        values +=
+            std::string(definitionOf(carried).name) + ' ' + std::to_string(positions[carried]);
+    }
+    return values;
+}
+
+// Built from the lines' positions as they stand when the step runs. A step given up at close
+// names what the user set and the adapter never got: the dragged line's report always, a
+// partner's only when it was to go out.
+SequenceStep WriteBack::reportStep(Line line, bool gapBefore, std::function<bool(bool sent)> onSent,
+                                   bool partner) {
     return SequenceStep{
         gapBefore,
         [this, &report = reportOf(line)] { return lineWrite(report, positionsOf(lines_)); },
-        std::move(onSent)};
+        std::move(onSent),
+        {},
+        [this, line, partner] {
+            if (partner && !pending_.any(reportLines(line)) && !cut_[line]) return;
+            writeDiagnosticLine("not written before closing: " + valuesOf(line));
+        }};
 }
 
 // The partner test is made right after the first report, whatever its outcome; the partner
@@ -122,24 +141,27 @@ void WriteBack::writeVertical(const Row& row) {
 // dragged line's new value and the partner's old one, which the coupling forbids.
 SequenceStep WriteBack::partnerStep(const Row& row, bool gapBefore,
                                     std::shared_ptr<bool> firstSent) {
-    return reportStep(row.partner, gapBefore, [this, &row, firstSent](bool sent) {
-        bool& cut = cut_[row.partner];
-        if (sent) {
-            reportSuccess();
-            if (cut && !*firstSent) writeDiagnosticLine(writtenAgainLine(row.partnerFailure));
-            cut = false;
-            pending_.clear(reportLines(row.partner));
+    return reportStep(
+        row.partner, gapBefore,
+        [this, &row, firstSent](bool sent) {
+            bool& cut = cut_[row.partner];
+            if (sent) {
+                reportSuccess();
+                if (cut && !*firstSent) writeDiagnosticLine(writtenAgainLine(row.partnerFailure));
+                cut = false;
+                pending_.clear(reportLines(row.partner));
+                return true;
+            }
+            reportFailure(row.partnerFailure);
+            if (*firstSent || cut) {
+                if (!cut) writeDiagnosticLine(keptLine(row.partnerFailure));
+                cut = true;
+            } else {
+                pending_.clear(reportLines(row.partner));
+            }
             return true;
-        }
-        reportFailure(row.partnerFailure);
-        if (*firstSent || cut) {
-            if (!cut) writeDiagnosticLine(keptLine(row.partnerFailure));
-            cut = true;
-        } else {
-            pending_.clear(reportLines(row.partner));
-        }
-        return true;
-    });
+        },
+        true);
 }
 
 void WriteBack::adapterConnected() {
@@ -180,14 +202,17 @@ void WriteBack::writeHorizontal(const Row& row) {
             reportFailure(row.failure);
         return pending_.any(partner);
     }));
-    sequence.steps.push_back(reportStep(row.partner, false, [this, &row, partner](bool sent) {
-        if (sent)
-            reportSuccess();
-        else
-            reportFailure(row.partnerFailure);
-        pending_.clear(partner);
-        return true;
-    }));
+    sequence.steps.push_back(reportStep(
+        row.partner, false,
+        [this, &row, partner](bool sent) {
+            if (sent)
+                reportSuccess();
+            else
+                reportFailure(row.partnerFailure);
+            pending_.clear(partner);
+            return true;
+        },
+        true));
     holdUntilFinished(sequence, joined(own, pending_.any(partner) ? partner : NO_LINES));
     sender_.run(std::move(sequence));
 }

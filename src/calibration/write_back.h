@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,7 +56,10 @@ private:
     // report before it in the same write-back went out.
     SequenceStep partnerStep(const Row& row, bool gapBefore, std::shared_ptr<bool> firstSent);
     // A step that writes the report carrying `line`.
-    SequenceStep reportStep(Line line, bool gapBefore, std::function<bool(bool sent)> onSent);
+    // `partner`: the report goes out only while its lines are pending.
+    SequenceStep reportStep(Line line, bool gapBefore, std::function<bool(bool sent)> onSent,
+                            bool partner = false);
+    std::string valuesOf(Line line) const;
 
     LimitLines lines_;
     PendingLines& pending_;

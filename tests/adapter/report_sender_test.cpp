@@ -85,8 +85,9 @@ private slots:
     void newerRequestReplacesOneThatHasNotBegun_data();
     void newerRequestReplacesOneThatHasNotBegun();
     void droppedRequestsEndUnsentAndWritesStay();
-    void closingDownFinishesTheRunningWriteOnly_data();
-    void closingDownFinishesTheRunningWriteOnly();
+    void closingDownFinishesTheWritesOnly_data();
+    void closingDownFinishesTheWritesOnly();
+    void abandoningTellsEveryStepNotSent();
 
 private:
     Recorder recorder_;
@@ -279,16 +280,17 @@ void ReportSenderTest::droppedRequestsEndUnsentAndWritesStay() {
     QCOMPARE(finished, 3);
 }
 
-void ReportSenderTest::closingDownFinishesTheRunningWriteOnly_data() {
+void ReportSenderTest::closingDownFinishesTheWritesOnly_data() {
     QTest::addColumn<int>("runningKind");
     QTest::addColumn<QList<int>>("expectedTags");
-    QTest::newRow("write running") << int(SequenceKind::Write) << QList<int>{1, 2};
-    QTest::newRow("read-back running") << int(SequenceKind::ReadBack) << QList<int>{1};
+    QTest::newRow("write running") << int(SequenceKind::Write) << QList<int>{1, 2, 3};
+    QTest::newRow("read-back running") << int(SequenceKind::ReadBack) << QList<int>{1, 3};
 }
 
 // Closing while the first report of a gapped pair is out: a write sends its second report after
-// the gap, a read-back ends with the report in flight; nothing queued behind either goes out.
-void ReportSenderTest::closingDownFinishesTheRunningWriteOnly() {
+// the gap, a read-back ends with the report in flight; the write queued behind either goes out
+// too, the keep-alive does not, nor anything asked for after the close.
+void ReportSenderTest::closingDownFinishesTheWritesOnly() {
     QFETCH(int, runningKind);
     QFETCH(QList<int>, expectedTags);
     recorder_.slowMs = 30;
@@ -298,10 +300,39 @@ void ReportSenderTest::closingDownFinishesTheRunningWriteOnly() {
     });
     closing.run(request(SequenceKind(runningKind), {1, 2}, finished));
     closing.run(request(SequenceKind::Write, {3}, finished));
+    closing.run(request(SequenceKind::KeepAlive, {5}, finished));
     closing.closeDown();
     closing.sendOne(tagged(4));
     QTRY_VERIFY(!closing.isBusy());
     QCOMPARE(recorder_.tags(), expectedTags);
+    QCOMPARE(finished, 3);
+}
+
+// Time is up while the first report of a write is in flight: its second report and the write
+// behind it are told they are abandoned and end; the report in flight still returns.
+void ReportSenderTest::abandoningTellsEveryStepNotSent() {
+    recorder_.slowMs = 30;
+    int finished = 0;
+    ReportSender closing([this](const OutputReport& report, std::function<void(bool)> returned) {
+        recorder_.send(report, std::move(returned));
+    });
+    QList<int> abandoned;
+    const auto writeOf = [&](std::initializer_list<int> tags) {
+        Sequence sequence = request(SequenceKind::Write, tags, finished);
+        for (std::size_t step = 0; step < sequence.steps.size(); ++step)
+            sequence.steps[step].abandoned = [&abandoned, tag = *(tags.begin() + step)] {
+                abandoned << tag;
+            };
+        return sequence;
+    };
+    closing.run(writeOf({1, 2}));
+    closing.run(writeOf({3}));
+    closing.closeDown();
+    closing.abandon();
+    QCOMPARE(abandoned, (QList<int>{2, 3}));
+    QCOMPARE(finished, 1);
+    QTRY_VERIFY(!closing.isBusy());
+    QCOMPARE(recorder_.tags(), QList<int>{1});
     QCOMPARE(finished, 2);
 }
 

@@ -18,6 +18,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "app/application.h"
 #include "app/my_widget.h"
 #include "app/termination_signals.h"
+#include "diagnostic_capture.h"
 #include "message_capture.h"
 #include "plot/limit_line.h"
 #include "simulator/simulated_adapter.h"
@@ -365,24 +367,46 @@ enum class Stop { CloseButton, Terminate, Interrupt };
 
 void ShutdownTest::closingLetsARunningWriteBackFinish_data() {
     QTest::addColumn<int>("stop");
-    QTest::newRow("close button") << int(Stop::CloseButton);
-    QTest::newRow("SIGTERM") << int(Stop::Terminate);
-    QTest::newRow("SIGINT") << int(Stop::Interrupt);
+    QTest::addColumn<bool>("behindARead");  // the drop waits behind a read-back that runs
+    QTest::addColumn<int>("sendMs");        // how long the adapter takes each report
+    QTest::addColumn<int>("right");         // what the adapter holds at the end
+    QTest::addColumn<QStringList>("said");  // on standard output, among what is not written
+    QTest::newRow("close button") << int(Stop::CloseButton) << false << 0 << 809 << QStringList{};
+    QTest::newRow("SIGTERM") << int(Stop::Terminate) << false << 0 << 809 << QStringList{};
+    QTest::newRow("SIGINT") << int(Stop::Interrupt) << false << 0 << 809 << QStringList{};
+    QTest::newRow("close button, the drop behind a read-back")
+        << int(Stop::CloseButton) << true << 0 << 809 << QStringList{};
+    QTest::newRow("SIGTERM, the drop behind a read-back")
+        << int(Stop::Terminate) << true << 0 << 809 << QStringList{};
+    // The read's send returns at 0.5 s, the left report goes out at 0.7 s and is still in
+    // flight when time is up at 1 s (on a loaded machine it may not have gone out yet, and is
+    // named too): the pushed right line is given up, and said so.
+    QTest::newRow("close button, too slow an adapter for the drop behind a read-back")
+        << int(Stop::CloseButton) << true << 500 << 370
+        << QStringList{"not written before closing: right 809"};
 }
 
 // The left line dropped past the right one, which it pushed: the program is stopped while the
-// pushed line's report waits for its gap. The write-back ends before the program does, so that
-// the adapter does not keep crossed lines; the program exits with 0.
+// pushed line's report waits for its gap, or while the whole write-back waits behind a read-back.
+// The write-back ends before the program does, so that the adapter does not keep crossed lines
+// and holds what the user set; what cannot go out in time is named. The program exits with 0.
 void ShutdownTest::closingLetsARunningWriteBackFinish() {
     QFETCH(int, stop);
+    QFETCH(bool, behindARead);
+    QFETCH(int, sendMs);
+    QFETCH(int, right);
+    QFETCH(QStringList, said);
     Scene scene;
     closeOnTerminationSignals(*scene.window);
     scene.window->commonCheckConnection();
     QTRY_VERIFY_WITH_TIMEOUT(scene.window->link->identityReplied() && !scene.window->link->isBusy(),
                              SETTLE_TIMEOUT_MS);
+    scene.adapter->setSendDelay(std::chrono::milliseconds(sendMs));
 
+    DiagnosticCapture diagnostics;
     const LimitLines& lines = scene.window->lines;
     QTimer::singleShot(0, scene.window.get(), [&] {
+        if (behindARead) scene.window->link->commonReadValues();
         lines[Line::Left]->setPosition(799);
         emit lines[Line::Left]->dragFinished(lines[Line::Left]);
         switch (Stop(stop)) {
@@ -398,9 +422,14 @@ void ShutdownTest::closingLetsARunningWriteBackFinish() {
         }
     });
     QCOMPARE(QApplication::exec(), 0);
-    QCOMPARE(scene.adapter->stored().lines.left, 799);
-    QCOMPARE(scene.adapter->stored().lines.right, 809);
     scene.window.reset();
+    if (sendMs == 0) QCOMPARE(scene.adapter->stored().lines.left, 799);
+    QCOMPARE(scene.adapter->stored().lines.right, right);
+    const QStringList notWritten = diagnostics.lines.filter("not written");
+    QVERIFY2(
+        std::ranges::all_of(said, [&](const QString& line) { return notWritten.contains(line); }),
+        qPrintable(notWritten.join(u'\n')));
+    if (said.isEmpty()) QCOMPARE(notWritten, QStringList{});
 }
 
 void ShutdownTest::builtProgramOutlivesItsStandardOutput_data() {
