@@ -22,6 +22,8 @@ public:
     virtual ~StatusDisplay() = default;
     virtual void showStatusEntry(int entry) = 0;
     virtual void showMessage(StatusMessage message) = 0;
+    // Whether the line still shows that message: no other text has replaced it since.
+    virtual bool showsMessage(StatusMessage message) const = 0;
     virtual void setColour(StatusColour colour) = 0;
     // Why the adapter cannot be used, shown beside the status line for as long as it holds; an
     // empty text clears it.
@@ -33,6 +35,7 @@ class SilentStatusDisplay : public StatusDisplay {
 public:
     void showStatusEntry(int) override {}
     void showMessage(StatusMessage) override {}
+    bool showsMessage(StatusMessage) const override { return false; }
     void setColour(StatusColour) override {}
     void setExplanation(const std::string&) override {}
 };

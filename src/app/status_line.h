@@ -1,6 +1,8 @@
 #pragma once
 // The status line: the window's label as the other layers see it. Status entries are looked up
-// in the active text set at the moment they are shown.
+// in the active text set at the moment they are shown. The connected text is always green,
+// whoever shows it (the connection, an identity reply, a language switch, the end of a failed
+// write-back's text): red belongs to failures and to a missing adapter.
 
 #include <QLabel>
 
@@ -13,6 +15,7 @@ public:
 
     void showStatusEntry(int entry) override;
     void showMessage(StatusMessage message) override;
+    bool showsMessage(StatusMessage message) const override;
     void setColour(StatusColour colour) override;
     void setExplanation(const std::string& text) override;
 

@@ -122,18 +122,17 @@ void WriteBack::writeVertical(const Row& row) {
     sequence.steps.push_back(
         reportStep(row.dragged, false, [this, &row, own, partner, firstSent](bool sent) {
             *firstSent = sent;
-            if (sent) {
-                reportSuccess();
+            if (sent)
                 cut_[row.dragged] = false;
-            } else {
+            else
                 reportFailure(row.failure);
-            }
             pending_.clear(own);
             return pending_.any(partner);
         }));
     sequence.steps.push_back(partnerStep(row, true, firstSent));
     sequence.onFinished = [] { writeDiagnosticLine(BLANK_LINE); };
     holdUntilFinished(sequence, joined(own, pending_.any(partner) ? partner : NO_LINES));
+    succeedWhenWhole(sequence);
     sender_.run(std::move(sequence));
 }
 
@@ -146,7 +145,6 @@ SequenceStep WriteBack::partnerStep(const Row& row, bool gapBefore,
         [this, &row, firstSent](bool sent) {
             bool& cut = cut_[row.partner];
             if (sent) {
-                reportSuccess();
                 if (cut && !*firstSent) writeDiagnosticLine(writtenAgainLine(row.partnerFailure));
                 cut = false;
                 pending_.clear(reportLines(row.partner));
@@ -165,12 +163,12 @@ SequenceStep WriteBack::partnerStep(const Row& row, bool gapBefore,
 }
 
 void WriteBack::adapterConnected() {
-    failureShown_ = false;
     for (const Line dragged : {Line::Right, Line::Left}) {
         const Row& row = rowFor(dragged);
         if (!cut_[row.partner]) continue;
         Sequence sequence;
         sequence.steps.push_back(partnerStep(row, false, std::make_shared<bool>(false)));
+        succeedWhenWhole(sequence);
         sender_.run(std::move(sequence));
     }
 }
@@ -179,14 +177,30 @@ void WriteBack::reportFailure(std::string_view diagnostic) {
     if (!diagnostic.empty()) writeDiagnosticLine(diagnostic);
     status_.showMessage(StatusMessage::LimitsNotSent);
     status_.setColour(StatusColour::Red);
-    failureShown_ = true;
 }
 
-// The first report that goes out after a failure takes the failure's text back.
+// A write-back whose every report went out takes a failure's text back, when nothing else has
+// replaced it meanwhile.
 void WriteBack::reportSuccess() {
-    if (!std::exchange(failureShown_, false)) return;
+    if (!status_.showsMessage(StatusMessage::LimitsNotSent)) return;
     status_.showStatusEntry(STATUS_CONNECTED);
     status_.setColour(StatusColour::Green);
+}
+
+void WriteBack::succeedWhenWhole(Sequence& sequence) {
+    struct Outcome {
+        bool sent = false;
+        bool failed = false;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    for (SequenceStep& step : sequence.steps)
+        step.onSent = [inner = std::move(step.onSent), outcome](bool sent) {
+            (sent ? outcome->sent : outcome->failed) = true;
+            return inner(sent);
+        };
+    sequence.thenOnFinished([this, outcome] {
+        if (outcome->sent && !outcome->failed) reportSuccess();
+    });
 }
 
 // Only the partner report's flags are cleared; the dragged line's own report keeps its flags
@@ -196,24 +210,19 @@ void WriteBack::writeHorizontal(const Row& row) {
     const std::span<const Line> partner = reportLines(row.partner);
     Sequence sequence;
     sequence.steps.push_back(reportStep(row.dragged, false, [this, &row, partner](bool sent) {
-        if (sent)
-            reportSuccess();
-        else
-            reportFailure(row.failure);
+        if (!sent) reportFailure(row.failure);
         return pending_.any(partner);
     }));
     sequence.steps.push_back(reportStep(
         row.partner, false,
         [this, &row, partner](bool sent) {
-            if (sent)
-                reportSuccess();
-            else
-                reportFailure(row.partnerFailure);
+            if (!sent) reportFailure(row.partnerFailure);
             pending_.clear(partner);
             return true;
         },
         true));
     holdUntilFinished(sequence, joined(own, pending_.any(partner) ? partner : NO_LINES));
+    succeedWhenWhole(sequence);
     sender_.run(std::move(sequence));
 }
 

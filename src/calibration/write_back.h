@@ -8,8 +8,9 @@
 // From the drag end until its reports are out, the lines they carry are held: the user's drop is
 // newer than any value read back meanwhile, so the live view leaves held lines where they are.
 //
-// A failed report shows the status text of a failed write in red, until a report goes out again
-// or the adapter connects anew. A vertical write-back cut between its two reports (the dragged
+// A failed report shows the status text of a failed write in red, until a write-back goes out
+// whole (every report it sent went out) or the adapter connects anew; a text that replaced it
+// meanwhile stays. A vertical write-back cut between its two reports (the dragged
 // line sent, its pushed partner not) would leave the adapter holding crossed lines: the partner
 // stays pending and held, and is written first thing when the adapter is back. GUI thread only.
 
@@ -52,6 +53,8 @@ private:
     void holdUntilFinished(Sequence& sequence, std::vector<Line> lines);
     void reportFailure(std::string_view diagnostic);
     void reportSuccess();
+    // Reports success once the sequence has ended with every report it sent gone out.
+    void succeedWhenWhole(Sequence& sequence);
     // The partner of a vertical write-back, sent on its own; `firstSent` tells whether the
     // report before it in the same write-back went out.
     SequenceStep partnerStep(const Row& row, bool gapBefore, std::shared_ptr<bool> firstSent);
@@ -69,5 +72,4 @@ private:
     PerLine<int> holds_{};
     // Vertical partners cut off from their write-back.
     PerLine<bool> cut_{};
-    bool failureShown_ = false;
 };

@@ -52,6 +52,7 @@ private slots:
     void readBackEndsAtFailedThirdRead();
     void repliesReachAdapterState_data();
     void repliesReachAdapterState();
+    void failedWriteBackShowsInTheStatusLine_data();
     void failedWriteBackShowsInTheStatusLine();
     void writeBackCutByAnUnplugEndsAfterTheReplug();
 
@@ -259,7 +260,23 @@ void WindowConnectionTest::repliesReachAdapterState() {
 
 // Every write failing while the adapter stays plugged in: the status line says so in red, until
 // a write goes out again.
+void WindowConnectionTest::failedWriteBackShowsInTheStatusLine_data() {
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("style");
+    QTest::newRow("a whole write-back takes it back") << "drop" << CONNECTED_POLISH << GREEN;
+    QTest::newRow("a model write's text stays")
+        << "model, then drop" << utf8("Dane wysłane do shiftera") << RED;
+    QTest::newRow("the connected text after a language switch is green")
+        << "English" << QStringLiteral("Device connected!") << GREEN;
+}
+
+// A failed write-back's text stays until a write-back goes out whole, and then only when nothing
+// has replaced it; the connected text is green whoever shows it.
 void WindowConnectionTest::failedWriteBackShowsInTheStatusLine() {
+    QFETCH(QString, then);
+    QFETCH(QString, text);
+    QFETCH(QString, style);
     WindowUnderTest test;
     QVERIFY(test.connectAndSettle());
     MyWidget& window = *test.window;
@@ -270,9 +287,17 @@ void WindowConnectionTest::failedWriteBackShowsInTheStatusLine() {
     QTRY_VERIFY(!window.link->isBusy());
 
     test.adapter().setSendFails({});
-    dropLine(window.lines[Line::Left], 450);
-    QTRY_COMPARE(window.labelStatus->text(), CONNECTED_POLISH);
-    QCOMPARE(window.labelStatus->styleSheet(), GREEN);
+    if (then == "English") window.languageENG();
+    if (then.startsWith("model")) {
+        window.buttonG25->click();
+        QTRY_VERIFY(!window.link->isBusy());
+    }
+    if (then.endsWith("drop")) {
+        dropLine(window.lines[Line::Left], 450);
+        QTRY_VERIFY(!window.link->isBusy());
+    }
+    QTRY_COMPARE(window.labelStatus->text(), text);
+    QCOMPARE(window.labelStatus->styleSheet(), style);
 }
 
 // The left line dropped past the right one: its report goes out, then the adapter is unplugged

@@ -332,7 +332,8 @@ void WriteBackTest::partnerCutOffIsKeptUntilTheAdapterIsBack() {
     rig.writeBack.adapterConnected();
     QTRY_VERIFY(!rig.sender.isBusy());
     rig.takeStatusCalls();
-    QCOMPARE(rig.events, QStringList{out("data x2 written again")});
+    // The partner's write-back went out whole: the failure's text gives way to the connected one.
+    QCOMPARE(rig.events, (QStringList{out("data x2 written again"), "entry 1", "green"}));
     QCOMPARE(adapter.stored().lines.right, 809);
     QCOMPARE(int(rig.calibration.pending.flags()), 0);
     QVERIFY(!holdsAnyLine(rig.writeBack));

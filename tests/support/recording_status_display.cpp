@@ -3,10 +3,12 @@
 #include <utility>
 
 void RecordingStatusDisplay::showStatusEntry(int entry) {
+    shown_.reset();
     calls_.append(QStringLiteral("entry %1").arg(entry));
 }
 
 void RecordingStatusDisplay::showMessage(StatusMessage message) {
+    shown_ = message;
     calls_.append(message == StatusMessage::LimitsNotSent
                       ? QStringLiteral("message limits not sent")
                       : QStringLiteral("message auto-calibration not saved"));

@@ -3,6 +3,7 @@
 // QCOMPARE against a QStringList such as {"entry 0", "red", "message limits not sent"}.
 
 #include <QStringList>
+#include <optional>
 
 #include "adapter/status_display.h"
 
@@ -10,6 +11,7 @@ class RecordingStatusDisplay : public StatusDisplay {
 public:
     void showStatusEntry(int entry) override;
     void showMessage(StatusMessage message) override;
+    bool showsMessage(StatusMessage message) const override { return shown_ == message; }
     void setColour(StatusColour colour) override;
     // Kept apart from the calls: the explanation beside the status line, as it stands.
     void setExplanation(const std::string& text) override { explanation_ = text; }
@@ -21,5 +23,6 @@ public:
 
 private:
     QStringList calls_;
+    std::optional<StatusMessage> shown_;
     std::string explanation_;
 };
