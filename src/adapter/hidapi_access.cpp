@@ -3,6 +3,10 @@
 #include <hidapi.h>
 
 #include <QString>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <utility>
 
 #ifdef __linux__
 #include <poll.h>
@@ -43,8 +47,48 @@ void forEachListed(DeviceIds ids, Visit visit) {
     hid_free_enumeration(first);
 }
 
-// An open hidapi handle and the adapter's lock, held while it is open; its calls come from the
-// device's I/O thread alone once it has been handed over.
+// The nodes this process holds a handle on, one handle per node at a time. A handle whose close
+// was left to its I/O thread (a send held it past the close's wait) is still open on its node: a
+// new handle beside it would take the lock again, and the late close, which closes a descriptor
+// of the node, would let go of the new handle's lock too. So the node opens again only once the
+// old handle is gone.
+class NodeClaim {
+public:
+    NodeClaim() = default;
+    // Claims `path`; an empty claim when a handle of this process is still open on it.
+    static NodeClaim of(const std::string& path) {
+        const std::lock_guard lock(mutex());
+        if (!claimed().insert(path).second) return {};
+        return NodeClaim(path);
+    }
+    ~NodeClaim() {
+        if (path_.empty()) return;
+        const std::lock_guard lock(mutex());
+        claimed().erase(path_);
+    }
+    NodeClaim(NodeClaim&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+    NodeClaim& operator=(NodeClaim&&) = delete;
+    NodeClaim(const NodeClaim&) = delete;
+    NodeClaim& operator=(const NodeClaim&) = delete;
+
+    bool held() const { return !path_.empty(); }
+
+private:
+    explicit NodeClaim(std::string path) : path_(std::move(path)) {}
+    static std::mutex& mutex() {
+        static std::mutex guard;
+        return guard;
+    }
+    static std::set<std::string>& claimed() {
+        static std::set<std::string> paths;
+        return paths;
+    }
+
+    std::string path_;
+};
+
+// An open hidapi handle, the adapter's lock and the claim on its node, held while it is open; its
+// calls come from the device's I/O thread alone once it has been handed over.
 class HidapiHandle : public PlatformHandle {
 public:
     explicit HidapiHandle(hid_device* handle) : handle_(handle) {}
@@ -69,9 +113,12 @@ public:
     std::string lastError() const override { return utf8(hid_error(handle_)); }
 
     DeviceLock& lock() { return lock_; }
+    void keep(NodeClaim claim) { claim_.emplace(std::move(claim)); }
 
 private:
     hid_device* const handle_;
+    // Let go of last: the node is free for a new handle only once the lock is released.
+    std::optional<NodeClaim> claim_;
     DeviceLock lock_;
 };
 
@@ -176,8 +223,14 @@ HidapiDevice::HidapiDevice(DeviceInfo info, DeviceIds ids)
 std::unique_ptr<PlatformHandle> HidapiDevice::openHandle() {
     lockProblem_.clear();
     if (!hidapiReady()) return nullptr;
+    NodeClaim claim = NodeClaim::of(info().path);
+    if (!claim.held()) {
+        lockProblem_ = "its previous connection in this program is still closing";
+        return nullptr;
+    }
     std::unique_ptr<HidapiHandle> handle = openPath(info().path);
     if (!handle) return nullptr;
+    handle->keep(std::move(claim));
     if (handle->lock().take(info().path)) return handle;
     lockProblem_ = handle->lock().problem();
     return nullptr;

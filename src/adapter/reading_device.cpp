@@ -99,6 +99,29 @@ struct ReadingHidDevice::Io {
     bool delivering = true;  // guarded by deliveryMutex
 };
 
+namespace {
+
+// The I/O threads that run, each until it has released its handle.
+struct RunningThreads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+// Never destroyed: a thread that a close left behind may end while the program exits.
+RunningThreads& runningThreads() {
+    static RunningThreads* const threads = new RunningThreads;
+    return *threads;
+}
+
+}  // namespace
+
+void waitUntilEveryDeviceIsReleased() {
+    RunningThreads& threads = runningThreads();
+    std::unique_lock lock(threads.mutex);
+    threads.ended.wait(lock, [&threads] { return threads.count == 0; });
+}
+
 ReadingHidDevice::ReadingHidDevice(DeviceInfo info) : info_(std::move(info)) {}
 
 ReadingHidDevice::~ReadingHidDevice() {
@@ -111,6 +134,10 @@ bool ReadingHidDevice::open() {
     openError_ = handle ? std::string() : openFailureReason();
     if (!handle) return false;
     io_ = std::make_shared<Io>(std::move(handle));
+    {
+        const std::lock_guard lock(runningThreads().mutex);
+        ++runningThreads().count;
+    }
     const StopSignalsKeptOff keptOff;
     thread_ = std::thread(&ReadingHidDevice::runIo, io_);
     return true;
@@ -224,4 +251,10 @@ void ReadingHidDevice::runIo(const std::shared_ptr<Io>& io) {
         io->ended = true;
     }
     io->wake.notify_all();
+    RunningThreads& threads = runningThreads();
+    {
+        const std::lock_guard lock(threads.mutex);
+        --threads.count;
+    }
+    threads.ended.notify_all();
 }

@@ -66,6 +66,11 @@ private:
     std::atomic<bool> stopRequested_{false};
 };
 
+// Waits until every I/O thread of this process has ended, each having released its handle: also
+// those that a close left to end by themselves. For a program that must not end before its
+// devices are closed (shifterctl); the window never waits.
+void waitUntilEveryDeviceIsReleased();
+
 class ReadingHidDevice : public HidDevice {
 public:
     // How long one read of a handle that cannot be woken may keep a queued send waiting.

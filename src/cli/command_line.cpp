@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "adapter/reading_device.h"
 #include "command_table.h"
 #include "input_checks/text_table.h"
 #include "invocation.h"
@@ -314,8 +315,12 @@ ExitCode runCollectingMessages(const QStringList& arguments, CliEnvironment& env
 
 }  // namespace
 
+// A command ends only once its adapter is closed: a handle that a slow send kept open past the
+// close's wait would otherwise outlive the command.
 ExitCode runShifterctl(const QStringList& arguments, CliEnvironment& environment) {
-    if (arguments.contains(QStringLiteral("--") + QLatin1String(JSON.name)))
-        return runCollectingMessages(arguments, environment);
-    return runLine(arguments, environment);
+    const ExitCode code = arguments.contains(QStringLiteral("--") + QLatin1String(JSON.name))
+                              ? runCollectingMessages(arguments, environment)
+                              : runLine(arguments, environment);
+    waitUntilEveryDeviceIsReleased();
+    return code;
 }

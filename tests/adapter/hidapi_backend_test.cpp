@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,6 +65,7 @@ private slots:
     void sendWaitsForTheReadOnTheHandle();
     void identityRequestLeftUnansweredKeepsWaiting();
     void readWaitsOnTheNodeUntilWoken();
+    void aNodeOpensAgainOnlyOnceItsLastHandleIsGone();
 };
 
 void HidapiBackendTest::init() {
@@ -216,6 +218,30 @@ void HidapiBackendTest::readWaitsOnTheNodeUntilWoken() {
     // The reader ended with the close and released the handle.
     QCOMPARE(fake_hidapi::openHandles(), 0);
     QCOMPARE(delivered.reports().front(), (Bytes{0, 15, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// A send held in the kernel keeps the first handle open past its close: a second handle on the
+// node must wait for it, or the late close would let go of the second one's lock.
+void HidapiBackendTest::aNodeOpensAgainOnlyOnceItsLastHandleIsGone() {
+    fake_hidapi::holdWrites();
+    const auto released = qScopeGuard([] { fake_hidapi::releaseWrites(); });
+    std::unique_ptr<HidDevice> first = openAdapter();
+    QVERIFY(first);
+    QVERIFY(first->send(protocol::maintenanceModeReport(), [](bool) {}));
+    QTRY_COMPARE(fake_hidapi::writesRunning(), 1);
+    first->close();
+    QCOMPARE(fake_hidapi::openHandles(), 1);
+
+    HidapiDevice second(PATH, AdapterLink::ADAPTER_IDS);
+    QVERIFY(!second.open());
+    QCOMPARE(second.openError(),
+             std::string("its previous connection in this program is still closing"));
+    fake_hidapi::releaseWrites();
+    waitUntilEveryDeviceIsReleased();
+    QCOMPARE(fake_hidapi::openHandles(), 0);
+    QVERIFY(second.open());
+    second.close();
+    QCOMPARE(fake_hidapi::openHandles(), 0);
 }
 
 QTEST_GUILESS_MAIN(HidapiBackendTest)
