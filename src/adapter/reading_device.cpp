@@ -116,10 +116,10 @@ RunningThreads& runningThreads() {
 
 }  // namespace
 
-void waitUntilEveryDeviceIsReleased() {
+bool waitUntilEveryDeviceIsReleased(std::chrono::milliseconds limit) {
     RunningThreads& threads = runningThreads();
     std::unique_lock lock(threads.mutex);
-    threads.ended.wait(lock, [&threads] { return threads.count == 0; });
+    return threads.ended.wait_for(lock, limit, [&threads] { return threads.count == 0; });
 }
 
 ReadingHidDevice::ReadingHidDevice(DeviceInfo info) : info_(std::move(info)) {}

@@ -21,6 +21,7 @@
 // run on the I/O thread. After close() has returned, neither runs again.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -67,9 +68,9 @@ private:
 };
 
 // Waits until every I/O thread of this process has ended, each having released its handle: also
-// those that a close left to end by themselves. For a program that must not end before its
-// devices are closed (shifterctl); the window never waits.
-void waitUntilEveryDeviceIsReleased();
+// those that a close left to end by themselves; at most `limit`. Whether they all have. For a
+// program that must not end before its devices are closed (shifterctl); the window never waits.
+bool waitUntilEveryDeviceIsReleased(std::chrono::milliseconds limit);
 
 class ReadingHidDevice : public HidDevice {
 public:

@@ -315,12 +315,15 @@ ExitCode runCollectingMessages(const QStringList& arguments, CliEnvironment& env
 
 }  // namespace
 
-// A command ends only once its adapter is closed: a handle that a slow send kept open past the
-// close's wait would otherwise outlive the command.
+// A command ends once its adapter is closed: a handle that a slow send kept open past the
+// close's wait would otherwise outlive the command. A send that the adapter holds for longer
+// than this is left to the system, which closes the handle as the program ends.
+constexpr std::chrono::milliseconds RELEASE_WAIT{2000};
+
 ExitCode runShifterctl(const QStringList& arguments, CliEnvironment& environment) {
     const ExitCode code = arguments.contains(QStringLiteral("--") + QLatin1String(JSON.name))
                               ? runCollectingMessages(arguments, environment)
                               : runLine(arguments, environment);
-    waitUntilEveryDeviceIsReleased();
+    waitUntilEveryDeviceIsReleased(RELEASE_WAIT);
     return code;
 }

@@ -237,7 +237,7 @@ void HidapiBackendTest::aNodeOpensAgainOnlyOnceItsLastHandleIsGone() {
     QCOMPARE(second.openError(),
              std::string("its previous connection in this program is still closing"));
     fake_hidapi::releaseWrites();
-    waitUntilEveryDeviceIsReleased();
+    QVERIFY(waitUntilEveryDeviceIsReleased(std::chrono::seconds(10)));
     QCOMPARE(fake_hidapi::openHandles(), 0);
     QVERIFY(second.open());
     second.close();
