@@ -101,7 +101,7 @@ void GuidedPanel::buildWidgets() {
     margins->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     margins->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     smallest = wrappingLabel();
-    refusals_ = wrappingLabel();
+    refusals = wrappingLabel();
 
     buttonSkip = new QPushButton();
     buttonHere = new QPushButton();
@@ -135,7 +135,7 @@ void GuidedPanel::buildWidgets() {
     auto* layout = new QVBoxLayout();
     for (QWidget* widget : std::initializer_list<QWidget*>{
              hint_, step_, instruction, sign, stickPosition, logLabel_, message, legend_,
-             marginsTitle_, margins, smallest, refusals_})
+             marginsTitle_, margins, smallest, refusals})
         layout->addWidget(widget);
     layout->addLayout(buttons);
     layout->addStretch();
@@ -220,7 +220,7 @@ void GuidedPanel::showStage() {
     message->setVisible(!notes.isEmpty());
 
     for (QWidget* widget :
-         std::initializer_list<QWidget*>{legend_, marginsTitle_, margins, smallest, refusals_})
+         std::initializer_list<QWidget*>{legend_, marginsTitle_, margins, smallest, refusals})
         widget->setVisible(result);
     if (result) showSuggestion();
     showButtons();
@@ -275,8 +275,8 @@ void GuidedPanel::showSuggestion() {
         smallest->setText(
             texts_.str_guided_smallest.arg(least->distance)
                 .arg(positionName(least->position), texts_.str_guided_lines[indexOf(least->line)]));
-    refusals_->setText(refusalText(suggestion));
-    refusals_->setVisible(!suggestion.refusals.empty());
+    refusals->setText(refusalText(suggestion));
+    refusals->setVisible(!suggestion.refusals.empty());
 }
 
 // A row per position that has margins, a column per line that decides one of them; the smallest
@@ -429,7 +429,8 @@ void GuidedPanel::showButtons() {
     buttonApply->setEnabled(flow_.canApply());
     buttonRestore->setVisible(flow_.canRestore());
     buttonSave->setVisible(!capturing && stage != Stage::Writing && hasSamples);
-    buttonOpen->setVisible(!capturing && stage != Stage::Writing);
+    // A recording can stand in for a capture under way.
+    buttonOpen->setVisible(stage != Stage::Writing);
     buttonStart->setVisible(!capturing && stage != Stage::Writing);
     buttonCancel->setVisible(stage != Stage::Writing);
     // Once something was written, leaving writes nothing more: it closes.

@@ -49,6 +49,7 @@ public:
     QLabel* message = nullptr;
     QTableWidget* margins = nullptr;
     QLabel* smallest = nullptr;
+    QLabel* refusals = nullptr;
     QPushButton* buttonSkip = nullptr;
     QPushButton* buttonHere = nullptr;
     QPushButton* buttonApply = nullptr;
@@ -109,5 +110,4 @@ private:
     QLabel* logLabel_ = nullptr;
     QLabel* legend_ = nullptr;
     QLabel* marginsTitle_ = nullptr;
-    QLabel* refusals_ = nullptr;
 };

@@ -147,19 +147,13 @@ constexpr const char* str_guided_recording_not_read_pol = "Nie udało się odczy
 constexpr const char* str_guided_recording_not_read_eng = "The recording could not be read: %1";
 // clang-format on
 
-struct TextKey {
-    QString GuidedTexts::*key;
-    const char* polish;
-    const char* english;
-};
-
+// Each key's member and its two constants, named alike.
 #define GUIDED_TEXT(key)                        \
-    TextKey {                                   \
+    GuidedTextKey {                             \
         &GuidedTexts::key, key##_pol, key##_eng \
     }
 
-// Every key that is one text.
-constexpr TextKey TEXT_KEYS[]{
+constexpr GuidedTextKey TEXT_KEYS[]{
     GUIDED_TEXT(str_guided),
     GUIDED_TEXT(str_guided_hint),
     GUIDED_TEXT(str_guided_step),
@@ -217,7 +211,7 @@ std::array<QString, N> fromUtf8(const std::array<const char*, N>& texts) {
 
 GuidedTexts inLanguage(bool polish) {
     GuidedTexts texts;
-    for (const TextKey& entry : TEXT_KEYS)
+    for (const GuidedTextKey& entry : TEXT_KEYS)
         texts.*entry.key = QString::fromUtf8(polish ? entry.polish : entry.english);
     texts.str_guided_refusals =
         fromUtf8(polish ? str_guided_refusals_pol : str_guided_refusals_eng);
@@ -240,6 +234,10 @@ GuidedTexts inLanguage(bool polish) {
 }
 
 }  // namespace
+
+std::span<const GuidedTextKey> guidedTextKeys() {
+    return TEXT_KEYS;
+}
 
 GuidedTexts GuidedTexts::polish() {
     return inLanguage(true);

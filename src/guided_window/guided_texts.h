@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <array>
+#include <span>
 
 #include "guided/held_positions.h"
 #include "guided/suggestion.h"
@@ -74,6 +75,15 @@ struct GuidedTexts {
     static GuidedTexts polish();
     static GuidedTexts english();
 };
+
+// A key that is one text, with its two constants.
+struct GuidedTextKey {
+    QString GuidedTexts::*key;
+    const char* polish;
+    const char* english;
+};
+// Every such key; the lists (instructions, positions, lines, refusals) are not among them.
+std::span<const GuidedTextKey> guidedTextKeys();
 
 // What a position is called on the plot, beside its cluster, in both languages: "N", "1", "R".
 QString plotLabelOf(HeldPosition position);
