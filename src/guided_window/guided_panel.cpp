@@ -56,7 +56,8 @@ QString modelName(std::uint8_t code) {
 
 GuidedPanel::GuidedPanel(AdapterLink& link, PlotArea* plot, const GuidedTexts& texts,
                          GuidedSettings settings, std::function<QString()> adapterProblem)
-    : flow_(link, std::move(settings)),
+    : link_(link),
+      flow_(link, std::move(settings)),
       plot_(plot),
       texts_(texts),
       adapterProblem_(std::move(adapterProblem)),
@@ -164,6 +165,11 @@ void GuidedPanel::open() {
     setVisible(true);
     plot_->allowGrabbing(false);
     flow_.start();
+}
+
+void GuidedPanel::openOnceTheModelIsKnown() {
+    connect(&link_, &AdapterLink::modelReported, this, &GuidedPanel::open,
+            Qt::SingleShotConnection);
 }
 
 void GuidedPanel::stageChanged() {

@@ -35,6 +35,8 @@ public:
 
     // Shows the panel and asks for the first position.
     void open();
+    // Opens the panel once the adapter has told its model, which decides the positions asked.
+    void openOnceTheModelIsKnown();
     // Writes the current texts into the panel's widgets.
     void refreshStrings();
 
@@ -96,6 +98,7 @@ private:
     void openRecording();
     QString positionName(HeldPosition position) const;
 
+    AdapterLink& link_;
     GuidedCalibration flow_;
     PlotArea* plot_;
     const GuidedTexts& texts_;

@@ -136,6 +136,7 @@ private slots:
     void aCaptureThatStopsWritesNothing_data();
     void aCaptureThatStopsWritesNothing();
     void aSecondProgramHoldingTheAdapterIsNamed();
+    void openedAtStartItAsksOnceTheModelIsKnown();
     void aStickLeftWhereItWasIsTakenWhenTheUserSaysSo();
     void aFailedWriteIsUndoneByRestorePrevious_data();
     void aFailedWriteIsUndoneByRestorePrevious();
@@ -363,6 +364,25 @@ void WindowGuidedTest::aSecondProgramHoldingTheAdapterIsNamed() {
     const QString shown = guided.panel().message->text();
     QVERIFY2(shown.startsWith("No adapter is connected.\n"), qPrintable(shown));
     QVERIFY2(shown.contains("in use by shifterctl, pid 1234"), qPrintable(shown));
+}
+
+// --guided: the panel opens at the first model reply of the connection, and only then.
+void WindowGuidedTest::openedAtStartItAsksOnceTheModelIsKnown() {
+    GuidedWindow guided(MODEL_G25);
+    QVERIFY(guided.show());
+    guided.panel().openOnceTheModelIsKnown();
+    QVERIFY(!guided.panel().isVisible());
+
+    QVERIFY(guided.test.connectAndSettle());
+    QVERIFY(guided.panel().isVisible());
+    QCOMPARE(guided.flow().stage(), Stage::Capturing);
+    QCOMPARE(guided.flow().asked().size(), HELD_POSITIONS.size());  // a G25's, with its pushes
+
+    click(guided.panel().buttonCancel);
+    click(guided.window().button1DVP);  // the read-back ends with the model
+    QTRY_VERIFY(!guided.window().link->isBusy());
+    QTest::qWait(100);
+    QCOMPARE(guided.flow().stage(), Stage::Closed);
 }
 
 void WindowGuidedTest::aStickLeftWhereItWasIsTakenWhenTheUserSaysSo() {
