@@ -1,7 +1,6 @@
 #include "guided_panel.h"
 
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -126,12 +125,10 @@ void GuidedPanel::buildWidgets() {
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, &flow_,
             &GuidedCalibration::cancel);
 
-    auto* buttons = new QGridLayout();
-    const std::array<QPushButton*, 8> inOrder{buttonSkip, buttonHere, buttonApply, buttonRestore,
-                                              buttonSave, buttonOpen, buttonStart, buttonCancel};
-    for (std::size_t index = 0; index < inOrder.size(); ++index)
-        buttons->addWidget(inOrder[index], static_cast<int>(index / 2),
-                           static_cast<int>(index % 2));
+    auto* buttons = new QVBoxLayout();
+    for (QPushButton* button : {buttonSkip, buttonHere, buttonApply, buttonRestore, buttonSave,
+                                buttonOpen, buttonStart, buttonCancel})
+        buttons->addWidget(button);
 
     auto* layout = new QVBoxLayout();
     for (QWidget* widget : std::initializer_list<QWidget*>{
@@ -271,8 +268,13 @@ void GuidedPanel::showPhase(SettlingWatch::Phase phase) {
 
 void GuidedPanel::showSuggestion() {
     const Suggestion& suggestion = flow_.suggestion();
+    // The sequential lines only for a shifter that has them: the plot shows no others.
+    const ShifterModel* model = findShifterModel(flow_.recording().model);
+    const bool sequential = model != nullptr && model->hasSequentialLines;
     PerLine<std::optional<double>> shown;
-    for (Line line : suggestion.suggested) shown[line] = suggestion.lines[line];
+    for (Line line : suggestion.suggested)
+        if (sequential || (line != Line::SeqUp && line != Line::SeqDown))
+            shown[line] = suggestion.lines[line];
     suggestedLines_->show(shown);
     fillMargins(suggestion);
     const auto least = std::ranges::min_element(suggestion.margins, {}, &Margin::distance);

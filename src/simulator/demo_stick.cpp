@@ -1,6 +1,8 @@
 #include "demo_stick.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <mutex>
 #include <optional>
 
@@ -18,6 +20,21 @@ constexpr double HELD_PULL_DOWN_Y = 410;
 // Eases in and out, as a hand moves a stick.
 double eased(double fraction) {
     return fraction * fraction * (3 - 2 * fraction);
+}
+
+// Where a stick moving from `from` to `to` is, `fraction` of the way: as through an H pattern's
+// gate, out of the gear to the neutral band, along it to the new column, and into the gear, each
+// a third of the time.
+ScriptedStick::Point throughTheGate(ScriptedStick::Point from, StickSample to, double fraction) {
+    const double band = ScriptedStick::restingPoint(0).y;
+    const std::array<ScriptedStick::Point, 4> waypoints{
+        {from, {from.x, band}, {double(to.x), band}, {double(to.x), double(to.y)}}};
+    const double legs = fraction * 3;
+    const auto leg = std::min<std::size_t>(static_cast<std::size_t>(legs), 2);
+    const double along = eased(legs - static_cast<double>(leg));
+    const ScriptedStick::Point start = waypoints[leg];
+    const ScriptedStick::Point end = waypoints[leg + 1];
+    return {start.x + (end.x - start.x) * along, start.y + (end.y - start.y) * along};
 }
 
 }  // namespace
@@ -42,12 +59,12 @@ struct DemoStick::Motion {
             from = last;
             since = time;
         }
-        const double fraction = std::min(1.0, static_cast<double>((time - since).count()) /
-                                                  static_cast<double>(MOVE_TIME.count()));
+        const double fraction =
+            static_cast<double>((time - since).count()) / static_cast<double>(MOVE_TIME.count());
         if (fraction < 1.0) {
-            const double along = eased(fraction);
-            goal.x = static_cast<std::uint16_t>(from.x + (goal.x - from.x) * along);
-            goal.y = static_cast<std::uint16_t>(from.y + (goal.y - from.y) * along);
+            const ScriptedStick::Point along = throughTheGate(from, goal, fraction);
+            goal.x = static_cast<std::uint16_t>(std::lround(along.x));
+            goal.y = static_cast<std::uint16_t>(std::lround(along.y));
         }
         last = {static_cast<double>(goal.x), static_cast<double>(goal.y)};
         return goal;

@@ -1,6 +1,7 @@
 #pragma once
 // The demo's stick, which the window's guided calibration can ask for: it walks the scripted path
-// (scripted_stick.h) until a position is asked for, then goes there within MOVE_TIME and rests,
+// (scripted_stick.h) until a position is asked for, then goes there within MOVE_TIME, through the
+// H pattern's gate, and rests,
 // with the walk's noise, until it is asked elsewhere or let go, when it goes back to the walk. A
 // move starts from wherever the stick stood. The calibration asks on the GUI thread and the
 // adapter reads the stick on its reader thread; a copy shares the same stick. Any thread.

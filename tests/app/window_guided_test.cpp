@@ -116,6 +116,26 @@ QString samplesAwayFromTheStick(const Recording& recording) {
     return away.join(u' ');
 }
 
+// Where the dashed lines stand on the plot, as "name value", one per line shown.
+QStringList dashedLines(const GuidedPanel& panel) {
+    QStringList shown;
+    for (const LineDefinition& line : LINE_DEFINITIONS)
+        if (const std::optional<double> at = panel.suggestedLines().shownAt(line.line))
+            shown << QStringLiteral("%1 %2").arg(QLatin1String(line.name)).arg(*at);
+    return shown;
+}
+
+// The same for lines that the plot shows for a shifter of `model`: the sequential lines only
+// for one with a sequential mode.
+QStringList shownOnThePlot(const LinePositions& lines, std::uint8_t model) {
+    QStringList shown;
+    for (const LineDefinition& line : LINE_DEFINITIONS)
+        if (findShifterModel(model)->hasSequentialLines ||
+            (line.line != Line::SeqUp && line.line != Line::SeqDown))
+            shown << QStringLiteral("%1 %2").arg(QLatin1String(line.name)).arg(lines[line.line]);
+    return shown;
+}
+
 QStringList writesOf(SimulatedAdapter& adapter) {
     return writesIn(adapter.received());
 }
@@ -202,12 +222,11 @@ void WindowGuidedTest::aWholeRunLeavesTheAdapterHoldingTheSuggestedLines() {
     QCOMPARE(samplesAwayFromTheStick(taken), QString());
     QCOMPARE(guided.panel().clusters().count(),
              static_cast<int>(guided.flow().asked().size()) - (skipReverse ? 1 : 0));
-    // The suggestion of those samples, dashed on the plot beside the stored lines.
+    // The suggestion of those samples, dashed on the plot beside the stored lines (the
+    // sequential ones only for a shifter that has them).
     const Suggestion expected = guided.suggestionOfSamplesTaken();
     QVERIFY(expected.refusals.empty());
-    for (const LineDefinition& line : LINE_DEFINITIONS)
-        QCOMPARE(guided.panel().suggestedLines().shownAt(line.line),
-                 std::optional<double>(expected.lines[line.line]));
+    QCOMPARE(dashedLines(guided.panel()), shownOnThePlot(expected.lines, code));
     QVERIFY2(guided.panel().smallest->text().contains(QString::number(*expected.smallestMargin())),
              qPrintable(guided.panel().smallest->text()));
     QCOMPARE(writesOf(guided.adapter()), QStringList());
@@ -482,9 +501,12 @@ void WindowGuidedTest::aRecordingGivesTheLinesShifterctlGives() {
     click(guided.window().buttonGuided);
     click(guided.panel().buttonOpen);
     QCOMPARE(guided.flow().stage(), Stage::Suggested);
+    LinePositions printedLines;
     for (const LineDefinition& line : LINE_DEFINITIONS)
-        QCOMPARE(guided.panel().suggestedLines().shownAt(line.line),
-                 std::optional<double>(lines[QLatin1String(line.name)].toInt(-1)));
+        printedLines[line.line] =
+            static_cast<std::uint16_t>(lines[QLatin1String(line.name)].toInt(-1));
+    QCOMPARE(guided.flow().suggestion().lines, printedLines);
+    QCOMPARE(dashedLines(guided.panel()), shownOnThePlot(printedLines, MODEL_G27));
     QCOMPARE(guided.panel().buttonApply->isEnabled(), connected);
 }
 
