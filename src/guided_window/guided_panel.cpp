@@ -46,11 +46,6 @@ QString seconds(std::chrono::milliseconds time) {
     return QString::number(static_cast<double>(time.count()) / 1000.0);
 }
 
-QString modelName(std::uint8_t code) {
-    const ShifterModel* model = findShifterModel(code);
-    return model ? QLatin1String(model->name) : QString::number(code);
-}
-
 }  // namespace
 
 GuidedPanel::GuidedPanel(AdapterLink& link, PlotArea* plot, const GuidedTexts& texts,

@@ -43,10 +43,6 @@ WriteJob::WriteJob(AdapterLink& link, WriteSettings settings, QObject* parent)
 
 WriteJob::~WriteJob() = default;
 
-const WriteProgress& WriteJob::progress() const {
-    return shared_->write;
-}
-
 void WriteJob::start(const std::vector<PlannedReport>& reports, ReadAfter readAfter,
                      const UndoOfWrite& undo) {
     shared_ = std::make_shared<Shared>();

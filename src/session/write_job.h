@@ -53,9 +53,6 @@ public:
     void start(const std::vector<PlannedReport>& reports, ReadAfter readAfter,
                const UndoOfWrite& undo = {});
 
-    // How far the write got: which reports reached the adapter.
-    const WriteProgress& progress() const;
-
     // What the state shared with the sequence's steps holds.
     struct Shared;
 
