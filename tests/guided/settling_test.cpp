@@ -2,10 +2,10 @@
 // moves on either axis is not, samples taken while the stick moves are dropped, and a stick still
 // resting where the previous position was taken waits until it leaves or the user confirms.
 
+#include "guided/settling.h"
+
 #include <QTest>
 #include <optional>
-
-#include "guided/settling.h"
 
 using namespace std::chrono_literals;
 using Phase = SettlingWatch::Phase;
@@ -28,7 +28,9 @@ struct Stretch {
 using Path = QList<Stretch>;
 
 // A resting stick's jitter: within ±3 on each axis.
-int jitter(std::int64_t ms, int axis) { return static_cast<int>((ms * (axis + 3) / 5) % 7) - 3; }
+int jitter(std::int64_t ms, int axis) {
+    return static_cast<int>((ms * (axis + 3) / 5) % 7) - 3;
+}
 
 HeldSample stickAt(const Path& path, std::chrono::milliseconds at) {
     Stretch now = path.front();
@@ -60,17 +62,17 @@ void SettlingTest::takesTheStickOnlyWhereItRests_data() {
     const std::optional<SampleSpan> none;
     QTest::newRow("resting") << Path{{0, 500, 500}} << none << -1 << Phase::Done
                              << HeldSample{500, 500};
-    QTest::newRow("sliding along x") << Path{{0, 100, 500, 1, 0}} << none << -1
-                                     << Phase::TimedOut << HeldSample{};
-    QTest::newRow("sliding along y") << Path{{0, 500, 100, 0, 1}} << none << -1
-                                     << Phase::TimedOut << HeldSample{};
-    QTest::newRow("rests after sliding") << Path{{0, 100, 100, 1, 1}, {400, 700, 300}} << none
-                                         << -1 << Phase::Done << HeldSample{700, 300};
+    QTest::newRow("sliding along x")
+        << Path{{0, 100, 500, 1, 0}} << none << -1 << Phase::TimedOut << HeldSample{};
+    QTest::newRow("sliding along y")
+        << Path{{0, 500, 100, 0, 1}} << none << -1 << Phase::TimedOut << HeldSample{};
+    QTest::newRow("rests after sliding") << Path{{0, 100, 100, 1, 1}, {400, 700, 300}} << none << -1
+                                         << Phase::Done << HeldSample{700, 300};
     // Settled at 150 ms; the samples taken from then on span two places.
-    QTest::newRow("moves along x while taken") << Path{{0, 500, 500}, {250, 540, 500}} << none
-                                               << -1 << Phase::Done << HeldSample{540, 500};
-    QTest::newRow("moves along y while taken") << Path{{0, 500, 500}, {250, 500, 540}} << none
-                                               << -1 << Phase::Done << HeldSample{500, 540};
+    QTest::newRow("moves along x while taken") << Path{{0, 500, 500}, {250, 540, 500}} << none << -1
+                                               << Phase::Done << HeldSample{540, 500};
+    QTest::newRow("moves along y while taken") << Path{{0, 500, 500}, {250, 500, 540}} << none << -1
+                                               << Phase::Done << HeldSample{500, 540};
     QTest::newRow("still where the previous was taken")
         << Path{{0, 500, 500}} << std::optional(AT_NEUTRAL) << -1 << Phase::TimedOut
         << HeldSample{};
@@ -78,8 +80,8 @@ void SettlingTest::takesTheStickOnlyWhereItRests_data() {
         << Path{{0, 500, 500}, {600, 500, 800}} << std::optional(AT_NEUTRAL) << -1 << Phase::Done
         << HeldSample{500, 800};
     QTest::newRow("leaves and comes back")
-        << Path{{0, 500, 500}, {600, 400, 500}, {650, 500, 500}} << std::optional(AT_NEUTRAL)
-        << -1 << Phase::Done << HeldSample{500, 500};
+        << Path{{0, 500, 500}, {600, 400, 500}, {650, 500, 500}} << std::optional(AT_NEUTRAL) << -1
+        << Phase::Done << HeldSample{500, 500};
     QTest::newRow("confirmed where the previous was taken")
         << Path{{0, 500, 500}} << std::optional(AT_NEUTRAL) << 600 << Phase::Done
         << HeldSample{500, 500};
