@@ -27,7 +27,6 @@ class ColumnScrollArea;
 class Controls;
 class Coupling;
 class GearLabels;
-class GuidedPanel;
 class LimitLine;
 class LiveView;
 class Marker;
@@ -77,8 +76,6 @@ public:
     QPushButton* button3DVP = nullptr;
     QPushButton* buttonCalibAuto = nullptr;
     QPushButton* buttonSeqG25 = nullptr;
-    // Opens the guided calibration's panel beside the plot.
-    QPushButton* buttonGuided = nullptr;
     QPushButton* buttonG25 = nullptr;
     QPushButton* buttonG27 = nullptr;
     QPushButton* buttonG29 = nullptr;
@@ -94,7 +91,6 @@ public:
     QTimer* timer3 = nullptr;
     PlotArea* graphWidget = nullptr;
     ColumnScrollArea* columnArea = nullptr;  // the right column
-    GuidedPanel* guidedPanel = nullptr;      // between the plot and the right column, while open
     Trace* data_line = nullptr;
     Marker* scatter = nullptr;
     LimitLines lines;
@@ -123,7 +119,6 @@ public slots:
     void buttonG25Clicked();
     void buttonG27Clicked();
     void buttonG29Clicked();
-    void buttonGuidedClicked();
 
     void modelNotification(int model);
 
@@ -161,7 +156,6 @@ private:
     void buildHatIndicators();
     void buildTimers();
     void buildPlot();
-    void buildGuidedCalibration();
     void buildLayouts();
     void buildCalibration();
     void connectLineSlots();

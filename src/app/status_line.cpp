@@ -30,6 +30,5 @@ void StatusLine::setColour(StatusColour colour) {
 }
 
 void StatusLine::setExplanation(const std::string& text) {
-    explanation_ = QString::fromStdString(text);
-    label_.setToolTip(explanation_);
+    label_.setToolTip(QString::fromStdString(text));
 }

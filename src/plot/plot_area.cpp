@@ -39,11 +39,6 @@ PlotView PlotArea::currentView() const {
     return {axisRect()->rect(), xAxis->range(), yAxis->range(), bufferDevicePixelRatio()};
 }
 
-void PlotArea::allowGrabbing(bool allowed) {
-    grabbingAllowed_ = allowed;
-    if (!allowed) unsetCursor();
-}
-
 void PlotArea::paintOnLayer(QCPLayer* layer, const QRect& changed,
                             const std::function<void(QCPPainter&)>& paint) {
     if (buffersShowCurrentView() && paintOnBuffer(layer, changed, paint)) {
@@ -141,7 +136,6 @@ bool PlotArea::grabItemAt(QMouseEvent* event) {
 }
 
 DraggableItem* PlotArea::nearestGrabbableItemAt(const QPointF& pixel) const {
-    if (!grabbingAllowed_) return nullptr;
     DraggableItem* nearest = nullptr;
     double nearestDistance = GRAB_TOLERANCE_PX;
     for (int i = 0; i < itemCount(); ++i) {

@@ -29,11 +29,13 @@ StoredValues demoStoredValues() {
     return values;
 }
 
-DemoAdapter makeDemoAdapter() {
-    DemoAdapter demo{std::make_unique<SimulatedHidAccess>(1), DemoStick(DEMO_SEED)};
-    SimulatedAdapter& adapter = demo.access->adapter();
+std::unique_ptr<SimulatedHidAccess> makeDemoHidAccess() {
+    auto access = std::make_unique<SimulatedHidAccess>(1);
+    SimulatedAdapter& adapter = access->adapter();
     adapter.setStored(demoStoredValues());
-    adapter.setStickPath(demo.stick.path());
+    adapter.setStickPath([stick = ScriptedStick(DEMO_SEED)](std::chrono::milliseconds time) {
+        return stick.at(time);
+    });
     adapter.startPositionStream(DEMO_REPORT_INTERVAL);
-    return demo;
+    return access;
 }
