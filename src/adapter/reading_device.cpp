@@ -166,13 +166,12 @@ bool ReadingHidDevice::isPluggedIn() const {
 
 // A read fails when the device goes; one that is still listed has stayed.
 std::string ReadingHidDevice::readFailure() const {
+    if (!io_ || !io_->gone || !isListed()) return {};
     std::string why;
     {
-        if (!io_ || !io_->gone) return {};
         const std::lock_guard lock(io_->mutex);
         why = io_->readFailure;
     }
-    if (!isListed()) return {};
     return why.empty() ? std::string("the read failed") : why;
 }
 
