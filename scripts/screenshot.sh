@@ -5,7 +5,11 @@
 #   docs/screenshot.png           the whole 1920 x 1080 virtual display, under a window manager
 #                                 that shows the window maximized;
 #   docs/screenshot-restored.png  the window alone on a 1366 x 768 virtual display without a
-#                                 window manager, where it keeps its restored geometry.
+#                                 window manager, where it keeps its restored geometry;
+# then once more with --demo --guided, on the 1920 x 1080 display under the window manager, where
+# the demo's stick goes to each position the guided calibration asks for:
+#   docs/screenshot-guided-capture.png  a few positions in, one being captured;
+#   docs/screenshot-guided-result.png   the capture done: the dashed suggested lines, the margins.
 #
 # An optional argument gives the program's arguments, split at spaces (default: --demo):
 #   bash scripts/screenshot.sh
@@ -22,6 +26,10 @@ program="$project_dir/build/$preset/shifter-calibration"
 read -r -a program_arguments <<<"${1---demo}"
 window_title="Drelvan, Logitech shifter calibration"
 trace_seconds=10  # the demo's stick draws a few laps in this time
+# The demo's stick takes about 2 s for each of the G27's eight positions at the window's settling
+# rule, once the adapter is connected.
+guided_capture_seconds=6
+guided_result_seconds=30
 log=build/screenshot.log
 
 fail() {
@@ -98,13 +106,24 @@ program_window() {
     xwininfo -root -tree | grep -F "\"$window_title" | awk 'NR == 1 {print $1}' | grep .
 }
 
-# Starts the program and lets the trace draw; program_pid says which process it is.
+# Starts the program with the arguments given, or with program_arguments, and lets the trace draw;
+# program_pid says which process it is and started_at when its window came up.
 start_program() {
-    "$program" "${program_arguments[@]}" >>"$log" 2>&1 &
+    local arguments=("${program_arguments[@]}")
+    [ $# -eq 0 ] || arguments=("$@")
+    "$program" "${arguments[@]}" >>"$log" 2>&1 &
     program_pid=$!
     pids+=("$program_pid")
     wait_for 30 program_window || fail "the window did not come up; see $log"
+    started_at=$SECONDS
     sleep "$trace_seconds"
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended early; see $log"
+}
+
+# Waits until $1 seconds have passed since the window came up.
+wait_since_start() {
+    local left=$(($1 - (SECONDS - started_at)))
+    [ $left -le 0 ] || sleep "$left"
     kill -0 "$program_pid" 2>/dev/null || fail "the program ended early; see $log"
 }
 
@@ -137,4 +156,13 @@ stop_program
 start_virtual_display 1366x768
 start_program
 save_picture "$(program_window)" docs/screenshot-restored.png
+stop_program
+
+start_virtual_display 1920x1080
+start_window_manager
+trace_seconds=0 start_program --demo --guided
+wait_since_start "$guided_capture_seconds"
+save_picture root docs/screenshot-guided-capture.png
+wait_since_start "$guided_result_seconds"
+save_picture root docs/screenshot-guided-result.png
 stop_program

@@ -6,13 +6,14 @@ constexpr const char* PROGRAM = "shifter-calibration";
 
 QString usage() {
     return QStringLiteral(
-               "Usage: %1 [--demo]\n"
+               "Usage: %1 [--demo] [--guided]\n"
                "Calibration and diagnostics for the USB adapter of a Logitech G25, G27 or G29 "
                "shifter.\n"
                "\n"
                "Options:\n"
                "  --demo         run against a simulated adapter built into the program, "
                "without hardware\n"
+               "  --guided       open the guided calibration as soon as the adapter is connected\n"
                "  -h, --help     show this help and exit\n"
                "  -v, --version  show the version and exit\n")
         .arg(QLatin1String(PROGRAM));
@@ -32,6 +33,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     for (const QString& argument : arguments) {
         if (argument == u"--demo")
             result.demo = true;
+        else if (argument == u"--guided")
+            result.guided = true;
         else if (argument == u"-h" || argument == u"--help")
             help = true;
         else if (argument == u"-v" || argument == u"--version")

@@ -3,6 +3,7 @@
 // Qt itself is handed an empty argument list and never sees them. Any thread.
 //
 //   --demo          the window talks to a simulated adapter built into the program
+//   --guided        the window opens the guided calibration once the adapter has told its model
 //   -h, --help      prints the usage and ends
 //   -v, --version   prints the program's name and version and ends
 // Anything else has no effect on the tool (Qt's own -platform or -style included); the program
@@ -21,6 +22,7 @@ struct TerminalAnswer {
 
 struct CommandLine {
     bool demo = false;
+    bool guided = false;
     // Arguments that are none of the options above, in the order given.
     QStringList ignored;
     // Set when the program answers on the terminal and opens no window.

@@ -5,6 +5,7 @@
 #include "application.h"
 #include "command_line.h"
 #include "embedded_images.h"
+#include "guided_window/guided_panel.h"
 #include "main_window.h"
 #include "termination_signals.h"
 #include "window_placement.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     QApplication application(qtArgumentCount, qtArguments);
     setUpApplication(application);
     const std::unique_ptr<MyWidget> window = makeMainWindow(options.demo);
+    if (options.guided) window->guidedPanel->openOnceTheModelIsKnown();
     closeOnTerminationSignals(*window);
     showMainWindow(*window);
     return QApplication::exec();

@@ -11,6 +11,7 @@
 #include "calibration/write_back.h"
 #include "column_scroll_area.h"
 #include "embedded_images.h"
+#include "guided_window/guided_panel.h"
 #include "orderly_close.h"
 #include "plot/gear_labels.h"
 #include "plot/limit_line.h"
@@ -70,15 +71,18 @@ MyWidget::MyWidget(std::unique_ptr<HidAccess> hid) : hid_(std::move(hid)) {
     buildModelButtons();
     buildHatIndicators();
     buildPlot();
+    buildGuidedCalibration();
     buildLayouts();
     buildCalibration();
     buildTimers();
 }
 
-// Nothing may run into half-destroyed members: the timers stop, and the adapter's reader is
-// joined before the link that it posts to goes.
+// Nothing may run into half-destroyed members: the timers stop, the guided calibration goes, and
+// the adapter's reader is joined before the link that it posts to goes.
 MyWidget::~MyWidget() {
     for (QTimer* running : {timer, timer2, timer3}) running->stop();
+    // The guided calibration works on the link: it goes first.
+    delete std::exchange(guidedPanel, nullptr);
     link->close();
 }
 
@@ -121,10 +125,12 @@ void MyWidget::buildCalibrationButtons() {
     button3DVP = new QPushButton(texts.str_clear_plot);
     buttonCalibAuto = new QPushButton(texts.str_autoCalib);
     buttonSeqG25 = new QPushButton(texts.str_seqG25);
+    buttonGuided = new QPushButton(texts.guided.str_guided);
     connect(button1DVP, &QPushButton::clicked, this, &MyWidget::readButton);
     connect(button3DVP, &QPushButton::clicked, this, &MyWidget::DVPclearDVPplot);
     connect(buttonCalibAuto, &QPushButton::clicked, this, &MyWidget::buttonCalibAutoConnect);
     connect(buttonSeqG25, &QPushButton::clicked, this, &MyWidget::buttonSeqG25Connect);
+    connect(buttonGuided, &QPushButton::clicked, this, &MyWidget::buttonGuidedClicked);
 }
 
 void MyWidget::buildImages() {
@@ -192,6 +198,15 @@ void MyWidget::buildPlot() {
     scatter = new Marker(graphWidget);
 }
 
+// The panel works on the window's own link and plot; the snapshots it keeps before writing name
+// this program.
+void MyWidget::buildGuidedCalibration() {
+    GuidedSettings settings;
+    settings.wayBack.program = QStringLiteral("shifter-calibration " SHIFTER_VERSION);
+    guidedPanel = new GuidedPanel(*link, graphWidget, texts.guided, settings,
+                                  [this] { return statusLine->explanation(); });
+}
+
 void MyWidget::buildLayouts() {
     auto* layoutMain = new QHBoxLayout();
     auto* layoutVRight = new QVBoxLayout();
@@ -218,7 +233,8 @@ void MyWidget::buildLayouts() {
 
     layoutStatus->addWidget(labelStatus);
     for (QPushButton* model : {buttonG25, buttonG27, buttonG29}) layoutLayout->addWidget(model);
-    for (QPushButton* button : {button1DVP, button3DVP, buttonCalibAuto, buttonSeqG25})
+    for (QPushButton* button :
+         {button1DVP, button3DVP, buttonCalibAuto, buttonSeqG25, buttonGuided})
         layoutV1DVP->addWidget(button);
     buttonSeqG25->setEnabled(false);
     // Odd gears in the upper row, even gears below, as on the shifter's H pattern.
@@ -252,6 +268,7 @@ void MyWidget::buildLayouts() {
         layoutVRight->addWidget(group);
     graphWidget->setMinimumSize(PLOT_MINIMUM_SIDE, PLOT_MINIMUM_SIDE);
     layoutMain->addWidget(graphWidget);
+    layoutMain->addWidget(guidedPanel);
     // Taller than a 1080-pixel screen: the column scrolls where the window is shorter than it.
     columnArea = new ColumnScrollArea(layoutVRight);
     layoutMain->addWidget(columnArea);
@@ -327,6 +344,9 @@ void MyWidget::buttonG27Clicked() {
 void MyWidget::buttonG29Clicked() {
     controls->selectModel(MODEL_G29);
 }
+void MyWidget::buttonGuidedClicked() {
+    guidedPanel->open();
+}
 void MyWidget::modelNotification(int model) {
     controls->showReportedModel(model);
 }
@@ -394,4 +414,6 @@ void MyWidget::refreshStrings() {
     groupBoxGearLayout->setTitle(texts.str_arrangement);
     statusLine->showStatusEntry(link->currentStatus());
     buttonCalibAuto->setText(texts.str_autoCalib);
+    buttonGuided->setText(texts.guided.str_guided);
+    guidedPanel->refreshStrings();
 }

@@ -27,6 +27,7 @@ class ColumnScrollArea;
 class Controls;
 class Coupling;
 class GearLabels;
+class GuidedPanel;
 class LimitLine;
 class LiveView;
 class Marker;
@@ -76,6 +77,8 @@ public:
     QPushButton* button3DVP = nullptr;
     QPushButton* buttonCalibAuto = nullptr;
     QPushButton* buttonSeqG25 = nullptr;
+    // Opens the guided calibration's panel beside the plot.
+    QPushButton* buttonGuided = nullptr;
     QPushButton* buttonG25 = nullptr;
     QPushButton* buttonG27 = nullptr;
     QPushButton* buttonG29 = nullptr;
@@ -91,6 +94,7 @@ public:
     QTimer* timer3 = nullptr;
     PlotArea* graphWidget = nullptr;
     ColumnScrollArea* columnArea = nullptr;  // the right column
+    GuidedPanel* guidedPanel = nullptr;      // between the plot and the right column, while open
     Trace* data_line = nullptr;
     Marker* scatter = nullptr;
     LimitLines lines;
@@ -119,6 +123,7 @@ public slots:
     void buttonG25Clicked();
     void buttonG27Clicked();
     void buttonG29Clicked();
+    void buttonGuidedClicked();
 
     void modelNotification(int model);
 
@@ -156,6 +161,7 @@ private:
     void buildHatIndicators();
     void buildTimers();
     void buildPlot();
+    void buildGuidedCalibration();
     void buildLayouts();
     void buildCalibration();
     void connectLineSlots();

@@ -30,5 +30,6 @@ void StatusLine::setColour(StatusColour colour) {
 }
 
 void StatusLine::setExplanation(const std::string& text) {
-    label_.setToolTip(QString::fromStdString(text));
+    explanation_ = QString::fromStdString(text);
+    label_.setToolTip(explanation_);
 }

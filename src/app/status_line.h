@@ -18,8 +18,11 @@ public:
     bool showsMessage(StatusMessage message) const override;
     void setColour(StatusColour colour) override;
     void setExplanation(const std::string& text) override;
+    // Why the adapter cannot be used, while the connection knows it; empty otherwise.
+    const QString& explanation() const { return explanation_; }
 
 private:
     QLabel& label_;
     const TextSet& texts_;
+    QString explanation_;
 };

@@ -43,4 +43,5 @@ void TextSet::switchTo(Language language) {
     str_dev_status = statusTable(polish ? str_dev_status_pol : str_dev_status_eng);
     for (const SwitchedKey& entry : SWITCHED_KEYS)
         this->*entry.key = QString::fromUtf8(polish ? entry.polish : entry.english);
+    guided = polish ? GuidedTexts::polish() : GuidedTexts::english();
 }

@@ -1,10 +1,14 @@
 #pragma once
 // Every text of the program. Switchable texts have a key with a Polish (_pol) and an English
-// (_eng) constant; TextSet holds the current value of each key. Polish is active at start.
+// (_eng) constant; TextSet holds the current value of each key. Polish is active at start. The
+// guided calibration's texts are kept beside its panel (guided_window/guided_texts.h) and switch
+// with these.
 
 #include <QString>
 #include <QStringList>
 #include <array>
+
+#include "guided_window/guided_texts.h"
 
 namespace texts {
 
@@ -74,10 +78,11 @@ struct TextSet {
     QString str_autoCalib;
     QString str_seqG25;
     QStringList str_dev_status;
+    GuidedTexts guided;
 
     // Every key in Polish, as at start.
     static TextSet polish();
-    // Overwrites the ten switchable keys with the chosen language's constants; str_seqG25 is not
-    // among them.
+    // Overwrites the ten switchable keys and the guided calibration's texts with the chosen
+    // language's constants; str_seqG25 is not among them.
     void switchTo(Language language);
 };

@@ -58,6 +58,15 @@ constexpr const HeldPositionDefinition& definitionOf(HeldPosition position) {
     return HELD_POSITIONS[static_cast<std::size_t>(position)];
 }
 
+// The positions asked for, in order: every one, but the sequential ones only for a shifter with a
+// sequential mode.
+inline std::vector<const HeldPositionDefinition*> positionsAskedFor(bool sequential) {
+    std::vector<const HeldPositionDefinition*> asked;
+    for (const HeldPositionDefinition& position : HELD_POSITIONS)
+        if (sequential || !position.sequential) asked.push_back(&position);
+    return asked;
+}
+
 constexpr std::optional<HeldPosition> findHeldPosition(std::string_view key) {
     for (const HeldPositionDefinition& definition : HELD_POSITIONS)
         if (definition.key == key) return definition.position;

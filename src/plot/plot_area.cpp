@@ -39,6 +39,11 @@ PlotView PlotArea::currentView() const {
     return {axisRect()->rect(), xAxis->range(), yAxis->range(), bufferDevicePixelRatio()};
 }
 
+void PlotArea::allowGrabbing(bool allowed) {
+    grabbingAllowed_ = allowed;
+    if (!allowed) unsetCursor();
+}
+
 void PlotArea::paintOnLayer(QCPLayer* layer, const QRect& changed,
                             const std::function<void(QCPPainter&)>& paint) {
     if (buffersShowCurrentView() && paintOnBuffer(layer, changed, paint)) {
@@ -136,6 +141,7 @@ bool PlotArea::grabItemAt(QMouseEvent* event) {
 }
 
 DraggableItem* PlotArea::nearestGrabbableItemAt(const QPointF& pixel) const {
+    if (!grabbingAllowed_) return nullptr;
     DraggableItem* nearest = nullptr;
     double nearestDistance = GRAB_TOLERANCE_PX;
     for (int i = 0; i < itemCount(); ++i) {

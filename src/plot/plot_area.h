@@ -1,7 +1,8 @@
 #pragma once
 // The calibration plot: a QCustomPlot with hidden axes whose view never leaves 1..1023. A left
 // press within a few pixels of a grabbable item (a DraggableItem: the limit lines) grabs the
-// nearest one and drags it; anywhere else the mouse pans and the wheel zooms the view.
+// nearest one and drags it, unless grabbing is turned off (as the guided calibration does while
+// it runs); anywhere else the mouse pans and the wheel zooms the view.
 //
 // Layers, bottom to top: background, grid, "trace" (the stick's trace), "main" (gear labels; new
 // items land here), "marker" (the stick's marker), "lines" (the limit lines), axes, legend,
@@ -52,6 +53,9 @@ public:
 
     PlotView currentView() const;
 
+    // Whether a press may grab an item; while not, the mouse only pans and zooms.
+    void allowGrabbing(bool allowed);
+
     // Redraws a layer on its own on the next pass of the event loop, so that a burst of changes
     // (a cascade of pushes) costs one redraw.
     void replotLayerSoon(QCPLayer* layer);
@@ -85,6 +89,7 @@ private:
     void showCursorFor(const QPointF& pixel);
     void replotDirtyLayers();
 
+    bool grabbingAllowed_ = true;
     DraggableItem* grabbed_ = nullptr;
     QList<QCPLayer*> dirtyLayers_;
     // The view of the last replot, which the buffers hold.

@@ -1,11 +1,12 @@
 #pragma once
-// One connection to one adapter for a command (or, to come, the window's guided calibration), over
-// the same adapter link as the window and in the window's order: the identity request and the
+// One connection to one adapter for a command, over the same adapter link as the window and in the
+// window's order: the identity request and the
 // read-back go out when the adapter opens (once: the window reads again on the identity reply,
 // which a session that waits for the answers does not need), and maintenance mode is kept alive
 // every 5 s while the session is open. Waiting for the adapter
-// runs the event loop, bounded by the environment's reply time-out; nothing sleeps. Each step
-// returns a result; the caller says what the user sees. GUI thread only.
+// runs the event loop, bounded by the environment's reply time-out; nothing sleeps. A write is a
+// job (write_job.h), the same one the window runs on its own link; the session waits for its
+// end. Each step returns a result; the caller says what the user sees. GUI thread only.
 
 #include <QString>
 #include <cstdint>
@@ -20,8 +21,8 @@
 #include "session_environment.h"
 #include "shifter/line_positions.h"
 #include "watched_hid_access.h"
+#include "write_job.h"
 #include "write_plan.h"
-#include "write_report.h"
 
 // What the adapter reported it stores.
 struct AdapterValues {
@@ -31,21 +32,6 @@ struct AdapterValues {
 
 // "G27", or for a code that is no model "unknown (code 0)"; "unknown" without a code.
 QString modelName(std::optional<std::uint8_t> code);
-
-// How an adapter that no longer answers was lost, `adapter` naming it ("the adapter at /dev/..."):
-// "... was unplugged", or, when reading failed while it stayed plugged in, "reading from ...
-// failed: Input/output error".
-QString lostAdapterText(const HidDevice* device, const QString& adapter);
-
-// What a sequence of writes asks back after its last report.
-enum class ReadAfter { Nothing, Model, Everything };
-
-// How to undo a write: the command that restores what the adapter held before, and the file where
-// a second signal keeps the report of a write it stopped. Both empty when nothing was kept.
-struct UndoOfWrite {
-    QString command;
-    QString reportFile;
-};
 
 class AdapterSession {
 public:
@@ -68,6 +54,10 @@ public:
     // (interruption.h).
     Result<> send(const std::vector<PlannedReport>& reports, ReadAfter readAfter,
                   const UndoOfWrite& undo = {});
+    // Runs the event loop until the job, started by the caller, has ended; its result.
+    Result<> await(const AdapterJob& job);
+    // What a write on this session's link is told.
+    WriteSettings writeSettings();
 
     const protocol::AdapterIdentity& identity() const { return identity_; }
     AdapterValues values() const;
@@ -80,8 +70,6 @@ public:
     void close();
 
 private:
-    struct Progress;
-
     // The status line of a command: it keeps the connection's explanation of a failed open.
     class ExplainingStatus : public SilentStatusDisplay {
     public:
@@ -95,18 +83,12 @@ private:
     // Runs the event loop until `done` holds or `timeoutMs` has passed (none: no limit); whether
     // it holds.
     bool waitUntil(const std::function<bool()>& done, std::optional<int> timeoutMs);
-    // Waits for the answers to the reads after a write; says what is missing when they do not
-    // come.
-    Result<> awaitAnswers(const Progress& progress, ReadAfter readAfter);
-    QString missingAnswers();
     // Why an answer did not come: the adapter is gone, or `what` went unanswered.
     Problem noAnswer(const QString& what) const;
     QString shownPath() const;
     // One line of progress, shown in place when the environment shows it.
     void showProgress(const QString& text);
     void clearProgress();
-    SequenceStep writeStep(const std::vector<PlannedReport>& reports, std::size_t index,
-                           Progress& progress);
 
     SessionEnvironment& environment_;
     WatchedHidAccess hid_;

@@ -29,13 +29,11 @@ StoredValues demoStoredValues() {
     return values;
 }
 
-std::unique_ptr<SimulatedHidAccess> makeDemoHidAccess() {
-    auto access = std::make_unique<SimulatedHidAccess>(1);
-    SimulatedAdapter& adapter = access->adapter();
+DemoAdapter makeDemoAdapter() {
+    DemoAdapter demo{std::make_unique<SimulatedHidAccess>(1), DemoStick(DEMO_SEED)};
+    SimulatedAdapter& adapter = demo.access->adapter();
     adapter.setStored(demoStoredValues());
-    adapter.setStickPath([stick = ScriptedStick(DEMO_SEED)](std::chrono::milliseconds time) {
-        return stick.at(time);
-    });
+    adapter.setStickPath(demo.stick.path());
     adapter.startPositionStream(DEMO_REPORT_INTERVAL);
-    return access;
+    return demo;
 }

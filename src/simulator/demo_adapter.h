@@ -1,11 +1,13 @@
 #pragma once
 // The adapter of demo mode: one simulated adapter, plugged in, whose shifter walks the scripted
-// path and which reports the stick's position a hundred times a second. Made on any thread; the
+// path (or goes where the window's guided calibration asks, demo_stick.h) and which reports the
+// stick's position a hundred times a second. Made on any thread; the
 // access layer it comes in is then used like any other (one thread).
 
 #include <chrono>
 #include <memory>
 
+#include "demo_stick.h"
 #include "simulated_adapter.h"
 
 inline constexpr std::chrono::milliseconds DEMO_REPORT_INTERVAL{10};
@@ -15,5 +17,10 @@ inline constexpr std::chrono::milliseconds DEMO_REPORT_INTERVAL{10};
 // from neutral to its rows and the sequential lines halfway from neutral to the gear lines.
 StoredValues demoStoredValues();
 
+struct DemoAdapter {
+    std::unique_ptr<SimulatedHidAccess> access;
+    DemoStick stick;
+};
+
 // The position stream runs from here on; its reports reach whoever reads the adapter.
-std::unique_ptr<SimulatedHidAccess> makeDemoHidAccess();
+DemoAdapter makeDemoAdapter();

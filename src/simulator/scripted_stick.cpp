@@ -133,11 +133,16 @@ StickSample ScriptedStick::at(std::chrono::milliseconds sinceStart) const {
         return StickSample{onPlot(point.x + noise(step, 0)), onPlot(point.y + noise(step, 1)),
                            buttonsA, buttonsB};
     };
-    if (sinceStart < LEAD_IN) return withNoise(restingPoint(0), 0, HAT_AT_REST);
+    if (sinceStart < LEAD_IN) return restingAt(restingPoint(0), sinceStart);
     const std::chrono::milliseconds inScript = sinceStart - LEAD_IN;
     const std::chrono::milliseconds inLoop = inScript % LOOP_TIME;
     return withNoise(pathPoint(inScript), pressedAt(BUTTON_PRESSES, inLoop, 0),
                      pressedAt(HAT_PUSHES, inLoop, HAT_AT_REST));
+}
+
+StickSample ScriptedStick::restingAt(Point point, std::chrono::milliseconds sinceStart) const {
+    const std::int64_t step = sinceStart / NOISE_STEP;
+    return {onPlot(point.x + noise(step, 0)), onPlot(point.y + noise(step, 1)), 0, HAT_AT_REST};
 }
 
 int ScriptedStick::noise(std::int64_t step, int axis) const {

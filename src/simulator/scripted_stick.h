@@ -46,6 +46,9 @@ public:
         double y;
     };
     static Point restingPoint(int gear);
+    // The stick resting at `point` instead of walking, with the noise of that time and nothing
+    // pressed.
+    StickSample restingAt(Point point, std::chrono::milliseconds sinceStart) const;
 
 private:
     int noise(std::int64_t step, int axis) const;

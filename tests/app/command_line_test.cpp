@@ -5,7 +5,7 @@
 #include <QtTest>
 
 namespace {
-const QString USAGE_START = QStringLiteral("Usage: shifter-calibration [--demo]\n");
+const QString USAGE_START = QStringLiteral("Usage: shifter-calibration [--demo] [--guided]\n");
 const QString VERSION = QStringLiteral("shifter-calibration " SHIFTER_VERSION "\n");
 }  // namespace
 
@@ -27,6 +27,8 @@ void CommandLineTest::parse_data() {
     QTest::newRow("none") << QStringList{} << false << -1 << QString();
     QTest::newRow("--demo") << QStringList{"--demo"} << true << -1 << QString();
     QTest::newRow("--demo twice") << QStringList{"--demo", "--demo"} << true << -1 << QString();
+    QTest::newRow("--demo --guided")
+        << QStringList{"--demo", "--guided"} << true << -1 << QString();
     QTest::newRow("--help") << QStringList{"--help"} << false << 0 << USAGE_START;
     QTest::newRow("-h") << QStringList{"-h"} << false << 0 << USAGE_START;
     QTest::newRow("--demo --help") << QStringList{"--demo", "--help"} << true << 0 << USAGE_START;
@@ -54,6 +56,7 @@ void CommandLineTest::parse() {
     QFETCH(QString, text);
     const CommandLine parsed = parseCommandLine(arguments);
     QCOMPARE(parsed.demo, demo);
+    QCOMPARE(parsed.guided, arguments.contains(QStringLiteral("--guided")));
     QCOMPARE(parsed.answer.has_value(), exitCode >= 0);
     if (!parsed.answer) return;
     QCOMPARE(parsed.answer->exitCode, exitCode);
@@ -63,7 +66,7 @@ void CommandLineTest::parse() {
 
 void CommandLineTest::helpNamesEveryOption() {
     const QString help = parseCommandLine({QStringLiteral("--help")}).answer->text;
-    for (const char* option : {"--demo", "-h, --help", "-v, --version"})
+    for (const char* option : {"--demo", "--guided", "-h, --help", "-v, --version"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
 }
 

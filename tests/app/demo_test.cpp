@@ -1,8 +1,9 @@
 // Demo mode as the program runs it: the window that --demo opens, over the simulated adapter
 // built into the program, with the window's own timers running. The test functions run in order
 // on one window, as a user who starts the demo sees it: the connection, the lines at the stored
-// values, the growing trace, the indicators following the scripted shifter, and a dragged line
-// stored by the adapter and read back.
+// values, the growing trace, the indicators following the scripted shifter, a dragged line
+// stored by the adapter and read back, and the guided calibration, whose positions the demo's
+// stick goes to.
 
 #include <QtTest>
 #include <array>
@@ -13,10 +14,12 @@
 #include "adapter/adapter_link.h"
 #include "app/main_window.h"
 #include "diagnostic_capture.h"
+#include "guided_window/guided_panel.h"
 #include "line_positions_shown.h"
 #include "plot/limit_line.h"
 #include "plot/plot_area.h"
 #include "plot_mouse.h"
+#include "simulator/demo_stick.h"
 #include "simulator/simulated_adapter.h"
 
 using namespace std::chrono_literals;
@@ -91,6 +94,7 @@ private slots:
     void traceGrows();
     void indicatorsFollowTheScriptedShifter();
     void draggedLineIsStoredAndReadBack();
+    void guidedCalibrationTakesEachPositionWhereTheStickGoes();
 
 private:
     MyWidget& window() { return *demo_.window; }
@@ -238,6 +242,36 @@ void DemoTest::draggedLineIsStoredAndReadBack() {
     QTRY_VERIFY(!window().link->isBusy());
     QCOMPARE(left->position(), double(stored));
     QCOMPARE(adapter().stored().lines.left, stored);
+}
+
+// The whole capture, at the settling rule the window uses: the demo's stick goes to each position
+// asked for and rests there with its noise, so that every position is taken where the demo holds
+// it, and the suggestion for it is whole. Cancel lets the stick walk again.
+void DemoTest::guidedCalibrationTakesEachPositionWhereTheStickGoes() {
+    GuidedCalibration& guided = window().guidedPanel->flow();
+    QTest::mouseClick(window().buttonGuided, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(guided.stage(), GuidedCalibration::Stage::Suggested, 60'000);
+
+    QCOMPARE(guided.asked().size(), std::size_t(8));  // the demo's G27: no sequential pushes
+    for (const HeldPositionDefinition* position : guided.asked()) {
+        const ScriptedStick::Point held = DemoStick::heldPoint(position->position);
+        const std::vector<HeldSample>& samples =
+            samplesOf(guided.recording().samples, position->position);
+        QVERIFY2(!samples.empty(), position->key);
+        for (const HeldSample& sample : samples)
+            QVERIFY2(qAbs(sample.x - held.x) <= ScriptedStick::NOISE &&
+                         qAbs(sample.y - held.y) <= ScriptedStick::NOISE,
+                     position->key);
+    }
+    QVERIFY(guided.suggestion().refusals.empty());
+
+    QTest::mouseClick(window().guidedPanel->buttonCancel, Qt::LeftButton);
+    QCOMPARE(guided.stage(), GuidedCalibration::Stage::Closed);
+    const std::size_t walked = window().positionHistory.size();
+    std::set<std::pair<int, int>> points;
+    QTRY_VERIFY(
+        (points.insert({window().link->state().AXISX / 50, window().link->state().AXISY / 50}),
+         window().positionHistory.size() > walked + 20 && points.size() > 3));
 }
 
 QTEST_MAIN(DemoTest)

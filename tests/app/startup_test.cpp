@@ -144,7 +144,8 @@ void TestStartup::commandLine_data() {
                             << QString();
     QTest::newRow("--version") << QStringList{"--version"} << 0 << version << QString();
     QTest::newRow("--help") << QStringList{"--demo", "--help"} << 0
-                            << QStringLiteral("Usage: shifter-calibration [--demo]\n") << QString();
+                            << QStringLiteral("Usage: shifter-calibration [--demo] [--guided]\n")
+                            << QString();
     // Qt's options have no effect: Qt never sees them, the window opens as without them. Had Qt
     // been given this one, it would have ended the program for want of that platform plugin.
     QTest::newRow("Qt's own options")

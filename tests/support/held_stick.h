@@ -6,6 +6,7 @@
 // jitter, so that the extremes of a position's samples are its resting point ±3 on each axis,
 // whatever the timing: a test can work its lines and margins out by hand.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -44,31 +45,40 @@ public:
     // as it is read, several at once for a reader that comes back late: the jitter goes by the
     // report, not by the time.
     void attachTo(SimulatedAdapter& adapter) {
-        adapter.setStickPath([state = state_, reports = std::make_shared<std::int64_t>(0)](
-                                 std::chrono::milliseconds at) {
-            const int held = state->load();
-            const std::int64_t ms = at.count();
-            if (held == WANDERING)
-                return StickSample{static_cast<std::uint16_t>(100 + (ms * 97) % 800),
-                                   static_cast<std::uint16_t>(100 + (ms * 61) % 800), 0,
+        adapter.setStickPath(
+            [state = state_, worn = worn_,
+             reports = std::make_shared<std::int64_t>(0)](std::chrono::milliseconds at) {
+                const int held = state->load();
+                const std::int64_t ms = at.count();
+                if (held == WANDERING)
+                    return StickSample{static_cast<std::uint16_t>(100 + (ms * 97) % 800),
+                                       static_cast<std::uint16_t>(100 + (ms * 61) % 800), 0,
+                                       ScriptedStick::HAT_AT_REST};
+                const std::int64_t report = (*reports)++;
+                const ScriptedStick::Point point = restingPointOf(static_cast<HeldPosition>(held));
+                const int wornBy = (*worn)[static_cast<std::size_t>(held)].load();
+                return StickSample{static_cast<std::uint16_t>(point.x + wornBy + jitter(report, 0)),
+                                   static_cast<std::uint16_t>(point.y + jitter(report, 1)), 0,
                                    ScriptedStick::HAT_AT_REST};
-            const std::int64_t report = (*reports)++;
-            const ScriptedStick::Point point = restingPointOf(static_cast<HeldPosition>(held));
-            return StickSample{static_cast<std::uint16_t>(point.x + jitter(report, 0)),
-                               static_cast<std::uint16_t>(point.y + jitter(report, 1)), 0,
-                               ScriptedStick::HAT_AT_REST};
-        });
+            });
     }
     void hold(HeldPosition position) {
         if (!jammed_) state_->store(static_cast<int>(position));
     }
     void wander() { state_->store(WANDERING); }
+    // From now on the stick held in `position` rests `dx` units right of its resting point, as
+    // on a shifter whose potentiometer has worn.
+    void wear(HeldPosition position, int dx) {
+        (*worn_)[static_cast<std::size_t>(position)].store(dx);
+    }
     // From now on the stick stays where it is, whatever it is asked to do.
     void jam() { jammed_ = true; }
 
 private:
     std::shared_ptr<std::atomic<int>> state_ =
         std::make_shared<std::atomic<int>>(static_cast<int>(HeldPosition::Neutral));
+    std::shared_ptr<std::array<std::atomic<int>, HELD_POSITIONS.size()>> worn_ =
+        std::make_shared<std::array<std::atomic<int>, HELD_POSITIONS.size()>>();
     bool jammed_ = false;
 };
 

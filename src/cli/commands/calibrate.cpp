@@ -14,7 +14,6 @@
 #include "commands.h"
 #include "guided/recording.h"
 #include "guided_capture.h"
-#include "input_checks/line_checks.h"
 #include "input_checks/shown_text.h"
 #include "input_checks/text_table.h"
 #include "session/adapter_session.h"
@@ -260,16 +259,13 @@ ExitCode reviewRecording(const Recording& recording, const Invocation& invocatio
 ExitCode writeSuggestion(AdapterSession& session, const LinePositions& lines,
                          const Invocation& invocation, CliEnvironment& environment) {
     // The suggestion keeps every bound and gap; checked again as every write is.
-    if (const QStringList refused = refusedValues(lines); !refused.isEmpty()) {
-        for (const QString& problem : refused) environment.err << problem << '\n';
-        environment.err << "nothing was written\n";
+    const Result<VerifiedWrite> write = writingOfLines(QStringLiteral("calibrate"), lines);
+    if (!write) {
+        environment.err << write.problem().text << '\n';
         return EXIT_BAD_INPUT;
     }
     if (const ExitCode code = printedOutcome(
-            writeAndVerify(
-                session, {QStringLiteral("calibrate"), allLineReports(lines), lines, std::nullopt},
-                invocation.adapter(), environment),
-            environment.err);
+            writeAndVerify(session, *write, invocation.adapter(), environment), environment.err);
         code != EXIT_OK)
         return code;
     environment.err << "wrote the suggested lines to " << QString::fromStdString(session.path())

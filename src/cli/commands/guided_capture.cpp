@@ -1,17 +1,15 @@
 #include "guided_capture.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <optional>
 
 #include "adapter/adapter_link.h"
-#include "adapter/protocol.h"
 #include "command_output.h"
 #include "guided/settling.h"
-#include "session/adapter_session.h"
+#include "session/held_position_capture.h"
+#include "session/write_job.h"
 
 namespace {
 
@@ -40,7 +38,23 @@ bool confirmsItIsThere(const QString& line) {
     return line.trimmed() == u"t";
 }
 
-// One position: the watch over its reports, and how it ended.
+Outcome outcomeOf(HeldPositionCapture::End end) {
+    switch (end) {
+        case HeldPositionCapture::End::Taken:
+            return Outcome::Taken;
+        case HeldPositionCapture::End::NoReports:
+            return Outcome::NoReports;
+        case HeldPositionCapture::End::Unplugged:
+            return Outcome::Unplugged;
+        case HeldPositionCapture::End::NeverLeft:
+            return Outcome::NeverLeft;
+        case HeldPositionCapture::End::TimedOut:
+            return Outcome::TimedOut;
+    }
+    return Outcome::NoReports;
+}
+
+// One position: the capture of its reports, what the user types meanwhile, and how it ended.
 class PositionCapture {
 public:
     PositionCapture(AdapterLink& link, CliEnvironment& environment)
@@ -48,52 +62,29 @@ public:
 
     Outcome capture(const std::optional<PreviousPosition>& previous,
                     std::vector<HeldSample>& samples) {
-        SettlingWatch watch(environment_.settling,
-                            previous ? std::optional(previous->span) : std::nullopt);
+        HeldPositionCapture held(link_, environment_.settling, environment_.replyTimeoutMs,
+                                 previous ? std::optional(previous->span) : std::nullopt);
         QEventLoop loop;
         Outcome outcome = Outcome::Taken;
         const auto end = [&](Outcome how) {
             outcome = how;
             loop.quit();
         };
-        QElapsedTimer clock;
-        clock.start();
+        QObject::connect(&held, &HeldPositionCapture::ended, &loop,
+                         [&](HeldPositionCapture::End how) { end(outcomeOf(how)); });
         milliseconds lastShown{-SHOWN_EVERY};
-        QTimer silence;  // restarted by every position report
-        silence.setSingleShot(true);
-        QObject::connect(&silence, &QTimer::timeout, &loop, [&] {
-            end(link_.device() != nullptr && link_.device()->isPluggedIn() ? Outcome::NoReports
-                                                                           : Outcome::Unplugged);
-        });
-        silence.start(environment_.replyTimeoutMs);
-        QTimer pluggedIn;
-        QObject::connect(&pluggedIn, &QTimer::timeout, &loop, [&] {
-            if (link_.device() == nullptr || !link_.device()->isPluggedIn())
-                end(Outcome::Unplugged);
-        });
-        pluggedIn.start(AdapterLink::WATCHDOG_MS);
-
-        QObject::connect(&link_, &AdapterLink::reportHandled, &loop, [&](int replyType) {
-            if (replyType != protocol::REPLY_POSITION) return;
-            silence.start(environment_.replyTimeoutMs);
-            const milliseconds now(clock.elapsed());
-            const AdapterState& state = link_.state();
-            // A position off the stick's travel comes from a garbled report, not from the stick.
-            if (state.AXISX > HELD_SAMPLE_MAX || state.AXISY > HELD_SAMPLE_MAX) return;
-            const SettlingWatch::Phase phase = watch.add(now, {state.AXISX, state.AXISY});
-            if (phase == SettlingWatch::Phase::Done) end(Outcome::Taken);
-            if (phase == SettlingWatch::Phase::TimedOut)
-                end(watch.hasLeft() ? Outcome::TimedOut : Outcome::NeverLeft);
-            if (environment_.errIsTerminal && now - lastShown >= SHOWN_EVERY) {
-                lastShown = now;
-                showInPlace(state, phase, previous);
-            }
-        });
+        QObject::connect(&held, &HeldPositionCapture::reported, &loop,
+                         [&](HeldSample sample, milliseconds at, SettlingWatch::Phase phase) {
+                             if (!environment_.errIsTerminal || at - lastShown < SHOWN_EVERY)
+                                 return;
+                             lastShown = at;
+                             showInPlace(sample, phase, previous);
+                         });
         if (environment_.input != nullptr)
             QObject::connect(environment_.input, &UserInput::lineEntered, &loop,
                              [&](const QString& line) {
                                  if (confirmsItIsThere(line))
-                                     watch.confirmItIsThere();
+                                     held.confirmItIsThere();
                                  else
                                      end(Outcome::Skipped);
                              });
@@ -102,14 +93,14 @@ public:
                              [&] { end(Outcome::Stopped); });
         loop.exec();
         if (environment_.errIsTerminal) err_ << "\r\033[K";
-        samples = outcome == Outcome::Taken ? watch.taken() : std::vector<HeldSample>{};
+        samples = outcome == Outcome::Taken ? held.taken() : std::vector<HeldSample>{};
         return outcome;
     }
 
 private:
-    void showInPlace(const AdapterState& state, SettlingWatch::Phase phase,
+    void showInPlace(HeldSample sample, SettlingWatch::Phase phase,
                      const std::optional<PreviousPosition>& previous) {
-        err_ << "\r\033[K  x " << state.AXISX << "  y " << state.AXISY << "  ";
+        err_ << "\r\033[K  x " << sample.x << "  y " << sample.y << "  ";
         if (phase == SettlingWatch::Phase::Leaving)
             err_ << "waiting for the stick to leave " << previous->definition->shown
                  << " (t and Enter if it is already there)";
@@ -175,9 +166,7 @@ ExitCode explainStop(Outcome outcome, const HeldPositionDefinition& position,
 
 CaptureResult captureHeldPositions(AdapterLink& link, bool sequential,
                                    CliEnvironment& environment) {
-    std::vector<const HeldPositionDefinition*> asked;
-    for (const HeldPositionDefinition& position : HELD_POSITIONS)
-        if (sequential || !position.sequential) asked.push_back(&position);
+    const std::vector<const HeldPositionDefinition*> asked = positionsAskedFor(sequential);
     QTextStream& err = environment.dialogue();
     err << "Hold the stick in each position as asked. Enter skips a position the shifter does not "
            "have; Ctrl-C stops without writing anything.\nOnce the stick has left the previous "

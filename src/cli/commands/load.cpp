@@ -13,7 +13,6 @@
 #include "input_checks/shown_text.h"
 #include "session/calibration_file.h"
 #include "session/verified_write.h"
-#include "shifter/shifter_models.h"
 
 using namespace protocol;
 
@@ -68,19 +67,14 @@ ExitCode runLoad(const Invocation& invocation, CliEnvironment& environment) {
         return EXIT_BAD_INPUT;
     }
     const Calibration& calibration = *file;
-    const bool snapshot = !calibration.keptBefore.isEmpty();
-    // A snapshot restores the adapter's own model code, whatever it was.
-    const bool writesModel = snapshot || findShifterModel(calibration.model) != nullptr;
-    if (snapshot)
+    const VerifiedWrite loading = loadingOf(calibration);
+    if (!calibration.keptBefore.isEmpty())
         environment.err << "note: this is the snapshot of what an adapter held before "
                         << calibration.keptBefore << "; its values are written back as they were\n";
-    else if (!writesModel)
+    else if (!loading.model)
         environment.err << "note: the file's model code " << calibration.model
                         << " is no shifter model; the adapter's model is left as it is\n";
-    std::vector<PlannedReport> plan;
-    if (writesModel) plan.push_back(modelReport(calibration.model));
-    for (PlannedReport& report : allLineReports(calibration.lines))
-        plan.push_back(std::move(report));
+    const std::vector<PlannedReport>& plan = loading.reports;
     if (invocation.dryRun) {
         (invocation.json ? printPlanJson : printPlan)(plan, environment.out);
         return EXIT_OK;
@@ -92,15 +86,11 @@ ExitCode runLoad(const Invocation& invocation, CliEnvironment& environment) {
         return code;
     noteOtherAdapter(calibration, session.identity(), environment.err);
     if (const ExitCode code = printedOutcome(
-            writeAndVerify(session,
-                           {QStringLiteral("load"), plan, calibration.lines,
-                            writesModel ? std::optional(calibration.model) : std::nullopt},
-                           invocation.adapter(), environment),
-            environment.err);
+            writeAndVerify(session, loading, invocation.adapter(), environment), environment.err);
         code != EXIT_OK)
         return code;
     QJsonObject wrote = linesJson(calibration.lines);
-    if (writesModel) wrote.insert(QStringLiteral("model"), modelName(calibration.model));
+    if (loading.model) wrote.insert(QStringLiteral("model"), modelName(calibration.model));
     printWritten(
         invocation, session, QStringLiteral("load"), wrote, true,
         QStringLiteral("loaded %1 into %2 and verified it")
