@@ -91,7 +91,11 @@ boot_guest() {
         local ms=$((($(date +%s%N) - started_ns) / 1000000))
         printf '%d.%d' $((ms / 1000)) $((ms % 1000 / 100))
     }
-    timeout "$GUEST_TIMEOUT_S" qemu-system-x86_64 -accel tcg -cpu max -smp 2 -m 2048 \
+    # The guest's CPU is a Nehalem, without AVX: QEMU 7.2 emulates AVX2's masked load (vpmaskmovd)
+    # reading the lanes the mask leaves out as well, so Qt's AVX2 image blending faults on an image
+    # that ends at the end of a page, which a real CPU never does. "max" without AVX2 alone is no
+    # way out: the window then stops on an illegal instruction as it starts.
+    timeout "$GUEST_TIMEOUT_S" qemu-system-x86_64 -accel tcg -cpu Nehalem -smp 2 -m 2048 \
         -nodefaults -no-reboot -display none -serial stdio \
         -kernel "$kernel" -initrd "$cache/initramfs.gz" \
         -append "console=ttyS0 quiet panic=-1 hidtest_script=$project_dir/tests/kernel-hid/guest-tests.sh hidtest_project=$project_dir" \
