@@ -124,6 +124,10 @@ void ReportSender::runSteps() {
                 break;
             }
         }
+        if (step.stillWanted && !step.stillWanted()) {
+            finishCurrent();
+            continue;
+        }
         awaitingSend_ = true;
         if (step.goingOut) step.goingOut();
         emit stepGoingOut(queue_.front().id, static_cast<int>(nextStep_));

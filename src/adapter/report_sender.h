@@ -35,6 +35,10 @@ struct SequenceStep {
     // Told, instead of everything else, when the step will never run because the program closed
     // before its turn came. May be missing.
     std::function<void()> abandoned = {};
+    // Asked when the step's turn has come, after its gap: false ends the sequence there, this
+    // step and those after it unsent (a report meant for an adapter that has gone meanwhile).
+    // Missing: the step goes out.
+    std::function<bool()> stillWanted = {};
 };
 
 // What a sequence is for: the user's writes, or one of the requests that a newer one of its kind

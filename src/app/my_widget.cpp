@@ -288,9 +288,15 @@ void MyWidget::connectLineSlots() {
 // The behaviour behind the plot and the control panel, once every widget it drives exists.
 void MyWidget::buildCalibration() {
     coupling = std::make_unique<Coupling>(lines, *gearLabels, lines_changed);
-    writeBack = std::make_unique<WriteBack>(lines, lines_changed, link->sender(), *statusLine);
+    writeBack =
+        std::make_unique<WriteBack>(lines, lines_changed, link->sender(), *statusLine,
+                                    [this](std::uint8_t arrived) { link->takeArrived(arrived); });
     connect(link.get(), &AdapterLink::adapterConnected, this,
-            [this] { writeBack->adapterConnected(); });
+            [this] { writeBack->adapterConnected(link->device()->info()); });
+    connect(link.get(), &AdapterLink::identityReported, this,
+            [this](protocol::AdapterIdentity identity) { writeBack->identityReported(identity); });
+    connect(link.get(), &AdapterLink::reportHandled, this,
+            [this] { writeBack->adapterAnswered(); });
     indicators = {gearButtons, buttonsButtons, buttonUp, buttonDown, buttonLeft, buttonRight};
     liveView = std::make_unique<LiveView>(*link, positionHistory, *data_line, *scatter, indicators,
                                           lines, *writeBack);
@@ -300,7 +306,11 @@ void MyWidget::buildCalibration() {
 }
 
 void MyWidget::closeEvent(QCloseEvent* event) {
-    if (!orderlyClose->mayClose()) event->ignore();
+    if (!orderlyClose->mayClose()) {
+        event->ignore();
+        return;
+    }
+    writeBack->programEnds();
 }
 
 // --- Adapter link ---------------------------------------------------------------------------

@@ -54,6 +54,7 @@ private slots:
     void repliesReachAdapterState();
     void failedWriteBackShowsInTheStatusLine_data();
     void failedWriteBackShowsInTheStatusLine();
+    void writeBackCutByAnUnplugEndsAfterTheReplug_data();
     void writeBackCutByAnUnplugEndsAfterTheReplug();
 
 private:
@@ -300,11 +301,31 @@ void WindowConnectionTest::failedWriteBackShowsInTheStatusLine() {
     QCOMPARE(window.labelStatus->styleSheet(), style);
 }
 
-// The left line dropped past the right one: its report goes out, then the adapter is unplugged
-// before the pushed right line's report. The adapter holds crossed lines until the replug, when the
-// right line goes out first; the read-back then finds what the window shows.
+// A vertical write-back cut by an unplug between its two reports: the pushed partner is written
+// when the same adapter is back, after its identity reply, and never to another unit plugged in
+// instead, whose calibration stays as it was.
+void WindowConnectionTest::writeBackCutByAnUnplugEndsAfterTheReplug_data() {
+    QTest::addColumn<std::size_t>("back");  // which adapter is plugged in after the unplug
+    QTest::addColumn<QString>("said");
+    QTest::newRow("the same adapter") << std::size_t{0} << QStringLiteral("data x2 written again");
+    QTest::newRow("another unit")
+        << std::size_t{1}
+        << QStringLiteral(
+               "data x2 dropped: right 809 was meant for the adapter with serial "
+               "SIM0000, not for the adapter with serial SIM0001");
+}
+
 void WindowConnectionTest::writeBackCutByAnUnplugEndsAfterTheReplug() {
-    WindowUnderTest test;
+    QFETCH(std::size_t, back);
+    QFETCH(QString, said);
+
+    WindowUnderTest test(2);
+    SimulatedAdapter& other = test.hid->adapter(1);
+    other.unplug();
+    StoredValues otherValues;
+    otherValues.lines.left = 250;
+    otherValues.lines.right = 450;
+    other.setStored(otherValues);
     QVERIFY(test.connectAndSettle());
     MyWidget& window = *test.window;
     const LimitLines& lines = window.lines;
@@ -322,14 +343,24 @@ void WindowConnectionTest::writeBackCutByAnUnplugEndsAfterTheReplug() {
 
     window.commonCheckConnection();
     QVERIFY(!window.link->isConnected());
-    test.adapter().plugIn();
+    SimulatedAdapter& pluggedIn = test.hid->adapter(back);
+    pluggedIn.plugIn();
     QVERIFY(test.connectAndSettle());
     for (int tick = 0; tick < 2; ++tick) window.DVPupdate_plot_data();
-    QCOMPARE(test.adapter().stored().lines.right, 809);
-    QCOMPARE(lines[Line::Left]->position(), 799.0);
-    QCOMPARE(lines[Line::Right]->position(), 809.0);
+    QVERIFY(diagnosticLines().contains(said));
     QCOMPARE(int(window.lines_changed.flags()), 0);
-    QVERIFY(diagnosticLines().contains(QStringLiteral("data x2 written again")));
+    if (back == 0) {
+        QCOMPARE(test.adapter().stored().lines.right, 809);
+        QCOMPARE(lines[Line::Left]->position(), 799.0);
+        QCOMPARE(lines[Line::Right]->position(), 809.0);
+        return;
+    }
+    QCOMPARE(other.stored(), otherValues);
+    for (const ReceivedReport& report : other.received())
+        QVERIFY(report.bytes[1] != protocol::CMD_X_LINE_1 &&
+                report.bytes[1] != protocol::CMD_X_LINE_2);
+    QCOMPARE(lines[Line::Left]->position(), 250.0);
+    QCOMPARE(lines[Line::Right]->position(), 450.0);
 }
 
 QTEST_MAIN(WindowConnectionTest)

@@ -9,6 +9,7 @@
 
 #include "adapter/adapter_link.h"
 #include "adapter/diagnostics.h"
+#include "adapter/line_reports.h"
 #include "adapter/report_sender.h"
 #include "calibration_plot.h"
 #include "device_send.h"
@@ -73,9 +74,15 @@ void markPending(PendingLines& pending, int flags) {
 
 constexpr qint64 REPORT_GAP_NS = ReportSender::REPORT_GAP_MS * 1'000'000LL;
 
+constexpr protocol::AdapterIdentity UNIT_IDENTITY{SimulatedAdapter::DEVICE_CODE,
+                                                  SimulatedAdapter::FIRMWARE_VERSION};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(Line)
+Q_DECLARE_METATYPE(DeviceInfo)
+Q_DECLARE_METATYPE(protocol::AdapterIdentity)
 Q_DECLARE_METATYPE(Expected)
 
 // The plot, the simulated adapter and the write-back, wired as the window wires them. Every
@@ -106,6 +113,7 @@ struct WriteBackRig {
     WriteBackRig() {
         device = std::move(hid.listDevices(AdapterLink::ADAPTER_IDS).front());
         device->open();
+        connectAs(device->info(), UNIT_IDENTITY);
         onEachLine(calibration.lines, &LimitLine::dragFinished,
                    [this](Line line) { writeBack.lineReleased(line); });
         setDiagnosticSink([this](std::string_view line) {
@@ -117,6 +125,24 @@ struct WriteBackRig {
     ~WriteBackRig() { setDiagnosticSink({}); }
 
     void takeStatusCalls() { events << status.take(); }
+
+    // What the window tells the write-back of a connection and of the identity reply to it.
+    void connectAs(const DeviceInfo& info, protocol::AdapterIdentity identity) {
+        writeBack.adapterConnected(info);
+        writeBack.identityReported(identity);
+    }
+
+    // The vertical pair's write-back cut between its two reports: left at 799 sent, right at
+    // 809 not.
+    void cutTheRightLine() {
+        hid.adapter().setSendFails([](const protocol::OutputReport& report) {
+            return report[1] == protocol::CMD_X_LINE_2;
+        });
+        calibration.lines[Line::Left]->setPosition(799);
+        endDragOf(calibration.lines[Line::Left]);
+        QTRY_VERIFY(!sender.isBusy());
+        takeStatusCalls();
+    }
 
     void endDragOf(LimitLine* line) {
         inDragEnd = true;
@@ -130,7 +156,11 @@ class WriteBackTest : public QObject {
 private slots:
     void writeBack_data();
     void writeBack();
-    void partnerCutOffIsKeptUntilTheAdapterIsBack();
+    void partnerCutOffGoesOnlyToItsOwnAdapter_data();
+    void partnerCutOffGoesOnlyToItsOwnAdapter();
+    void partnerCutWithoutAnUnplugIsTriedOnceMore_data();
+    void partnerCutWithoutAnUnplugIsTriedOnceMore();
+    void keptPartnerIsNamedWhenTheProgramEnds();
 };
 
 void WriteBackTest::writeBack_data() {
@@ -305,38 +335,167 @@ void WriteBackTest::writeBack() {
     QCOMPARE(int(rig.calibration.pending.flags()), flagsAfter);
 }
 
-// The left line goes out, its pushed partner does not: the adapter holds crossed lines. The
+// The dragged line goes out, its pushed partner does not: the adapter holds crossed lines. The
 // partner stays pending and held, so that no read-back moves it, until the adapter connects anew
-// and it goes out first.
-void WriteBackTest::partnerCutOffIsKeptUntilTheAdapterIsBack() {
+// and tells its identity; then it goes out only if the adapter is the one it was meant for.
+void WriteBackTest::partnerCutOffGoesOnlyToItsOwnAdapter_data() {
+    QTest::addColumn<Line>("dragged");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<int>("cutReport");     // the partner's command, made to fail
+    QTest::addColumn<QString>("name");      // what standard output calls the partner
+    QTest::addColumn<DeviceInfo>("cutOn");  // the adapter as it was listed when it was cut
+    QTest::addColumn<DeviceInfo>("backAs");
+    QTest::addColumn<protocol::AdapterIdentity>("identity");  // of the adapter back
+    QTest::addColumn<QString>("dropped");                     // empty: written again
+
+    const DeviceInfo unit = SimulatedAdapter::infoAt("sim:0", "SIM0000");
+    const DeviceInfo noSerial = SimulatedAdapter::infoAt("sim:0", "");
+    const protocol::AdapterIdentity otherFirmware{UNIT_IDENTITY.deviceCode, 9};
+    QTest::newRow("vertical, the same unit")
+        << Line::Left << 799.0 << int(protocol::CMD_X_LINE_2) << "data x2" << unit << unit
+        << UNIT_IDENTITY << QString();
+    QTest::newRow("vertical, the same unit under another path")
+        << Line::Left << 799.0 << int(protocol::CMD_X_LINE_2) << "data x2" << unit
+        << SimulatedAdapter::infoAt("sim:7", "SIM0000") << otherFirmware << QString();
+    QTest::newRow("vertical, another unit")
+        << Line::Left << 799.0 << int(protocol::CMD_X_LINE_2) << "data x2" << unit
+        << SimulatedAdapter::infoAt("sim:0", "SIM0001") << UNIT_IDENTITY
+        << "data x2 dropped: right 809 was meant for the adapter with serial SIM0000, not for "
+           "the adapter with serial SIM0001";
+    QTest::newRow("vertical, no serial, the same path and identity")
+        << Line::Left << 799.0 << int(protocol::CMD_X_LINE_2) << "data x2" << noSerial << noSerial
+        << UNIT_IDENTITY << QString();
+    QTest::newRow("vertical, no serial, another identity")
+        << Line::Left << 799.0 << int(protocol::CMD_X_LINE_2) << "data x2" << noSerial << noSerial
+        << otherFirmware
+        << "data x2 dropped: right 809 was meant for the adapter at sim:0 (device code 7, "
+           "firmware 3), not for the adapter at sim:0 (device code 7, firmware 9)";
+    QTest::newRow("vertical, no serial, another path")
+        << Line::Left << 799.0 << int(protocol::CMD_X_LINE_2) << "data x2" << noSerial
+        << SimulatedAdapter::infoAt("sim:1", "") << UNIT_IDENTITY
+        << "data x2 dropped: right 809 was meant for the adapter at sim:0 (device code 7, "
+           "firmware 3), not for the adapter at sim:1 (device code 7, firmware 3)";
+    QTest::newRow("horizontal, the same unit")
+        << Line::GearUp << 595.0 << int(protocol::CMD_SEQ_LINES) << "data seq" << unit << unit
+        << UNIT_IDENTITY << QString();
+    QTest::newRow("horizontal, another unit")
+        << Line::GearUp << 595.0 << int(protocol::CMD_SEQ_LINES) << "data seq" << unit
+        << SimulatedAdapter::infoAt("sim:0", "SIM0001") << UNIT_IDENTITY
+        << "data seq dropped: seq-down 400, seq-up 585 was meant for the adapter with serial "
+           "SIM0000, not for the adapter with serial SIM0001";
+}
+
+void WriteBackTest::partnerCutOffGoesOnlyToItsOwnAdapter() {
+    QFETCH(Line, dragged);
+    QFETCH(double, to);
+    QFETCH(int, cutReport);
+    QFETCH(QString, name);
+    QFETCH(DeviceInfo, cutOn);
+    QFETCH(DeviceInfo, backAs);
+    QFETCH(protocol::AdapterIdentity, identity);
+    QFETCH(QString, dropped);
+
     WriteBackRig rig;
     const LimitLines& lines = rig.calibration.lines;
     SimulatedAdapter& adapter = rig.hid.adapter();
+    rig.connectAs(cutOn, UNIT_IDENTITY);
+    const StoredValues before = adapter.stored();
     adapter.setSendFails(
-        [](const protocol::OutputReport& report) { return report[1] == protocol::CMD_X_LINE_2; });
-    lines[Line::Left]->setPosition(799);
-    rig.endDragOf(lines[Line::Left]);
+        [cutReport](const protocol::OutputReport& report) { return report[1] == cutReport; });
+    lines[dragged]->setPosition(to);
+    rig.endDragOf(lines[dragged]);
     QTRY_VERIFY(!rig.sender.isBusy());
     rig.takeStatusCalls();
-    QCOMPARE(rig.events,
-             (QStringList{out("cannot send data x2"), STATUS_FAILED, RED,
-                          out("data x2 kept: written again when the adapter is back"), BLANK}));
-    QCOMPARE(adapter.stored().lines.left, 799);
-    QCOMPARE(adapter.stored().lines.right, 370);
-    QCOMPARE(rig.calibration.pending.flags(), PendingLines::flagOf(Line::Right));
-    QVERIFY(rig.writeBack.holds(Line::Right));
-    QVERIFY(!rig.writeBack.holds(Line::Left));
+    const bool vertical = dragged == Line::Left;
+    const Line partner = vertical ? Line::Right : Line::SeqUp;
+    const QString failure = vertical ? "cannot send data x2" : "cannot send seq";
+    QStringList cut{out(qPrintable(failure)), STATUS_FAILED, RED,
+                    out(qPrintable(name + " kept: written again when the adapter is back"))};
+    if (vertical) cut << BLANK;
+    QCOMPARE(rig.events, cut);
+    const std::span<const Line> partnerLines = reportOf(partner).carried();
+    QVERIFY(rig.calibration.pending.any(partnerLines));
+    QVERIFY(rig.writeBack.holds(partner));
+    QVERIFY(!rig.writeBack.holds(dragged));
 
+    // Nothing goes out on the connection until the adapter has told who it is.
     rig.events.clear();
     adapter.setSendFails({});
-    rig.writeBack.adapterConnected();
+    const qsizetype attemptsBefore = rig.attempts.size();
+    rig.writeBack.adapterConnected(backAs);
+    QCOMPARE(rig.attempts.size(), attemptsBefore);
+    QVERIFY(rig.writeBack.holds(partner));
+    rig.writeBack.identityReported(identity);
     QTRY_VERIFY(!rig.sender.isBusy());
     rig.takeStatusCalls();
-    // The partner's write-back went out whole: the failure's text gives way to the connected one.
-    QCOMPARE(rig.events, (QStringList{out("data x2 written again"), "entry 1", "green"}));
-    QCOMPARE(adapter.stored().lines.right, 809);
-    QCOMPARE(int(rig.calibration.pending.flags()), 0);
     QVERIFY(!holdsAnyLine(rig.writeBack));
+    QVERIFY(!rig.calibration.pending.any(partnerLines));
+    if (dropped.isEmpty()) {
+        // The partner's write-back went out whole: the failure's text gives way to the connected
+        // one.
+        QCOMPARE(rig.events,
+                 (QStringList{out(qPrintable(name + " written again")), "entry 1", "green"}));
+        for (const Line written : {dragged, partner})
+            QCOMPARE(adapter.stored().lines[written], positionsOf(lines)[written]);
+    } else {
+        QCOMPARE(rig.events, QStringList{out(qPrintable(dropped))});
+        QCOMPARE(rig.attempts.size(), attemptsBefore);
+        QCOMPARE(adapter.stored().lines[partner], before.lines[partner]);
+    }
+}
+
+// A partner that fails while the adapter stays connected is tried once more when the adapter
+// answers; if that fails too, it is given up the next time the adapter answers.
+void WriteBackTest::partnerCutWithoutAnUnplugIsTriedOnceMore_data() {
+    QTest::addColumn<bool>("stillFails");
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("the second try works")
+        << false << QStringList{out("data x2 written again"), "entry 1", "green"};
+    QTest::newRow("the second try fails too")
+        << true
+        << QStringList{out("cannot send data x2"), STATUS_FAILED, RED,
+                       out("data x2 not written on a second try either: right 809 is no longer "
+                           "kept")};
+}
+
+void WriteBackTest::partnerCutWithoutAnUnplugIsTriedOnceMore() {
+    QFETCH(bool, stillFails);
+    QFETCH(QStringList, events);
+
+    WriteBackRig rig;
+    SimulatedAdapter& adapter = rig.hid.adapter();
+    rig.cutTheRightLine();
+    rig.events.clear();
+    if (!stillFails) adapter.setSendFails({});
+    const qsizetype attemptsBefore = rig.attempts.size();
+    rig.writeBack.adapterAnswered();
+    QTRY_VERIFY(!rig.sender.isBusy());
+    QCOMPARE(rig.attempts.size(), attemptsBefore + 1);
+    QVERIFY(rig.attempts.back().atNs - rig.attempts[attemptsBefore - 1].atNs >= REPORT_GAP_NS);
+    // One more try, not one per answer.
+    rig.writeBack.adapterAnswered();
+    QTRY_VERIFY(!rig.sender.isBusy());
+    rig.takeStatusCalls();
+    QCOMPARE(rig.attempts.size(), attemptsBefore + 1);
+    QCOMPARE(rig.events, events);
+    QVERIFY(!holdsAnyLine(rig.writeBack));
+    QCOMPARE(int(rig.calibration.pending.flags()), 0);
+    QCOMPARE(adapter.stored().lines.right, stillFails ? 370 : 809);
+}
+
+// What is still kept when the program ends is named, once; nothing goes out after.
+void WriteBackTest::keptPartnerIsNamedWhenTheProgramEnds() {
+    WriteBackRig rig;
+    rig.cutTheRightLine();
+    rig.events.clear();
+    rig.writeBack.adapterConnected(rig.device->info());
+    rig.writeBack.programEnds();
+    rig.writeBack.programEnds();
+    const qsizetype attemptsBefore = rig.attempts.size();
+    rig.writeBack.identityReported(UNIT_IDENTITY);
+    rig.writeBack.adapterAnswered();
+    QCOMPARE(rig.attempts.size(), attemptsBefore);
+    QCOMPARE(rig.events, QStringList{out("not written before closing: right 809")});
 }
 
 QTEST_MAIN(WriteBackTest)
