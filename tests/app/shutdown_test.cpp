@@ -366,18 +366,23 @@ enum class Stop { CloseButton, Terminate, Interrupt };
 
 void ShutdownTest::closingLetsARunningWriteBackFinish_data() {
     QTest::addColumn<int>("stop");
-    QTest::addColumn<bool>("behindARead");  // the drop waits behind a read-back that runs
-    QTest::addColumn<int>("sendMs");        // how long the adapter takes each report
-    QTest::newRow("close button") << int(Stop::CloseButton) << false << 0;
-    QTest::newRow("SIGTERM") << int(Stop::Terminate) << false << 0;
-    QTest::newRow("SIGINT") << int(Stop::Interrupt) << false << 0;
+    QTest::addColumn<bool>("behindARead");   // the drop waits behind a read-back that runs
+    QTest::addColumn<int>("sendMs");         // how long the adapter takes each report
+    QTest::addColumn<bool>("partnerFails");  // the adapter refuses the pushed right line
+    QTest::newRow("close button") << int(Stop::CloseButton) << false << 0 << false;
+    QTest::newRow("SIGTERM") << int(Stop::Terminate) << false << 0 << false;
+    QTest::newRow("SIGINT") << int(Stop::Interrupt) << false << 0 << false;
     QTest::newRow("close button, the drop behind a read-back")
-        << int(Stop::CloseButton) << true << 0;
-    QTest::newRow("SIGTERM, the drop behind a read-back") << int(Stop::Terminate) << true << 0;
+        << int(Stop::CloseButton) << true << 0 << false;
+    QTest::newRow("SIGTERM, the drop behind a read-back")
+        << int(Stop::Terminate) << true << 0 << false;
     // The read's send returns at 0.5 s, the left report goes out at 0.7 s and is still in
     // flight when time is up at 1 s: the pushed right line cannot go out in time.
     QTest::newRow("close button, too slow an adapter for the drop behind a read-back")
-        << int(Stop::CloseButton) << true << 500;
+        << int(Stop::CloseButton) << true << 500 << false;
+    // The right line is kept for the adapter, which the program does not outlive.
+    QTest::newRow("close button, the pushed line refused")
+        << int(Stop::CloseButton) << false << 0 << true;
 }
 
 // The left line dropped past the right one, which it pushed: the program is stopped while the
@@ -388,12 +393,17 @@ void ShutdownTest::closingLetsARunningWriteBackFinish() {
     QFETCH(int, stop);
     QFETCH(bool, behindARead);
     QFETCH(int, sendMs);
+    QFETCH(bool, partnerFails);
     Scene scene;
     closeOnTerminationSignals(*scene.window);
     scene.window->commonCheckConnection();
     QTRY_VERIFY_WITH_TIMEOUT(scene.window->link->identityReplied() && !scene.window->link->isBusy(),
                              SETTLE_TIMEOUT_MS);
     scene.adapter->setSendDelay(std::chrono::milliseconds(sendMs));
+    if (partnerFails)
+        scene.adapter->setSendFails([](const protocol::OutputReport& report) {
+            return report[1] == protocol::CMD_X_LINE_2;
+        });
 
     DiagnosticCapture diagnostics;
     const LimitLines& lines = scene.window->lines;
@@ -422,6 +432,7 @@ void ShutdownTest::closingLetsARunningWriteBackFinish() {
     QVERIFY2(held.right == 809 || notWritten.contains("not written before closing: right 809"),
              qPrintable(notWritten.join(u'\n')));
     // On the slow adapter the left report is still in flight when the program closes.
+    if (partnerFails) QCOMPARE(held.right, 370);
     if (sendMs == 0)
         QVERIFY2(held.left == 799 || notWritten.contains("not written before closing: left 799"),
                  qPrintable(notWritten.join(u'\n')));
