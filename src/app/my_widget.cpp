@@ -8,6 +8,7 @@
 #include "calibration/controls.h"
 #include "calibration/coupling.h"
 #include "calibration/live_view.h"
+#include "calibration/read_back_refusals.h"
 #include "calibration/write_back.h"
 #include "column_scroll_area.h"
 #include "embedded_images.h"
@@ -298,8 +299,10 @@ void MyWidget::buildCalibration() {
     connect(link.get(), &AdapterLink::reportHandled, this,
             [this] { writeBack->adapterAnswered(); });
     indicators = {gearButtons, buttonsButtons, buttonUp, buttonDown, buttonLeft, buttonRight};
+    readBackRefusals = std::make_unique<ReadBackRefusals>(
+        lines, [this](const ReadBackRefusal& why) { return describedRefusal(why); });
     liveView = std::make_unique<LiveView>(*link, positionHistory, *data_line, *scatter, indicators,
-                                          lines, *writeBack);
+                                          lines, *writeBack, *readBackRefusals);
     controls = std::make_unique<Controls>(
         Controls::Buttons{{buttonG25, buttonG27, buttonG29}, buttonSeqG25}, lines, link->sender(),
         *statusLine);
@@ -426,4 +429,11 @@ void MyWidget::refreshStrings() {
     buttonCalibAuto->setText(texts.str_autoCalib);
     buttonGuided->setText(texts.guided.str_guided);
     guidedPanel->refreshStrings();
+    readBackRefusals->describeAgain();
+}
+
+QString MyWidget::describedRefusal(const ReadBackRefusal& refusal) const {
+    if (refusal.why == ReadBackRefusal::Why::SequentialMisfit)
+        return texts.str_seq_read_back_refused.arg(refusal.low).arg(refusal.high);
+    return texts.str_read_back_refused.arg(refusal.value).arg(refusal.low).arg(refusal.high);
 }

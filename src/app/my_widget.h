@@ -30,6 +30,8 @@ class GearLabels;
 class GuidedPanel;
 class LimitLine;
 class LiveView;
+class ReadBackRefusals;
+struct ReadBackRefusal;
 class Marker;
 class PlotArea;
 class Trace;
@@ -105,6 +107,7 @@ public:
     std::unique_ptr<GearLabels> gearLabels;
     std::unique_ptr<Coupling> coupling;
     std::unique_ptr<WriteBack> writeBack;
+    std::unique_ptr<ReadBackRefusals> readBackRefusals;
     std::unique_ptr<LiveView> liveView;
     std::unique_ptr<Controls> controls;
     std::unique_ptr<OrderlyClose> orderlyClose;
@@ -144,6 +147,8 @@ public slots:
     void languagePOL();
     void languageENG();
     void refreshStrings();
+    // The tool tip of a line whose read-back was refused, in the active language.
+    QString describedRefusal(const ReadBackRefusal& refusal) const;
 
 protected:
     // A running write sequence ends before the window closes.

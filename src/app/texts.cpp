@@ -11,7 +11,7 @@ struct SwitchedKey {
 };
 
 // The keys a language switch writes, besides the status table.
-constexpr std::array<SwitchedKey, 9> SWITCHED_KEYS{{
+constexpr std::array<SwitchedKey, 11> SWITCHED_KEYS{{
     {&TextSet::str_calibration, str_calibration_pol, str_calibration_eng},
     {&TextSet::str_read_val, str_read_val_pol, str_read_val_eng},
     {&TextSet::str_clear_plot, str_clear_plot_pol, str_clear_plot_eng},
@@ -21,6 +21,9 @@ constexpr std::array<SwitchedKey, 9> SWITCHED_KEYS{{
     {&TextSet::str_language, str_language_pol, str_language_eng},
     {&TextSet::str_arrangement, str_arrangement_pol, str_arrangement_eng},
     {&TextSet::str_autoCalib, str_autoCalib_pol, str_autoCalib_eng},
+    {&TextSet::str_read_back_refused, str_read_back_refused_pol, str_read_back_refused_eng},
+    {&TextSet::str_seq_read_back_refused, str_seq_read_back_refused_pol,
+     str_seq_read_back_refused_eng},
 }};
 
 QStringList statusTable(const std::array<const char*, 5>& entries) {

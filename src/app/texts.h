@@ -41,6 +41,21 @@ inline constexpr const char* str_autoCalib_eng =
 inline constexpr const char* str_seqG25_pol = "Ustaw linie dla sekwencji (tylko G25)";
 inline constexpr const char* str_seqG25_eng = "Set lines for sequential Shifter (only G25)";
 
+// The tool tip of a line whose read-back was refused: %1 the value, %2..%3 the line's bounds; and
+// of the sequential lines read back as %1 and %2 (down, up).
+inline constexpr const char* str_read_back_refused_pol =
+    "Urządzenie zwróciło dla tej linii wartość %1, spoza zakresu %2..%3. Linia została na "
+    "miejscu; urządzenie przechowuje inną wartość.";
+inline constexpr const char* str_read_back_refused_eng =
+    "The adapter read back %1 for this line, outside %2..%3. The line stays where it was; the "
+    "adapter holds another value.";
+inline constexpr const char* str_seq_read_back_refused_pol =
+    "Urządzenie zwróciło dla linii sekwencyjnych wartości %1 i %2, które nie mieszczą się między "
+    "liniami biegów. Linie zostały na miejscu; urządzenie przechowuje inne wartości.";
+inline constexpr const char* str_seq_read_back_refused_eng =
+    "The adapter read back %1 and %2 for the sequential lines, which do not fit between the gear "
+    "lines. The lines stay where they were; the adapter holds other values.";
+
 inline constexpr std::array<const char*, 5> str_dev_status_pol{
     "Urządzenie nie jest podłączone!", "Urządzenie podłączone!",
     "Wersja oprogramowania shiftera: ", "Dane wysłane do shiftera", "Nie udało się wysłać danych"};
@@ -78,11 +93,13 @@ struct TextSet {
     QString str_autoCalib;
     QString str_seqG25;
     QStringList str_dev_status;
+    QString str_read_back_refused;
+    QString str_seq_read_back_refused;
     GuidedTexts guided;
 
     // Every key in Polish, as at start.
     static TextSet polish();
-    // Overwrites the ten switchable keys and the guided calibration's texts with the chosen
-    // language's constants; str_seqG25 is not among them.
+    // Overwrites the ten switchable keys, the read-back refusals' tool tips and the guided
+    // calibration's texts with the chosen language's constants; str_seqG25 is not among them.
     void switchTo(Language language);
 };

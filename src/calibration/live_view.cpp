@@ -7,17 +7,20 @@
 #include "adapter/line_reports.h"
 #include "coupling.h"
 #include "plot/limit_line.h"
+#include "read_back_refusals.h"
 #include "write_back.h"
 
 LiveView::LiveView(AdapterLink& link, PositionHistory& history, Trace& trace, Marker& marker,
-                   Indicators& indicators, const LimitLines& lines, const WriteBack& writeBack)
+                   Indicators& indicators, const LimitLines& lines, const WriteBack& writeBack,
+                   ReadBackRefusals& refusals)
     : link_(link),
       history_(history),
       trace_(trace),
       marker_(marker),
       indicators_(indicators),
       lines_(lines),
-      writeBack_(writeBack) {}
+      writeBack_(writeBack),
+      refusals_(refusals) {}
 
 void LiveView::tick() {
     link_.handleQueuedReports();
@@ -64,8 +67,11 @@ void LiveView::moveToReadBack(Line line, const LinePositions& values) {
                             std::to_string(value) + " is outside " +
                             std::to_string(definition.minimum) + ".." +
                             std::to_string(definition.maximum) + "; left where it is");
+        refusals_.refuse(line, {ReadBackRefusal::Why::OutsideBounds, value, definition.minimum,
+                                definition.maximum});
         return;
     }
+    refusals_.take(line);
     moveUnlessHeld(line, value);
 }
 
@@ -89,8 +95,13 @@ void LiveView::applySequentialValues(const LinePositions& values) {
         writeDiagnosticLine("sequential lines read back as " + std::to_string(reported.seqDown) +
                             " and " + std::to_string(reported.seqUp) +
                             " do not fit between the gear lines; left where they are");
+        for (const Line line : {Line::SeqDown, Line::SeqUp})
+            refusals_.refuse(line, {ReadBackRefusal::Why::SequentialMisfit, reported[line],
+                                    reported.seqDown, reported.seqUp});
         return;
     }
+    refusals_.take(Line::SeqDown);
+    refusals_.take(Line::SeqUp);
     // The line that moves away from the other goes first, so that neither pushes the other.
     if (values.seqDown < lines_[Line::SeqDown]->position()) {
         moveUnlessHeld(Line::SeqDown, values.seqDown);

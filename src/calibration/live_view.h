@@ -3,8 +3,8 @@
 // stick's position, moves the marker, extends the trace, lights the indicators and moves the
 // limit lines to values the adapter reported back. It never writes to the adapter, and it leaves
 // alone a line whose write-back still waits or runs: the user's drop is newer than the value read
-// back. A value that is no position of its line is refused, said once on standard output, and taken
-// as applied. GUI thread only.
+// back. A value that is no position of its line is refused, said once on standard output, kept
+// in the read-back refusals that the window shows, and taken as applied. GUI thread only.
 
 #include "indicators.h"
 #include "plot/limit_lines.h"
@@ -14,12 +14,14 @@
 #include "shifter/line_positions.h"
 
 class AdapterLink;
+class ReadBackRefusals;
 class WriteBack;
 
 class LiveView {
 public:
     LiveView(AdapterLink& link, PositionHistory& history, Trace& trace, Marker& marker,
-             Indicators& indicators, const LimitLines& lines, const WriteBack& writeBack);
+             Indicators& indicators, const LimitLines& lines, const WriteBack& writeBack,
+             ReadBackRefusals& refusals);
 
     // One pass of the live view, twenty times a second.
     void tick();
@@ -43,4 +45,5 @@ private:
     Indicators& indicators_;
     const LimitLines& lines_;
     const WriteBack& writeBack_;
+    ReadBackRefusals& refusals_;
 };

@@ -1,11 +1,13 @@
 #pragma once
 // What the plot area needs of an item that the user can grab and drag with the mouse, so that the
 // plot area knows no item's class: a left press within reach of a grabbable item starts a drag of
-// the nearest one, the pointer's moves carry it along, the release ends it. The item keeps its own
+// the nearest one, the pointer's moves carry it along, the release ends it; resting over it shows
+// its tool tip. The item keeps its own
 // drag state (where on it the press landed). Like PaintedArea, implemented beside
 // QCPAbstractItem by our own items. GUI thread only.
 
 #include <QPointF>
+#include <QString>
 #include <Qt>
 
 class DraggableItem {
@@ -16,6 +18,8 @@ public:
     virtual double pixelDistance(const QPointF& pixel) const = 0;
     // The cursor that shows, over the item, which way it can be dragged.
     virtual Qt::CursorShape dragCursor() const = 0;
+    // What the tool tip says over the item; empty: none shows.
+    virtual QString toolTip() const = 0;
 
     // A press at `pixel` grabbed it.
     virtual void startDrag(const QPointF& pixel) = 0;

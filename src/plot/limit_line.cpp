@@ -80,8 +80,16 @@ QRegion LimitLine::paintedArea() const {
     return pixelsWithin(box, clipRect().adjusted(-1, -1, 1, 1));
 }
 
+void LimitLine::setWarning(const QString& warning) {
+    if (warning == warning_) return;
+    warning_ = warning;
+    redrawSoon();
+}
+
 void LimitLine::draw(QCPPainter* painter) {
-    painter->setPen(pen_);
+    QPen pen = pen_;
+    if (!warning_.isEmpty()) pen.setStyle(Qt::DotLine);
+    painter->setPen(pen);
     painter->drawLine(pixelSegment());
 }
 

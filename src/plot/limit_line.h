@@ -36,10 +36,15 @@ public:
     // Shadows QCPLayerable::setVisible so that the change gets drawn. A hidden line cannot be
     // grabbed but still moves and notifies.
     void setVisible(bool visible);
+    // A warning about where the line stands: while there is one, the line is drawn dotted and
+    // the warning is its tool tip. Empty: none.
+    void setWarning(const QString& warning);
+    const QString& warning() const { return warning_; }
 
     bool grabbable() const override { return visible(); }
     double pixelDistance(const QPointF& pixel) const override;
     Qt::CursorShape dragCursor() const override;
+    QString toolTip() const override { return warning_; }
     void startDrag(const QPointF& pixel) override;
     void dragTo(const QPointF& pixel) override;
     void finishDrag() override;
@@ -70,6 +75,7 @@ private:
     double spanFrom_ = 0.0;
     double spanTo_ = 1.0;
     QPen pen_;
+    QString warning_;
     // Plot units from the pointer to the line while it is dragged, so that it does not jump on
     // the press.
     double grabOffset_ = 0.0;

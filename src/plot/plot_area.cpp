@@ -141,7 +141,10 @@ bool PlotArea::grabItemAt(QMouseEvent* event) {
 }
 
 DraggableItem* PlotArea::nearestGrabbableItemAt(const QPointF& pixel) const {
-    if (!grabbingAllowed_) return nullptr;
+    return grabbingAllowed_ ? nearestItemAt(pixel) : nullptr;
+}
+
+DraggableItem* PlotArea::nearestItemAt(const QPointF& pixel) const {
     DraggableItem* nearest = nullptr;
     double nearestDistance = GRAB_TOLERANCE_PX;
     for (int i = 0; i < itemCount(); ++i) {
@@ -154,6 +157,21 @@ DraggableItem* PlotArea::nearestGrabbableItemAt(const QPointF& pixel) const {
         }
     }
     return nearest;
+}
+
+bool PlotArea::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return LayeredPlot::event(event);
+    showToolTip(*static_cast<QHelpEvent*>(event));
+    return true;
+}
+
+void PlotArea::showToolTip(const QHelpEvent& help) {
+    const DraggableItem* item = nearestItemAt(help.pos());
+    const QString text = item != nullptr ? item->toolTip() : QString();
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help.globalPos(), text, this);
 }
 
 void PlotArea::showCursorFor(const QPointF& pixel) {

@@ -2,7 +2,8 @@
 // The calibration plot: a QCustomPlot with hidden axes whose view never leaves 1..1023. A left
 // press within a few pixels of a grabbable item (a DraggableItem: the limit lines) grabs the
 // nearest one and drags it, unless grabbing is turned off (as the guided calibration does while
-// it runs); anywhere else the mouse pans and the wheel zooms the view.
+// it runs); anywhere else the mouse pans and the wheel zooms the view. Resting the pointer on an
+// item shows its tool tip, whether grabbing is allowed or not.
 //
 // Layers, bottom to top: background, grid, "trace" (the stick's trace), "main" (gear labels; new
 // items land here), "marker" (the stick's marker), "lines" (the limit lines), axes, legend,
@@ -74,6 +75,7 @@ public:
     static QRect replotClip(const QRect& clipRect) { return clipRect.translated(0, -1); }
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -86,6 +88,9 @@ private:
     void keepInsideViewLimits(QCPAxis* axis, const QCPRange& range);
     bool grabItemAt(QMouseEvent* event);
     DraggableItem* nearestGrabbableItemAt(const QPointF& pixel) const;
+    // The shown item nearest to `pixel` within GRAB_TOLERANCE_PX, if any.
+    DraggableItem* nearestItemAt(const QPointF& pixel) const;
+    void showToolTip(const QHelpEvent& help);
     void showCursorFor(const QPointF& pixel);
     void replotDirtyLayers();
 

@@ -2,6 +2,7 @@
 // values the adapter reports back.
 
 #include <QPainter>
+#include <QToolTip>
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
@@ -324,6 +325,8 @@ private slots:
     void sequentialValuesApplyOnlyBetweenTheGearLines();
     void lineValuesOutsideTheirBoundsAreRefused_data();
     void lineValuesOutsideTheirBoundsAreRefused();
+    void aRefusedLineIsMarkedUntilItMovesOrIsTaken_data();
+    void aRefusedLineIsMarkedUntilItMovesOrIsTaken();
     void clearPlotThenOneTick();
     void traceIsThePolylineOfTheHistory();
     void traceOnScreenIsTheHistoryStrokedAtItsView();
@@ -608,6 +611,96 @@ void TestWindowLiveView::lineValuesOutsideTheirBoundsAreRefused() {
     QCOMPARE(state.plotChanged, std::uint8_t(0));
     QCOMPARE(window.lines_changed.flags(), std::uint8_t(0));
     QCOMPARE(diagnostics.lines, QStringList{refusal});
+}
+
+enum class RefusalEnd { Moved, TakenAtReadBack };
+Q_DECLARE_METATYPE(RefusalEnd)
+
+void TestWindowLiveView::aRefusedLineIsMarkedUntilItMovesOrIsTaken_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("refused");  // the value read back, or for the sequential pair both
+    QTest::addColumn<QString>("polish");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<RefusalEnd>("end");
+    const QString right0Polish = QString::fromUtf8(
+        "Urządzenie zwróciło dla tej linii wartość 0, spoza zakresu 10..1014. Linia została na "
+        "miejscu; urządzenie przechowuje inną wartość.");
+    const QString right0English = QStringLiteral(
+        "The adapter read back 0 for this line, outside 10..1014. The line stays where it was; "
+        "the adapter holds another value.");
+    const QString seqPolish = QString::fromUtf8(
+        "Urządzenie zwróciło dla linii sekwencyjnych wartości 0 i 0, które nie mieszczą się "
+        "między liniami biegów. Linie zostały na miejscu; urządzenie przechowuje inne wartości.");
+    const QString seqEnglish = QStringLiteral(
+        "The adapter read back 0 and 0 for the sequential lines, which do not fit between the "
+        "gear lines. The lines stay where they were; the adapter holds other values.");
+    QTest::newRow("right 0, then moved")
+        << "right" << 0 << right0Polish << right0English << RefusalEnd::Moved;
+    QTest::newRow("right 0, then read back within its bounds")
+        << "right" << 0 << right0Polish << right0English << RefusalEnd::TakenAtReadBack;
+    QTest::newRow("sequential 0 and 0, then moved")
+        << "seq-up" << 0 << seqPolish << seqEnglish << RefusalEnd::Moved;
+    QTest::newRow("sequential 0 and 0, then read back between the gear lines")
+        << "seq-up" << 0 << seqPolish << seqEnglish << RefusalEnd::TakenAtReadBack;
+}
+
+// The window shows a refused line where the adapter does not hold it: the line says so, in the
+// window's language, as the tool tip over it, until it moves or a good value is read back.
+void TestWindowLiveView::aRefusedLineIsMarkedUntilItMovesOrIsTaken() {
+    QFETCH(QString, line);
+    QFETCH(int, refused);
+    QFETCH(QString, polish);
+    QFETCH(QString, english);
+    QFETCH(RefusalEnd, end);
+    DiagnosticCapture diagnostics;
+    WindowUnderTest test(0);
+    MyWidget& window = *test.window;
+    QVERIFY(showWithSmallPlot(window));
+    const Line refusedLine = lineNamed(line.toStdString())->line;
+    const bool sequential = refusedLine == Line::SeqUp;
+    if (sequential) {
+        window.lines[Line::SeqUp]->setVisible(true);
+        window.lines[Line::SeqDown]->setVisible(true);
+    }
+    LimitLine* shown = window.lines[refusedLine];
+    AdapterState& state = window.link->stateForTests();
+    // For the sequential pair, sequential-down is read back `below` sequential-up.
+    const auto readBack = [&](int value, int below) {
+        state.plotValues = positionsShown(window.lines);
+        state.plotValues[refusedLine] = static_cast<std::uint16_t>(value);
+        if (sequential) state.plotValues.seqDown = static_cast<std::uint16_t>(value - below);
+        state.plotChanged = reportOf(refusedLine).arrived;
+        window.DVPupdate_plot_data();
+    };
+    readBack(refused, 0);
+    QCOMPARE(shown->warning(), polish);
+    if (sequential) QCOMPARE(window.lines[Line::SeqDown]->warning(), polish);
+
+    // Resting the pointer on the line shows why.
+    const QRect plotRect = window.graphWidget->axisRect()->rect();
+    const QPoint onTheLine(
+        plotRect.center().x(),
+        int(std::lround(window.graphWidget->yAxis->coordToPixel(shown->position()))));
+    const QPoint onTheRightLine(
+        int(std::lround(window.graphWidget->xAxis->coordToPixel(shown->position()))),
+        plotRect.center().y());
+    const QPoint at = sequential ? onTheLine : onTheRightLine;
+    QHelpEvent help(QEvent::ToolTip, at, window.graphWidget->mapToGlobal(at));
+    QApplication::sendEvent(window.graphWidget, &help);
+    QTRY_COMPARE(QToolTip::text(), polish);
+    QToolTip::hideText();
+
+    window.languageENG();
+    QCOMPARE(shown->warning(), english);
+    window.languagePOL();
+    QCOMPARE(shown->warning(), polish);
+
+    if (end == RefusalEnd::Moved)
+        shown->setPosition(shown->position() - 20);
+    else
+        readBack(sequential ? 550 : 600, 100);
+    QCOMPARE(shown->warning(), QString());
+    if (end == RefusalEnd::TakenAtReadBack) QCOMPARE(shown->position(), sequential ? 550.0 : 600.0);
 }
 
 void TestWindowLiveView::clearPlotThenOneTick() {
