@@ -1,7 +1,7 @@
-// How long the GUI thread waits for the adapter's handle: handing one send to the device's I/O
-// thread while that thread waits for input reports, and one close of a handle whose I/O thread
-// runs. Both run over the shipped hidapi backend, linked against the tests' stand-in for hidapi,
-// whose reads wait their full time-out when no report comes, as an idle adapter's do.
+// How long the GUI thread waits for the adapter's handles: handing one send to the device's
+// writer while its reader waits for input reports, and one close of a device whose threads run.
+// Both run over the shipped hidapi backend, linked against the tests' stand-in for hidapi, whose
+// reads wait their full time-out when no report comes, as an idle adapter's do.
 //
 //   bench_handle_wait [--short]
 
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
 
     std::printf("GUI-thread wait for the handle (read time-out %d ms)\n",
                 ReadingHidDevice::READ_TIMEOUT_MS);
-    printRow("send while the I/O thread waits for input", sendWaits);
-    printRow("close with a running I/O thread", closeWaits);
+    printRow("send while the reader waits for input", sendWaits);
+    printRow("close with running threads", closeWaits);
     return 0;
 }

@@ -8,8 +8,9 @@
 // it, with no lock file and no folder that all users share; the kernel lets go of it when the
 // program ends, however it ends; and F_GETLK names the process that holds it. Its one trap: the
 // lock belongs to the process and the node, and closing any descriptor of the node in this
-// process lets go of it. The node's only other descriptor here is hidapi's handle, which is
-// opened before the lock is taken and closed when it is released.
+// process lets go of it. The node's only other descriptors here are hidapi's handles of the open
+// device (on Linux two, one that reads and one that writes), which are opened before the lock is
+// taken and all closed together just before it is released.
 //
 // One thread at a time, like the device that owns it.
 

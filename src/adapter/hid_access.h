@@ -11,7 +11,7 @@
 #include <vector>
 
 using InputReportCallback = std::function<void(std::span<const std::uint8_t> report)>;
-// Told, on the device's I/O thread, whether a send worked, once the send has returned.
+// Told, on the device's thread that made the send, whether it worked, once the send has returned.
 using SendDone = std::function<void(bool sent)>;
 
 // What the platform tells about a listed device without opening it. Strings are UTF-8; a
@@ -38,9 +38,10 @@ constexpr bool isVendorDefined(const DeviceInfo& info) {
 }
 
 // One listed device. Created unopened; every call is made on one thread (the GUI thread in the
-// window). An open device has an I/O thread of its own that makes every call on the platform's
-// handle: it reads input reports and sends the output reports handed to it, so that the thread
-// that owns the device never waits for the device.
+// window). An open device has threads of its own that make every call on the platform's handles:
+// a reader for the input reports and, where the platform gives a second handle, a writer for the
+// output reports handed to it (else the reader sends them between two reads), so that the thread
+// that owns the device never waits for the device, and a slow write does not stop the reads.
 class HidDevice {
 public:
     static constexpr int CLOSE_WAIT_MS = 250;
@@ -51,21 +52,22 @@ public:
     // Why the last open() failed, in the platform's words ("Permission denied"); empty while
     // none has failed.
     virtual std::string openError() const = 0;
-    // Starts delivering input reports to `callback`, on the device's I/O thread. The callback
+    // Starts delivering input reports to `callback`, on the device's reader thread. The callback
     // must stay callable until close() returns.
     virtual bool setInputReportCallback(InputReportCallback callback) = 0;
     virtual bool isPluggedIn() const = 0;
     // Why reading stopped although the device is still listed, in the platform's words
     // ("Input/output error"); empty while reading goes on, or when the device was unplugged.
     virtual std::string readFailure() const = 0;
-    // Hands one output report, report-id byte first, to the I/O thread, which sends it between
-    // two reads and then calls `done` with whether the platform took it. Returns at once. False,
-    // and `done` never called, when the device cannot take a report: not open, gone or closing.
-    // A send that has not returned when close() returns is never reported.
+    // Hands one output report, report-id byte first, to the device's thread that sends, which
+    // sends it after those handed over before and then calls `done` with whether the platform took
+    // it. Returns at once. False, and `done` never called, when the device cannot take a report:
+    // not open, gone or closing. A send queued when the device goes is reported false. A send
+    // that has not returned when close() returns is never reported.
     virtual bool send(std::span<const std::uint8_t> report, SendDone done) = 0;
-    // Stops the I/O thread, which releases the handle. Returns within CLOSE_WAIT_MS whatever
-    // the device does: a thread held in a send past that is left to end, and release the handle,
-    // by itself, calling nothing of the caller's. Safe to call again.
+    // Stops the device's threads, which release the handles. Returns within CLOSE_WAIT_MS
+    // whatever the device does: a thread held in a send past that is left to end, and release its
+    // handle, by itself, calling nothing of the caller's. Safe to call again.
     virtual void close() = 0;
     // What the enumeration said about the device; callable from any thread.
     virtual const DeviceInfo& info() const = 0;

@@ -3,10 +3,11 @@
 #include <hidapi.h>
 
 #include <QString>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #ifdef __linux__
 #include <poll.h>
@@ -19,8 +20,6 @@
 #include <charconv>
 #include <filesystem>
 #include <iterator>
-#include <set>
-#include <vector>
 #endif
 
 namespace {
@@ -47,15 +46,15 @@ void forEachListed(DeviceIds ids, Visit visit) {
     hid_free_enumeration(first);
 }
 
-// The nodes this process holds a handle on, one handle per node at a time. A handle whose close
-// was left to its I/O thread (a send held it past the close's wait) is still open on its node: a
-// new handle beside it would take the lock again, and the late close, which closes a descriptor
-// of the node, would let go of the new handle's lock too. So the node opens again only once the
-// old handle is gone.
+// The nodes this process holds open, one open device per node at a time. An open device whose
+// close was left to its writer (a send held it past the close's wait) still has its handles open
+// on its node: a new open beside them would take the lock again, and the late close, which closes
+// descriptors of the node, would let go of the new open's lock too. So the node opens again only
+// once the old handles are gone.
 class NodeClaim {
 public:
     NodeClaim() = default;
-    // Claims `path`; an empty claim when a handle of this process is still open on it.
+    // Claims `path`; an empty claim when an open device of this process still holds it.
     static NodeClaim of(const std::string& path) {
         const std::lock_guard lock(mutex());
         if (!claimed().insert(path).second) return {};
@@ -87,20 +86,48 @@ private:
     std::string path_;
 };
 
-// An open hidapi handle, the adapter's lock and the claim on its node, held while it is open; its
-// calls come from the device's I/O thread alone once it has been handed over.
+// What an open device holds on its node: its hidapi handles, the adapter's lock and the claim on
+// the node. Closing any descriptor of the node lets go of the lock (device_lock.h), so that no
+// handle may close while another is still in use: they all close together once the last of them
+// is released (by whichever of the device's threads ends last), then the lock's own descriptor,
+// then the claim. Opened on the owning thread.
+class OpenNode {
+public:
+    explicit OpenNode(NodeClaim claim) : claim_(std::move(claim)) {}
+    ~OpenNode() {
+        for (hid_device* const handle : handles_) hid_close(handle);
+    }
+    OpenNode(const OpenNode&) = delete;
+    OpenNode& operator=(const OpenNode&) = delete;
+
+    // One more hidapi handle on the node at `path`, closed with the others; null when hidapi
+    // cannot open it.
+    hid_device* open(const std::string& path) {
+        hid_device* const opened = hid_open_path(path.c_str());
+        if (opened != nullptr) handles_.push_back(opened);
+        return opened;
+    }
+    DeviceLock& lock() { return lock_; }
+
+private:
+    // Let go of last: the node is free for a new open only once the lock is released.
+    NodeClaim claim_;
+    DeviceLock lock_;
+    std::vector<hid_device*> handles_;
+};
+
+// One hidapi handle of an open device; its calls come from one of the device's threads alone
+// once it has been handed over. Releasing it leaves the closing to the open node.
 class HidapiHandle : public PlatformHandle {
 public:
-    explicit HidapiHandle(hid_device* handle) : handle_(handle) {}
-    // Closing the node's descriptor lets go of the lock too; the lock's own descriptor closes
-    // after it.
-    ~HidapiHandle() override { hid_close(handle_); }
+    HidapiHandle(std::shared_ptr<OpenNode> node, hid_device* handle)
+        : node_(std::move(node)), handle_(handle) {}
     HidapiHandle(const HidapiHandle&) = delete;
     HidapiHandle& operator=(const HidapiHandle&) = delete;
 
     // hidapi hands reports over without the report-id byte when the device uses no report ids.
-    // Its read waits, when no report has come, for the whole time-out, whatever the I/O thread
-    // has been asked meanwhile.
+    // Its read waits, when no report has come, for the whole time-out, whatever the reader has
+    // been asked meanwhile.
     int read(std::span<std::uint8_t> buffer, int timeoutMs) override {
         return hid_read_timeout(handle_, buffer.data(), buffer.size(), timeoutMs);
     }
@@ -112,14 +139,9 @@ public:
 
     std::string lastError() const override { return utf8(hid_error(handle_)); }
 
-    DeviceLock& lock() { return lock_; }
-    void keep(NodeClaim claim) { claim_.emplace(std::move(claim)); }
-
 private:
+    const std::shared_ptr<OpenNode> node_;
     hid_device* const handle_;
-    // Let go of last: the node is free for a new handle only once the lock is released.
-    std::optional<NodeClaim> claim_;
-    DeviceLock lock_;
 };
 
 #ifdef __linux__
@@ -149,14 +171,16 @@ int addedDescriptor(const std::set<int>& before, const std::set<int>& after) {
     return added.size() == 1 ? added.front() : -1;
 }
 
-// A handle whose read waits on hidapi's own descriptor of the hidraw node, with no time-out,
-// beside an eventfd that wakeRead() signals. Only what the node says goes through hidapi's read,
-// so that hidapi still tells a report from a device that has gone.
+// A reading handle whose read waits on hidapi's own descriptor of the hidraw node, with no
+// time-out, beside an eventfd that wakeRead() signals when the device closes. Only what the node
+// says goes through hidapi's read, so that hidapi still tells a report from a device that has
+// gone.
 class WakeableHidapiHandle : public HidapiHandle {
 public:
-    // Takes over `wakeEvent`; `node` stays hidapi's.
-    WakeableHidapiHandle(hid_device* handle, int node, int wakeEvent)
-        : HidapiHandle(handle), node_(node), wakeEvent_(wakeEvent) {}
+    // Takes over `wakeEvent`; `descriptor` stays hidapi's.
+    WakeableHidapiHandle(std::shared_ptr<OpenNode> node, hid_device* handle, int descriptor,
+                         int wakeEvent)
+        : HidapiHandle(std::move(node), handle), descriptor_(descriptor), wakeEvent_(wakeEvent) {}
     ~WakeableHidapiHandle() override { ::close(wakeEvent_); }
     WakeableHidapiHandle(const WakeableHidapiHandle&) = delete;
     WakeableHidapiHandle& operator=(const WakeableHidapiHandle&) = delete;
@@ -179,7 +203,7 @@ private:
     // says whether it has; a wake is taken on the way. A wait that fails for any reason but a
     // signal leaves it to hidapi's read to say what is wrong.
     bool nodeReady(int timeoutMs) {
-        std::array<pollfd, 2> watched{{{node_, POLLIN, 0}, {wakeEvent_, POLLIN, 0}}};
+        std::array<pollfd, 2> watched{{{descriptor_, POLLIN, 0}, {wakeEvent_, POLLIN, 0}}};
         const int ready = ::poll(watched.data(), watched.size(), timeoutMs);
         if (ready < 0) return errno != EINTR;
         if ((watched[1].revents & POLLIN) != 0) {
@@ -189,51 +213,74 @@ private:
         return watched[0].revents != 0;
     }
 
-    const int node_;
+    const int descriptor_;
     const int wakeEvent_;
 };
 #endif
 
-// Opens the node at `path`. On Linux the read can be woken when hidapi's descriptor of the node
-// is found: the one that the open added to this process's descriptors on the node (none other
-// opens it meanwhile: the owning thread makes every open of the device). Where it is not found,
-// hidapi's timed read serves.
-std::unique_ptr<HidapiHandle> openPath(const std::string& path) {
+// Opens the reading handle on the node at `path`. On Linux its read can be woken when hidapi's
+// descriptor of the node is found: the one that the open added to this process's descriptors on
+// the node (none other opens it meanwhile: the owning thread makes every open of the device).
+// Where it is not found, hidapi's timed read serves.
+std::unique_ptr<HidapiHandle> openReading(const std::shared_ptr<OpenNode>& node,
+                                          const std::string& path) {
 #ifdef __linux__
     const std::set<int> before = descriptorsOn(path);
-    hid_device* const opened = hid_open_path(path.c_str());
+    hid_device* const opened = node->open(path);
     if (opened == nullptr) return nullptr;
-    const int node = addedDescriptor(before, descriptorsOn(path));
-    const int wakeEvent = node < 0 ? -1 : ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeEvent >= 0) return std::make_unique<WakeableHidapiHandle>(opened, node, wakeEvent);
-    return std::make_unique<HidapiHandle>(opened);
+    const int descriptor = addedDescriptor(before, descriptorsOn(path));
+    const int wakeEvent = descriptor < 0 ? -1 : ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeEvent >= 0)
+        return std::make_unique<WakeableHidapiHandle>(node, opened, descriptor, wakeEvent);
+    return std::make_unique<HidapiHandle>(node, opened);
 #else
-    hid_device* const opened = hid_open_path(path.c_str());
-    return opened == nullptr ? nullptr : std::make_unique<HidapiHandle>(opened);
+    hid_device* const opened = node->open(path);
+    return opened == nullptr ? nullptr : std::make_unique<HidapiHandle>(node, opened);
 #endif
+}
+
+// Whether the platform gives the device a second handle, for its writes. hidraw opens a node as
+// often as asked, each open with a report queue of its own. hidapi's other backends are left with
+// one handle: on macOS hidapi opens a device for one handle alone.
+constexpr bool SECOND_HANDLE =
+#ifdef __linux__
+    true;
+#else
+    false;
+#endif
+
+// The handle beside the reading one, which only writes; null when it cannot be opened.
+std::unique_ptr<HidapiHandle> openWriting(const std::shared_ptr<OpenNode>& node,
+                                          const std::string& path) {
+    hid_device* const opened = node->open(path);
+    return opened == nullptr ? nullptr : std::make_unique<HidapiHandle>(node, opened);
 }
 }  // namespace
 
 HidapiDevice::HidapiDevice(DeviceInfo info, DeviceIds ids)
     : ReadingHidDevice(std::move(info)), ids_(ids) {}
 
-// The lock is taken after hidapi's open, so that no descriptor of the node that hidapi might
+// The lock is taken after hidapi's opens, so that no descriptor of the node that hidapi might
 // open and close on the way lets go of it, and so that its own descriptor of the node is not
-// taken for hidapi's.
-std::unique_ptr<PlatformHandle> HidapiDevice::openHandle() {
+// taken for hidapi's. An open that fails on the way closes what it had opened as it returns.
+PlatformHandles HidapiDevice::openHandles() {
     lockProblem_.clear();
-    if (!hidapiReady()) return nullptr;
+    if (!hidapiReady()) return {};
     NodeClaim claim = NodeClaim::of(info().path);
     if (!claim.held()) {
         lockProblem_ = "its previous connection in this program is still closing";
-        return nullptr;
+        return {};
     }
-    std::unique_ptr<HidapiHandle> handle = openPath(info().path);
-    if (!handle) return nullptr;
-    handle->keep(std::move(claim));
-    if (handle->lock().take(info().path)) return handle;
-    lockProblem_ = handle->lock().problem();
-    return nullptr;
+    const auto node = std::make_shared<OpenNode>(std::move(claim));
+    PlatformHandles handles{openReading(node, info().path), nullptr};
+    if (!handles.reading) return {};
+    if (SECOND_HANDLE) {
+        handles.writing = openWriting(node, info().path);
+        if (!handles.writing) return {};
+    }
+    if (node->lock().take(info().path)) return handles;
+    lockProblem_ = node->lock().problem();
+    return {};
 }
 
 // After a failed open hidapi keeps the reason in its global error, unless the lock failed.

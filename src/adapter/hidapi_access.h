@@ -1,7 +1,10 @@
 #pragma once
-// The HID access layer over hidapi: one small backend behind the I/O-thread lifecycle that every
-// backend shares. An open handle holds the adapter's lock (device_lock.h): a node that another
-// program holds does not open, and the open failure says who holds it.
+// The HID access layer over hidapi: one small backend behind the lifecycle of an open device that
+// every backend shares (reading_device.h). On Linux (hidraw) an open device has two hidapi
+// handles on its node, one that reads and one that writes; elsewhere one. An open device holds
+// the adapter's lock (device_lock.h) until its last handle is closed: a node that another program
+// holds does not open, and the open failure says who holds it. Used like the HidDevice it is, on
+// one thread; its handles are its threads'.
 
 #include <string>
 #include <utility>
@@ -17,7 +20,7 @@ public:
         : HidapiDevice(DeviceInfo{std::move(path), {}, {}}, ids) {}
 
 protected:
-    std::unique_ptr<PlatformHandle> openHandle() override;
+    PlatformHandles openHandles() override;
     std::string openFailureReason() const override;
     bool isListed() const override;
 

@@ -18,46 +18,74 @@ struct ReadingHidDevice::Io {
         SendDone done;
     };
 
-    explicit Io(std::unique_ptr<PlatformHandle> opened) : handle(std::move(opened)) {}
+    explicit Io(PlatformHandles opened)
+        : reader(std::move(opened.reading)), writer(std::move(opened.writing)) {}
 
     // Calls `report` (the input callback or a send's report) unless close() has begun; close()
-    // waits for one that runs.
+    // waits for one that runs. The reader and the writer never report at the same time.
     template <typename Report>
     void deliver(Report&& report) {
         const std::lock_guard lock(deliveryMutex);
         if (delivering) report();
     }
 
-    // The read failed, for `why`: the device has gone, and so have the sends it had not made.
-    std::deque<QueuedSend> markGone(std::string why) {
-        const std::lock_guard lock(mutex);
-        gone = true;
-        readFailure = std::move(why);
-        return std::exchange(sends, {});
+    // The read failed, for `why`: the device has gone, and the sends not yet made will fail.
+    void markGone(std::string why) {
+        {
+            const std::lock_guard lock(mutex);
+            gone = true;
+            readFailure = std::move(why);
+        }
+        wake.notify_all();
     }
 
-    // Owning thread, under mutex: makes a read that waits come back, so that the I/O thread sees
-    // the send or the close just asked for. The handle lives while the caller holds the lock:
-    // the I/O thread releases it only after it has seen `stopping` under this lock.
+    // Under mutex: whether the reader has something to do besides reading, a close or a send
+    // that it makes itself.
+    bool readerHasOtherWorkLocked() const { return stopping || (readerWrites && !sends.empty()); }
+
+    // Owning thread, under mutex: makes a read that waits come back, so that the reader sees the
+    // close, or the send it makes, just asked for. The handle lives while the caller holds the
+    // lock: the reader releases it only after it has seen `stopping` under this lock.
     void wakeReadLocked() {
-        if (reading) handle->wakeRead();
+        if (reading) reader->wakeRead();
     }
 
-    bool sendOrStopWaiting() {
+    bool readerHasOtherWork() {
         const std::lock_guard lock(mutex);
-        return stopping || !sends.empty();
+        return readerHasOtherWorkLocked();
+    }
+
+    // The sending thread (the writer, or the reader without one): waits for the next send, or for
+    // the close. A send whose turn comes after a stop is never made.
+    std::optional<QueuedSend> nextSend() {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [this] { return stopping || !sends.empty(); });
+        return stopping ? std::nullopt : takeSendLocked();
+    }
+
+    std::optional<QueuedSend> takeSendLocked() {
+        QueuedSend send = std::move(sends.front());
+        sends.pop_front();
+        return send;
+    }
+
+    // The sending thread: makes the send on `handle` and reports it. On a device that has gone it
+    // fails without a write, which could wait long for a device that will not answer.
+    void makeSend(PlatformHandle& handle, QueuedSend& send) {
+        const bool sent = !gone && handle.write(send.report);
+        deliver([&] { send.done(sent); });
     }
 
     enum class ReadOutcome { nothing, reports, gone };
 
-    // I/O thread: reads until nothing more waits, the first read waiting up to `timeoutMs`, and
-    // hands each report to the callback from the thread's own buffer. A send or a close that
-    // comes meanwhile ends it after the report in hand, so that it is not kept waiting.
+    // Reader: reads until nothing more waits, the first read waiting up to `timeoutMs`, and hands
+    // each report to the callback from the thread's own buffer. A close, or a send that the reader
+    // makes, that comes meanwhile ends it after the report in hand, so that it is not kept waiting.
     ReadOutcome readReports(int timeoutMs) {
         ReadOutcome outcome = ReadOutcome::nothing;
         for (;;) {
             const int wait = outcome == ReadOutcome::reports ? 0 : timeoutMs;
-            const int length = handle->read(std::span(buffer).subspan(1), wait);
+            const int length = reader->read(std::span(buffer).subspan(1), wait);
             if (length < 0) return ReadOutcome::gone;
             if (length == 0) return outcome;
             // A backend never returns more than it was given room for; the bound says so too.
@@ -65,23 +93,45 @@ struct ReadingHidDevice::Io {
             buffer[0] = 0;
             deliver([&] { callback(std::span<const std::uint8_t>(buffer.data(), data + 1)); });
             outcome = ReadOutcome::reports;
-            if (sendOrStopWaiting()) return outcome;
+            if (readerHasOtherWork()) return outcome;
         }
     }
 
-    // I/O thread: the reading is over; after reports the thread rests while the next ones queue
-    // up, unless a send or a close comes.
+    // Reader: the reading is over; after reports the thread rests while the next ones queue up,
+    // unless a close, or a send that it makes, comes.
     void endReading(ReadOutcome outcome) {
         std::unique_lock lock(mutex);
         reading = false;
         if (outcome == ReadOutcome::reports)
             wake.wait_for(lock, std::chrono::milliseconds(BATCH_PAUSE_MS),
-                          [this] { return stopping || !sends.empty(); });
+                          [this] { return readerHasOtherWorkLocked(); });
     }
 
-    // Touched by the I/O thread only once it has started, but for the calls that say so.
-    std::unique_ptr<PlatformHandle> handle;
-    std::array<std::uint8_t, 1 + MAX_REPORT_SIZE> buffer{};  // I/O thread
+    // What the reader does next: stop, make a send, or else read.
+    struct ReaderTurn {
+        bool stop = false;
+        std::optional<QueuedSend> send;
+    };
+
+    // Reader: waits until there is something to do. A send comes before a read when the reader
+    // makes the sends itself; `reading` is set for a read.
+    ReaderTurn nextReaderTurn() {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [this] { return readerHasOtherWorkLocked() || (callback && !gone); });
+        if (stopping) return {true, std::nullopt};
+        if (readerWrites && !sends.empty()) return {false, takeSendLocked()};
+        reading = true;
+        return {};
+    }
+
+    // The thread that owns `handle` has made its last call: it releases the handle and says so.
+    void threadEnded(std::unique_ptr<PlatformHandle>& handle, bool& ended);
+
+    // Each touched by its own thread only once that has started, but for the calls that say so.
+    std::unique_ptr<PlatformHandle> reader;
+    std::unique_ptr<PlatformHandle> writer;  // null: the reader makes the sends
+    const bool readerWrites = writer == nullptr;
+    std::array<std::uint8_t, 1 + MAX_REPORT_SIZE> buffer{};  // reader
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -90,8 +140,9 @@ struct ReadingHidDevice::Io {
     InputReportCallback callback;
     std::string readFailure;  // the platform's reason, once gone
     bool stopping = false;
-    bool ended = false;
-    // The I/O thread reads, or is about to: a send or a close wakes the read.
+    bool readerEnded = false;
+    bool writerEnded = readerWrites;  // no writer to wait for
+    // The reader reads, or is about to: a close (or a send it makes) wakes the read.
     bool reading = false;
     std::atomic<bool> gone{false};
 
@@ -101,7 +152,7 @@ struct ReadingHidDevice::Io {
 
 namespace {
 
-// The I/O threads that run, each until it has released its handle.
+// The reader and writer threads that run, each until it has released its handle.
 struct RunningThreads {
     std::mutex mutex;
     std::condition_variable ended;
@@ -114,7 +165,31 @@ RunningThreads& runningThreads() {
     return *threads;
 }
 
+// A thread that ended within the close's wait is joined; one held in a send is left to end.
+void joinOrLeave(std::thread& thread, bool ended) {
+    if (!thread.joinable()) return;
+    if (ended)
+        thread.join();
+    else
+        thread.detach();
+}
+
 }  // namespace
+
+void ReadingHidDevice::Io::threadEnded(std::unique_ptr<PlatformHandle>& handle, bool& ended) {
+    handle.reset();
+    {
+        const std::lock_guard lock(mutex);
+        ended = true;
+    }
+    wake.notify_all();
+    RunningThreads& threads = runningThreads();
+    {
+        const std::lock_guard lock(threads.mutex);
+        --threads.count;
+    }
+    threads.ended.notify_all();
+}
 
 bool waitUntilEveryDeviceIsReleased(std::chrono::milliseconds limit) {
     RunningThreads& threads = runningThreads();
@@ -130,25 +205,27 @@ ReadingHidDevice::~ReadingHidDevice() {
 
 bool ReadingHidDevice::open() {
     if (io_) return true;
-    std::unique_ptr<PlatformHandle> handle = openHandle();
-    openError_ = handle ? std::string() : openFailureReason();
-    if (!handle) return false;
-    io_ = std::make_shared<Io>(std::move(handle));
+    PlatformHandles handles = openHandles();
+    openError_ = handles.reading ? std::string() : openFailureReason();
+    if (!handles.reading) return false;
+    io_ = std::make_shared<Io>(std::move(handles));
+    const bool ownWriter = !io_->readerWrites;
     {
         const std::lock_guard lock(runningThreads().mutex);
-        ++runningThreads().count;
+        runningThreads().count += ownWriter ? 2 : 1;
     }
     const StopSignalsKeptOff keptOff;
-    thread_ = std::thread(&ReadingHidDevice::runIo, io_);
+    reader_ = std::thread(&ReadingHidDevice::runReader, io_);
+    if (ownWriter) writer_ = std::thread(&ReadingHidDevice::runWriter, io_);
     return true;
 }
 
-// The I/O thread reads only once this has run, so beginReading() has the handle to itself.
+// The reader reads only once this has run, so beginReading() has the handle to itself.
 bool ReadingHidDevice::setInputReportCallback(InputReportCallback callback) {
     if (!io_ || !callback) return false;
     {
         const std::lock_guard lock(io_->mutex);
-        if (io_->callback || io_->gone || !io_->handle->beginReading()) return false;
+        if (io_->callback || io_->gone || !io_->reader->beginReading()) return false;
         io_->callback = std::move(callback);
     }
     io_->wake.notify_all();
@@ -181,14 +258,14 @@ bool ReadingHidDevice::send(std::span<const std::uint8_t> report, SendDone done)
         const std::lock_guard lock(io_->mutex);
         if (io_->stopping || io_->gone) return false;
         io_->sends.push_back({{report.begin(), report.end()}, std::move(done)});
-        io_->wakeReadLocked();
+        if (io_->readerWrites) io_->wakeReadLocked();
     }
     io_->wake.notify_all();
     return true;
 }
 
 // Nothing is reported from the moment the close begins. A thread that does not end within the
-// wait is held in a send; it keeps what it shares with this device alive, releases the handle
+// wait is held in a send; it keeps what it shares with this device alive, releases its handle
 // when the send returns, and ends.
 void ReadingHidDevice::close() {
     if (!io_) return;
@@ -197,63 +274,46 @@ void ReadingHidDevice::close() {
         io_->delivering = false;
     }
     std::unique_lock lock(io_->mutex);
-    io_->handle->requestStop();
+    // Each handle lives until its thread has seen `stopping`, set here under the lock.
+    io_->reader->requestStop();
+    if (io_->writer) io_->writer->requestStop();
     io_->stopping = true;
     io_->sends.clear();
     io_->wakeReadLocked();
     io_->wake.notify_all();
-    const bool ended = io_->wake.wait_for(lock, std::chrono::milliseconds(CLOSE_WAIT_MS),
-                                          [this] { return io_->ended; });
+    io_->wake.wait_for(lock, std::chrono::milliseconds(CLOSE_WAIT_MS),
+                       [this] { return io_->readerEnded && io_->writerEnded; });
+    const bool readerEnded = io_->readerEnded;
+    const bool writerEnded = io_->writerEnded;
     lock.unlock();
-    if (ended)
-        thread_.join();
-    else
-        thread_.detach();
+    joinOrLeave(reader_, readerEnded);
+    joinOrLeave(writer_, writerEnded);
     io_.reset();
 }
 
-// Runs on the I/O thread: a queued send goes first, then the reports that have come while a
-// callback is registered.
-void ReadingHidDevice::runIo(const std::shared_ptr<Io>& io) {
-    nameThisThread("hid i/o");
-    // A read that a send or a close wakes need not give up waiting by itself.
-    const int readTimeoutMs = io->handle->readCanBeWoken() ? -1 : READ_TIMEOUT_MS;
+// Runs on the reader thread: a send that it makes goes first, then the reports that have come
+// while a callback is registered.
+void ReadingHidDevice::runReader(const std::shared_ptr<Io>& io) {
+    nameThisThread(io->readerWrites ? "hid i/o" : "hid read");
+    // A read that a close (or a send it makes) wakes need not give up waiting by itself.
+    const int readTimeoutMs = io->reader->readCanBeWoken() ? -1 : READ_TIMEOUT_MS;
     for (;;) {
-        std::optional<Io::QueuedSend> send;
-        {
-            std::unique_lock lock(io->mutex);
-            io->wake.wait(lock, [&io] {
-                return io->stopping || !io->sends.empty() || (io->callback && !io->gone);
-            });
-            if (io->stopping) break;
-            if (io->sends.empty()) {
-                io->reading = true;
-            } else {
-                send = std::move(io->sends.front());
-                io->sends.pop_front();
-            }
-        }
-        if (send) {
-            const bool sent = io->handle->write(send->report);
-            io->deliver([&] { send->done(sent); });
+        Io::ReaderTurn turn = io->nextReaderTurn();
+        if (turn.stop) break;
+        if (turn.send) {
+            io->makeSend(*io->reader, *turn.send);
             continue;
         }
         const Io::ReadOutcome outcome = io->readReports(readTimeoutMs);
         io->endReading(outcome);
-        if (outcome == Io::ReadOutcome::gone)
-            for (Io::QueuedSend& failed : io->markGone(io->handle->lastError()))
-                io->deliver([&] { failed.done(false); });
+        if (outcome == Io::ReadOutcome::gone) io->markGone(io->reader->lastError());
     }
-    io->handle.reset();
-    {
-        const std::lock_guard lock(io->mutex);
-        io->ended = true;
-    }
-    io->wake.notify_all();
-    RunningThreads& threads = runningThreads();
-    {
-        const std::lock_guard lock(threads.mutex);
-        --threads.count;
-    }
-    threads.ended.notify_all();
+    io->threadEnded(io->reader, io->readerEnded);
+}
+
+// Runs on the writer thread: the sends, in the order they were handed over, until the close.
+void ReadingHidDevice::runWriter(const std::shared_ptr<Io>& io) {
+    nameThisThread("hid write");
+    while (std::optional<Io::QueuedSend> send = io->nextSend()) io->makeSend(*io->writer, *send);
+    io->threadEnded(io->writer, io->writerEnded);
 }

@@ -6,6 +6,11 @@ void FaultHooks::setOpenFails(bool fails, std::string reason) {
     openFails_ = fails;
 }
 
+void FaultHooks::setOneHandlePerOpen(bool one) {
+    std::lock_guard lock(mutex_);
+    oneHandlePerOpen_ = one;
+}
+
 void FaultHooks::setCallbackRegistrationFails(bool fails) {
     std::lock_guard lock(mutex_);
     registrationFails_ = fails;
@@ -41,6 +46,11 @@ bool FaultHooks::opensFail() const {
 std::string FaultHooks::openFailure() const {
     std::lock_guard lock(mutex_);
     return openFailure_;
+}
+
+bool FaultHooks::oneHandlePerOpen() const {
+    std::lock_guard lock(mutex_);
+    return oneHandlePerOpen_;
 }
 
 bool FaultHooks::registrationFails() const {

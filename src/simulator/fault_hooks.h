@@ -1,9 +1,10 @@
 #pragma once
-// The faults a test can make a simulated adapter show: opens that fail with a reason, a callback
-// registration that fails, writes that are taken but not kept, sends that fail, sends that take
-// long or are held, reads that fail, and an unplug that comes while a handle is being closed. The
-// simulated adapter offers them as its own; its handles ask them at each step. Every method is safe
-// to call from any thread.
+// The faults a test can make a simulated adapter show: opens that fail with a reason, opens that
+// give one handle (as on a platform that cannot open a device twice), a callback registration
+// that fails, writes that are taken but not kept, sends that fail, sends that take long or are
+// held, reads that fail, and an unplug that comes while a handle is being closed. The simulated
+// adapter offers them as its own; its handles ask them at each step. Every method is safe to call
+// from any thread.
 
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +20,9 @@ public:
     static constexpr const char* OPEN_FAILURE = "Permission denied";
 
     void setOpenFails(bool fails, std::string reason = OPEN_FAILURE);
+    // From now on an open gives one handle, which reads and writes, rather than a reading handle
+    // and a writing one: the device then makes its sends between two reads, on one thread.
+    void setOneHandlePerOpen(bool one);
     void setCallbackRegistrationFails(bool fails);
     // Writes of lines and settings are taken (and recorded) but not stored, as by an adapter
     // whose memory no longer keeps them.
@@ -48,8 +52,8 @@ public:
     // of a reading handle holds until the adapter is unplugged, and once the handle's close has
     // asked its reader to stop, a thread of the handle's own unplugs the adapter: the close then
     // waits for a reader that ends on the read error. Returns once a reader holds, false if none
-    // did within `timeout`. A holding reader keeps the handle to itself, so no send may come
-    // before the close. The unplug ends the hold.
+    // did within `timeout`. A holding reader keeps its handle to itself: with one handle per open,
+    // no send may come before the close. The unplug ends the hold.
     bool unplugDuringNextClose(std::chrono::milliseconds timeout);
     // Held reads that ended on the unplug while their handle's close was waiting for them.
     int unplugsDuringClose() const;
@@ -57,6 +61,7 @@ public:
 protected:
     bool opensFail() const;
     std::string openFailure() const;
+    bool oneHandlePerOpen() const;
     bool registrationFails() const;
     bool writesIgnored() const;
     bool sendFails(const protocol::OutputReport& report) const;
@@ -79,6 +84,7 @@ private:
     mutable std::mutex mutex_;
     bool openFails_ = false;
     std::string openFailure_ = OPEN_FAILURE;
+    bool oneHandlePerOpen_ = false;
     bool registrationFails_ = false;
     bool writesIgnored_ = false;
     std::function<bool(const protocol::OutputReport&)> sendFails_;

@@ -6,12 +6,13 @@
 #include <deque>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "adapter/reading_device.h"
 
 using namespace protocol;
 
-// The queue between an adapter and one handle's I/O thread, and the handle's share of the
+// The queue between an adapter and one device's reader thread, and the device's share of the
 // position stream: a position report falls due every interval, built when the reader takes it.
 // Like the kernel's queue for a hidraw reader, it keeps the last QUEUED_POSITION_LIMIT reports that
 // fell due while the reader was away.
@@ -135,37 +136,53 @@ struct ReaderChannel {
     }
 };
 
-// The open handle of a SimulatedDevice, whose calls its I/O thread makes.
+// One open of a simulated adapter, which its handles share: it counts as closed once the last of
+// them is released, as a hidapi device lets go of its node only with its last handle.
+class AdapterOpen {
+public:
+    explicit AdapterOpen(std::shared_ptr<SimulatedAdapter> adapter)
+        : adapter_(std::move(adapter)) {}
+    ~AdapterOpen() { adapter_->handleClosed(); }
+    AdapterOpen(const AdapterOpen&) = delete;
+    AdapterOpen& operator=(const AdapterOpen&) = delete;
+
+    SimulatedAdapter& adapter() const { return *adapter_; }
+
+private:
+    const std::shared_ptr<SimulatedAdapter> adapter_;
+};
+
+// A handle of a SimulatedDevice, whose calls one of the device's threads makes: the reading one,
+// or the one that writes beside it.
 class SimulatedHandle : public PlatformHandle {
 public:
-    SimulatedHandle(std::shared_ptr<SimulatedAdapter> adapter, unsigned generation)
-        : adapter_(std::move(adapter)), generation_(generation) {}
+    SimulatedHandle(std::shared_ptr<AdapterOpen> open, unsigned generation)
+        : open_(std::move(open)), adapter_(open_->adapter()), generation_(generation) {}
 
     ~SimulatedHandle() override {
         if (channel_) {
-            adapter_->readerJoined(channel_);
+            adapter_.readerJoined(channel_);
             channel_->close();
         }
-        adapter_->handleClosed();
     }
 
     SimulatedHandle(const SimulatedHandle&) = delete;
     SimulatedHandle& operator=(const SimulatedHandle&) = delete;
 
     bool beginReading() override {
-        channel_ = adapter_->addReader(generation_);
+        channel_ = adapter_.addReader(generation_);
         return channel_ != nullptr;
     }
 
     int read(std::span<std::uint8_t> buffer, int timeoutMs) override {
-        if (adapter_->readsFail()) return -1;
-        if (adapter_->holdsReads()) return holdUntilUnplugged();
+        if (adapter_.readsFail()) return -1;
+        if (adapter_.holdsReads()) return holdUntilUnplugged();
         return channel_->next(buffer, timeoutMs);
     }
 
     // What the kernel says of a read that fails on a device that stays.
     std::string lastError() const override {
-        return adapter_->readsFail() ? "Input/output error" : std::string();
+        return adapter_.readsFail() ? "Input/output error" : std::string();
     }
 
     bool readCanBeWoken() const override { return true; }
@@ -176,8 +193,8 @@ public:
         if (bytes.size() != OUTPUT_REPORT_SIZE) return false;
         OutputReport report{};
         std::copy(bytes.begin(), bytes.end(), report.begin());
-        if (!adapter_->waitForSendToReturn(report)) return false;
-        return adapter_->receive(generation_, report);
+        if (!adapter_.waitForSendToReturn(report)) return false;
+        return adapter_.receive(generation_, report);
     }
 
 private:
@@ -186,17 +203,18 @@ private:
     // adapter. Whether the unplug came during the close is seen, not assumed: the close is still
     // waiting for this thread when its read ends.
     int holdUntilUnplugged() {
-        adapter_->readHeld();
+        adapter_.readHeld();
         std::thread unplugging;
         while (!channel_->waitUntilClosed(std::chrono::milliseconds(1)))
             if (stopRequested() && !unplugging.joinable())
-                unplugging = std::thread([adapter = adapter_] { adapter->unplug(); });
-        if (stopRequested()) adapter_->unpluggedDuringClose();
+                unplugging = std::thread([this] { adapter_.unplug(); });
+        if (stopRequested()) adapter_.unpluggedDuringClose();
         if (unplugging.joinable()) unplugging.join();
         return -1;
     }
 
-    const std::shared_ptr<SimulatedAdapter> adapter_;
+    const std::shared_ptr<AdapterOpen> open_;
+    SimulatedAdapter& adapter_;
     const unsigned generation_;
     std::shared_ptr<ReaderChannel> channel_;
 };
@@ -218,9 +236,13 @@ public:
     }
 
 protected:
-    std::unique_ptr<PlatformHandle> openHandle() override {
-        if (!adapter_->openHandle(generation_)) return nullptr;
-        return std::make_unique<SimulatedHandle>(adapter_, generation_);
+    PlatformHandles openHandles() override {
+        if (!adapter_->openHandle(generation_)) return {};
+        const auto open = std::make_shared<AdapterOpen>(adapter_);
+        PlatformHandles handles{std::make_unique<SimulatedHandle>(open, generation_), nullptr};
+        if (!adapter_->oneHandlePerOpen())
+            handles.writing = std::make_unique<SimulatedHandle>(open, generation_);
+        return handles;
     }
     std::string openFailureReason() const override { return adapter_->openFailure(); }
     bool isListed() const override { return adapter_->isCurrent(generation_); }
@@ -278,6 +300,18 @@ bool SimulatedAdapter::deliver(const std::vector<std::uint8_t>& report) {
     if (readers_.empty()) return false;
     deliverLocked(report);
     return true;
+}
+
+void SimulatedAdapter::holdAnswers() {
+    std::lock_guard lock(mutex_);
+    answersHeld_ = true;
+}
+
+void SimulatedAdapter::releaseAnswers() {
+    std::lock_guard lock(mutex_);
+    answersHeld_ = false;
+    for (const std::vector<std::uint8_t>& answer : std::exchange(heldAnswers_, {}))
+        deliverLocked(answer);
 }
 
 void SimulatedAdapter::startPositionStream(std::chrono::microseconds interval) {
@@ -387,8 +421,12 @@ bool SimulatedAdapter::receive(unsigned generation, const OutputReport& report) 
     if (sendFails(report)) return false;
     received_.push_back({report, std::chrono::steady_clock::now()});
     if (!writesIgnored()) model_.store(report);
-    const std::vector<std::uint8_t> reply = model_.replyTo(report);
-    if (!reply.empty()) deliverLocked(reply);
+    std::vector<std::uint8_t> reply = model_.replyTo(report);
+    if (reply.empty()) return true;
+    if (answersHeld_)
+        heldAnswers_.push_back(std::move(reply));
+    else
+        deliverLocked(reply);
     return true;
 }
 

@@ -2,10 +2,12 @@
 // An in-process shifter adapter behind the HidAccess interface, for driving the adapter link
 // without hardware.
 //
-// Its handles share the I/O-thread lifecycle of the real backend: every open handle has an I/O
-// thread of its own, and every input report (replies, position reports, raw reports a test
-// delivers) reaches the callback on that thread, report-id byte first.
-// Replies therefore cross threads exactly as they do in the program.
+// Its devices share the lifecycle of an open device with the real backend: an open device has a
+// reading handle on a reader thread and a writing handle on a writer thread (one handle on one
+// thread while the adapter gives one handle per open, fault_hooks.h), every input report
+// (replies, position reports, raw reports a test delivers) reaches the callback on the reader
+// thread, report-id byte first, and each send is reported on the thread that made it. Replies
+// therefore cross threads exactly as they do in the program.
 //
 // What the adapter stores and answers is its device model (adapter_model.h); the faults a test
 // can make it show are its fault hooks (fault_hooks.h). This file is the transport between them
@@ -29,8 +31,8 @@
 #include "fault_hooks.h"
 
 // What an adapter's handles have done over its whole life, for finding what a test leaves behind:
-// handles opened against handles closed, and reader threads started against reader threads
-// joined.
+// opens against closes (an open is closed once the last of its handles is released), and reader
+// threads started against reader threads joined.
 struct HandleCounts {
     int opened = 0;
     int closed = 0;
@@ -44,6 +46,7 @@ struct ReceivedReport {
     std::chrono::steady_clock::time_point at;
 };
 
+class AdapterOpen;
 struct ReaderChannel;
 class SimulatedDevice;
 class SimulatedHandle;
@@ -84,6 +87,12 @@ public:
 
     // Queues any bytes as one input report to every reading handle; false if none is reading.
     bool deliver(const std::vector<std::uint8_t>& report);
+    // From now on the adapter's answers to the reports it receives wait until releaseAnswers(),
+    // which queues them in order, as from an adapter slow to answer. For a test that needs an
+    // answer to come after what the program does next: a device's reader and writer report on
+    // threads of their own, so an answer may otherwise overtake the report of the send it answers.
+    void holdAnswers();
+    void releaseAnswers();
     // Sends REPLY_POSITION with the stick position every `interval` to every reading handle. As
     // a real adapter's reports wait in the kernel until the reader reads, each handle's reader
     // finds the next position report when it falls due, so the stream costs no thread of its
@@ -97,12 +106,13 @@ public:
 
     std::vector<ReceivedReport> received() const;
     void clearReceived();
-    // Handles that are open (opened and not yet closed), and handles that exist at all.
+    // Opens not yet closed, and devices (open or not) that exist at all.
     int openHandleCount() const;
     int liveHandleCount() const;
     HandleCounts handleCounts() const;
 
 private:
+    friend class AdapterOpen;
     friend class SimulatedDevice;
     friend class SimulatedHandle;
     friend class SimulatedHidAccess;
@@ -132,6 +142,8 @@ private:
     AdapterModel model_;
     std::vector<std::shared_ptr<ReaderChannel>> readers_;
     std::vector<ReceivedReport> received_;
+    bool answersHeld_ = false;
+    std::vector<std::vector<std::uint8_t>> heldAnswers_;
     HandleCounts counts_;
     int liveHandles_ = 0;
     std::chrono::microseconds streamInterval_{0};  // 0: no stream

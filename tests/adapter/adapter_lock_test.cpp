@@ -2,9 +2,13 @@
 // stand-in for hidapi, with a second process holding the lock on a file that stands for the
 // device node. A test of its own: forking the second process is not for ThreadSanitizer's runs.
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "adapter/adapter_link.h"
@@ -18,6 +22,7 @@ class AdapterLockTest : public QObject {
     Q_OBJECT
 private slots:
     void anAdapterHeldByAnotherProgramWaitsForIt();
+    void aSendHeldPastTheCloseKeepsTheLock();
 };
 
 // The link as the window runs it: the lock taken shows as an open failure that names the holder,
@@ -66,6 +71,33 @@ void AdapterLockTest::anAdapterHeldByAnotherProgramWaitsForIt() {
     link.close();
     QVERIFY(another.start(node));
     setErrorSink({});
+}
+
+// A send held in the kernel past the close keeps the writing handle open, and with it the reading
+// one, though its reader has ended: closing either of hidapi's descriptors of the node would let
+// go of the lock while this program still writes to the adapter. The node is a FIFO, which the
+// stand-in opens as hidapi opens a device node, so that its descriptors are the node's.
+void AdapterLockTest::aSendHeldPastTheCloseKeepsTheLock() {
+    const QTemporaryDir folder;
+    const QString node = folder.filePath(QStringLiteral("hidraw9"));
+    QCOMPARE(mkfifo(qPrintable(node), 0600), 0);
+    fake_hidapi::reset();
+    fake_hidapi::plugIn(node.toStdString());
+    fake_hidapi::holdWrites();
+    const auto released = qScopeGuard([] { fake_hidapi::releaseWrites(); });
+    HidapiDevice device(node.toStdString(), AdapterLink::ADAPTER_IDS);
+    QVERIFY(device.open());
+    QVERIFY(device.setInputReportCallback([](std::span<const std::uint8_t>) {}));
+    QVERIFY(device.send(protocol::maintenanceModeReport(), [](bool) {}));
+    QTRY_COMPARE(fake_hidapi::writesRunning(), 1);
+    device.close();
+
+    LockHolder other;
+    QVERIFY(!other.start(node));
+    QVERIFY(other.errors().startsWith(QStringLiteral("in use by ")));
+    fake_hidapi::releaseWrites();
+    QVERIFY(waitUntilEveryDeviceIsReleased(std::chrono::seconds(10)));
+    QCOMPARE(fake_hidapi::openHandles(), 0);
 }
 
 QTEST_GUILESS_MAIN(AdapterLockTest)

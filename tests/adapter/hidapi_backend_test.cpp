@@ -1,7 +1,8 @@
 // The shipped hidapi backend over a stand-in for hidapi's C functions: the reader thread, the
 // report-id byte in front of each input report, an unplug seen through a read error, short
-// writes, closing with a running reader, no two calls on one handle at the same time, and the
-// read that waits on the device node until a report comes or a send or a close wakes it.
+// writes, closing with a running reader, a handle for the reads and one for the writes so that
+// no two calls on one handle run at the same time, an open that gets the first handle and not the
+// second, and the read that waits on the device node until a report comes or a close wakes it.
 
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -34,14 +35,14 @@ std::unique_ptr<HidDevice> openAdapter() {
     return std::move(listed.front());
 }
 
-// Whether the device's I/O thread is blocked in poll(), as the kernel tells of the system call
+// Whether the device's reader thread is blocked in poll(), as the kernel tells of the system call
 // that a thread waits in; a thread that waits on a condition variable waits in futex().
-bool ioThreadWaitsInPoll() {
+bool readerWaitsInPoll() {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream nameFile(task.path() / "comm");
         std::string name;
         std::getline(nameFile, name);
-        if (name != "hid i/o") continue;
+        if (name != "hid read") continue;
         std::ifstream callFile(task.path() / "syscall");
         long call = -1;
         callFile >> call;
@@ -62,7 +63,8 @@ private slots:
     void readErrorMeansUnplugged();
     void shortWriteIsAFailure();
     void closeJoinsTheReaderBeforeReleasingTheHandle();
-    void sendWaitsForTheReadOnTheHandle();
+    void readAndWriteNeverShareAHandle();
+    void secondHandleThatCannotBeOpenedFailsTheOpen();
     void identityRequestLeftUnansweredKeepsWaiting();
     void readWaitsOnTheNodeUntilWoken();
     void aNodeOpensAgainOnlyOnceItsLastHandleIsGone();
@@ -157,10 +159,10 @@ void HidapiBackendTest::closeJoinsTheReaderBeforeReleasingTheHandle() {
     QCOMPARE(fake_hidapi::openHandles(), 0);
 }
 
-// The GUI thread sends while the reader is in a read: hidapi 0.13 must never see both at once.
-// The stand-in keeps the read open until the write starts, so a send that does not wait for the
-// handle overlaps it every time; one that waits goes out when the held read ends.
-void HidapiBackendTest::sendWaitsForTheReadOnTheHandle() {
+// The GUI thread sends while the reader is in a read: hidapi 0.13 must never see both on one
+// handle at once. The stand-in keeps the read open until the write starts, so a write on the
+// reading handle would overlap it every time.
+void HidapiBackendTest::readAndWriteNeverShareAHandle() {
     std::unique_ptr<HidDevice> device = openAdapter();
     QVERIFY(device);
     ReportCollector delivered;
@@ -175,6 +177,20 @@ void HidapiBackendTest::sendWaitsForTheReadOnTheHandle() {
     QTRY_COMPARE(delivered.count(), 1U);
     device->close();
     QCOMPARE(fake_hidapi::overlappingCalls(), 0);
+}
+
+// A platform that opens the node once only: the device does not open, says why, and leaves
+// neither the first handle nor its claim on the node behind.
+void HidapiBackendTest::secondHandleThatCannotBeOpenedFailsTheOpen() {
+    fake_hidapi::failOpensOfAnOpenNode(L"Device or resource busy");
+    HidapiDevice device(PATH, AdapterLink::ADAPTER_IDS);
+    QVERIFY(!device.open());
+    QCOMPARE(device.openError(), std::string("Device or resource busy"));
+    QCOMPARE(fake_hidapi::openHandles(), 0);
+    fake_hidapi::failOpensOfAnOpenNode({});
+    QVERIFY(device.open());
+    device.close();
+    QCOMPARE(fake_hidapi::openHandles(), 0);
 }
 
 // The link over the real backend: the identity request goes out, no reply ever comes, and the
@@ -196,8 +212,9 @@ void HidapiBackendTest::identityRequestLeftUnansweredKeepsWaiting() {
 }
 
 // The node is a FIFO here, which the stand-in opens as hidapi opens a hidraw node. The backend
-// finds that descriptor among the process's own and waits on it with no time-out: a report ends
-// the wait, and a send or a close must wake it, or they would wait for good.
+// finds the reading handle's descriptor among the process's own and waits on it with no
+// time-out: a report ends the wait, a send goes out on the writing handle meanwhile, and a close
+// must wake it, or it would wait for good.
 void HidapiBackendTest::readWaitsOnTheNodeUntilWoken() {
     const QTemporaryDir folder;
     const std::string node = folder.filePath(QStringLiteral("hidraw0")).toStdString();
@@ -207,21 +224,22 @@ void HidapiBackendTest::readWaitsOnTheNodeUntilWoken() {
     QVERIFY(device.open());
     ReportCollector delivered;
     QVERIFY(device.setInputReportCallback(delivered.callback()));
-    QTRY_VERIFY(ioThreadWaitsInPoll());
+    QTRY_VERIFY(readerWaitsInPoll());
 
     QVERIFY(sendAndWait(device, protocol::maintenanceModeReport()));
-    QTRY_VERIFY(ioThreadWaitsInPoll());
+    QTRY_VERIFY(readerWaitsInPoll());
     fake_hidapi::sendInput({15, 0, 0, 0, 0, 0, 0, 0});
     QTRY_COMPARE(delivered.count(), 1U);
-    QTRY_VERIFY(ioThreadWaitsInPoll());
+    QTRY_VERIFY(readerWaitsInPoll());
     device.close();
-    // The reader ended with the close and released the handle.
+    // The reader and the writer ended with the close and released both handles.
     QCOMPARE(fake_hidapi::openHandles(), 0);
     QCOMPARE(delivered.reports().front(), (Bytes{0, 15, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-// A send held in the kernel keeps the first handle open past its close: a second handle on the
-// node must wait for it, or the late close would let go of the second one's lock.
+// A send held in the kernel keeps the first device's handles open past its close, the reading
+// one too, though its reader has ended: closing either would let go of the lock. A second device
+// on the node must wait for them, or their late close would let go of the second one's lock.
 void HidapiBackendTest::aNodeOpensAgainOnlyOnceItsLastHandleIsGone() {
     fake_hidapi::holdWrites();
     const auto released = qScopeGuard([] { fake_hidapi::releaseWrites(); });
@@ -230,7 +248,7 @@ void HidapiBackendTest::aNodeOpensAgainOnlyOnceItsLastHandleIsGone() {
     QVERIFY(first->send(protocol::maintenanceModeReport(), [](bool) {}));
     QTRY_COMPARE(fake_hidapi::writesRunning(), 1);
     first->close();
-    QCOMPARE(fake_hidapi::openHandles(), 1);
+    QCOMPARE(fake_hidapi::openHandles(), 2);
 
     HidapiDevice second(PATH, AdapterLink::ADAPTER_IDS);
     QVERIFY(!second.open());

@@ -1,10 +1,16 @@
 // The demo's shifter: the gear zones the simulated adapter works out from its stored lines, the
-// scripted walk through the gears, and the position stream that follows the script. And how a
-// handle's I/O thread, waiting in a read that no report ends, still sends and closes.
+// scripted walk through the gears, and the position stream that follows the script. And how an
+// open device's threads behave over the simulated adapter: a reader waiting in a read that no
+// report ends still lets sends go out and closes, with a handle for the writes or with one handle
+// only; and with a handle for the writes, reads go on while a send is held or slow, and a close
+// during a held send leaves only the writer behind.
 
 #include <QtTest>
+#include <atomic>
+#include <future>
 #include <set>
 
+#include "adapter/reading_device.h"
 #include "device_send.h"
 #include "report_collector.h"
 #include "simulator/demo_adapter.h"
@@ -42,12 +48,19 @@ private slots:
     void scriptNoiseIsSmallAndFollowsTheSeed();
     void scriptPressesButtonsAndPushesTheHat();
     void streamFollowsThePathWithTheGearOfTheStoredLines();
-    void sendWakesReadThatWaitsWithoutLimit();
+    void sendGoesOutWhileTheReadWaitsWithoutLimit_data();
+    void sendGoesOutWhileTheReadWaitsWithoutLimit();
+    void closeEndsReadThatWaitsWithoutLimit_data();
     void closeEndsReadThatWaitsWithoutLimit();
+    void readsGoOnWhileASendIsOut_data();
+    void readsGoOnWhileASendIsOut();
+    void closeDuringAHeldSendLeavesOnlyTheWriter();
 
 private:
-    // A device of `hid`'s adapter, open and reading, whose I/O thread waits in a read that no
-    // report ends: only waking it lets the thread do anything else.
+    // The rows of a test that runs with either shape of an open device.
+    static void addHandleShapes();
+    // A device of `hid`'s adapter, open and reading, whose reader waits in a read that no report
+    // ends: only waking it lets the reader do anything else.
     static std::unique_ptr<HidDevice> deviceWaitingInRead(SimulatedHidAccess& hid,
                                                           ReportCollector& reader);
 };
@@ -184,21 +197,42 @@ void SimulatorTest::streamFollowsThePathWithTheGearOfTheStoredLines() {
     devices[0]->close();
 }
 
-void SimulatorTest::sendWakesReadThatWaitsWithoutLimit() {
+void SimulatorTest::addHandleShapes() {
+    QTest::addColumn<bool>("oneHandle");
+    QTest::newRow("a reading and a writing handle") << false;
+    QTest::newRow("one handle, on one thread") << true;
+}
+
+void SimulatorTest::sendGoesOutWhileTheReadWaitsWithoutLimit_data() {
+    addHandleShapes();
+}
+
+// With one handle the send must wake the read to go out; with two it goes out beside the read.
+// Either way the reader reads on after it.
+void SimulatorTest::sendGoesOutWhileTheReadWaitsWithoutLimit() {
+    QFETCH(bool, oneHandle);
     SimulatedHidAccess hid;
+    hid.adapter().setOneHandlePerOpen(oneHandle);
     ReportCollector reader;
     const std::unique_ptr<HidDevice> device = deviceWaitingInRead(hid, reader);
     QVERIFY(device);
 
     QVERIFY(sendAndWait(*device, readRequest(SELECT_IDENTITY)));
     QCOMPARE(hid.adapter().received().size(), 1U);
+    QTRY_VERIFY(reader.last(REPLY_IDENTITY).has_value());
     device->close();
+}
+
+void SimulatorTest::closeEndsReadThatWaitsWithoutLimit_data() {
+    addHandleShapes();
 }
 
 // The reader ends with the close: its handle is gone when close() returns, rather than left
 // to a thread that the close gave up waiting for.
 void SimulatorTest::closeEndsReadThatWaitsWithoutLimit() {
+    QFETCH(bool, oneHandle);
     SimulatedHidAccess hid;
+    hid.adapter().setOneHandlePerOpen(oneHandle);
     ReportCollector reader;
     const std::unique_ptr<HidDevice> device = deviceWaitingInRead(hid, reader);
     QVERIFY(device);
@@ -207,6 +241,76 @@ void SimulatorTest::closeEndsReadThatWaitsWithoutLimit() {
     const HandleCounts counts = hid.adapter().handleCounts();
     QCOMPARE(counts.readersJoined, 1);
     QCOMPARE(counts.closed, 1);
+}
+
+void SimulatorTest::readsGoOnWhileASendIsOut_data() {
+    QTest::addColumn<bool>("held");  // held until released, or slow
+    QTest::newRow("a send held in the adapter") << true;
+    QTest::newRow("a send that the adapter takes 3 s to take") << false;
+}
+
+// Position reports stream every 5 ms while the one send is out. How many reached the callback
+// between the send's start and its report says whether the reads went on: a reader that made
+// the send itself would have delivered none.
+void SimulatorTest::readsGoOnWhileASendIsOut() {
+    QFETCH(bool, held);
+    constexpr std::size_t REPORTS_WHILE_OUT = 20;
+    SimulatedHidAccess hid;
+    SimulatedAdapter& adapter = hid.adapter();
+    if (held)
+        adapter.holdSends();
+    else
+        adapter.setSendDelay(3s);
+    ReportCollector reader;
+    const std::unique_ptr<HidDevice> device = deviceWaitingInRead(hid, reader);
+    QVERIFY(device);
+    adapter.startPositionStream(5ms);
+
+    // Shared with the report, which a failed check leaves to the close.
+    const auto reportsWhenSent = std::make_shared<std::promise<std::size_t>>();
+    std::future<std::size_t> sent = reportsWhenSent->get_future();
+    QVERIFY(device->send(readRequest(SELECT_IDENTITY), [&reader, reportsWhenSent](bool worked) {
+        reportsWhenSent->set_value(worked ? reader.count() : 0);
+    }));
+    QTRY_COMPARE(adapter.sendsWaiting(), 1);
+    const std::size_t reportsAtStart = reader.count();
+    if (held) {
+        const bool streamed = QTest::qWaitFor(
+            [&] { return reader.count() >= reportsAtStart + REPORTS_WHILE_OUT; }, 10'000);
+        adapter.releaseSends();
+        QVERIFY(streamed);
+    }
+    QCOMPARE(sent.wait_for(10s), std::future_status::ready);
+    QVERIFY(sent.get() >= reportsAtStart + REPORTS_WHILE_OUT);
+    device->close();
+}
+
+// The close returns with the send still held. The reader has ended and been joined; its handle
+// stays open with the writer's until the send returns, and the device's open ends then. Nothing is
+// reported after the close: neither the send nor an input report.
+void SimulatorTest::closeDuringAHeldSendLeavesOnlyTheWriter() {
+    SimulatedHidAccess hid;
+    SimulatedAdapter& adapter = hid.adapter();
+    ReportCollector reader;
+    std::atomic<int> sendReports{0};
+    const std::unique_ptr<HidDevice> device = deviceWaitingInRead(hid, reader);
+    QVERIFY(device);
+    adapter.startPositionStream(1ms);
+    adapter.holdSends();
+    QVERIFY(device->send(readRequest(SELECT_IDENTITY), [&](bool) { ++sendReports; }));
+    QTRY_COMPARE(adapter.sendsWaiting(), 1);
+
+    device->close();
+    const std::size_t reportsAtClose = reader.count();
+    QCOMPARE(adapter.sendsWaiting(), 1);
+    QCOMPARE(adapter.handleCounts().readersJoined, 1);
+    QCOMPARE(adapter.handleCounts().closed, 0);
+    adapter.releaseSends();
+    QVERIFY(waitUntilEveryDeviceIsReleased(10s));
+    QCOMPARE(adapter.handleCounts().closed, 1);
+    QCOMPARE(sendReports.load(), 0);
+    QCOMPARE(reader.count(), reportsAtClose);
+    adapter.stopPositionStream();
 }
 
 QTEST_MAIN(SimulatorTest)

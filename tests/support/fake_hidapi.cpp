@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 
 struct hid_device_ {
@@ -42,6 +43,7 @@ struct World {
     std::deque<std::vector<std::uint8_t>> input;
     std::vector<std::vector<std::uint8_t>> writes;
     std::wstring openFailure;
+    std::wstring openNodeFailure;
     std::wstring globalError;
     bool shortWrites = false;
     int writeDelayMs = 0;
@@ -52,8 +54,8 @@ struct World {
     bool readHeld = false;
     int writesStarted = 0;
     int openHandles = 0;
-    // The FIFO descriptors of the open handles.
-    std::vector<int> nodes;
+    // The open handles, each once.
+    std::vector<const hid_device*> handles;
     int overlaps = 0;
     int closesDuringCalls = 0;
 };
@@ -114,11 +116,21 @@ void holdReadForAWrite(World& w, std::unique_lock<std::mutex>& lock) {
     w.readHeld = false;
 }
 
+bool isOpen(const World& w, const std::string& path) {
+    return std::any_of(w.handles.begin(), w.handles.end(),
+                       [&](const hid_device* handle) { return handle->path == path; });
+}
+
 // Makes every open FIFO node readable: something waits for its reader, which takes one byte
-// when its read reports it. `w`'s mutex is held.
+// when its read reports it. A node open on two handles is one pipe, which gets one byte, through
+// the first handle's descriptor. `w`'s mutex is held.
 void signalNodes(const World& w) {
     const char byte = 0;
-    for (const int node : w.nodes) [[maybe_unused]] const ssize_t written = ::write(node, &byte, 1);
+    std::set<std::string> signalled;
+    for (const hid_device* handle : w.handles) {
+        if (handle->node < 0 || !signalled.insert(handle->path).second) continue;
+        [[maybe_unused]] const ssize_t written = ::write(handle->node, &byte, 1);
+    }
 }
 
 // The read reports a report or an unplug: what signalNodes gave for it is taken.
@@ -148,6 +160,7 @@ void reset() {
     w.input.clear();
     w.writes.clear();
     w.openFailure.clear();
+    w.openNodeFailure.clear();
     w.shortWrites = false;
     w.writeDelayMs = 0;
     w.writesHeld = false;
@@ -159,7 +172,7 @@ void reset() {
     w.openHandles = 0;
     w.overlaps = 0;
     w.closesDuringCalls = 0;
-    w.nodes.clear();
+    w.handles.clear();
 }
 
 void plugIn(const std::string& path, const std::wstring& serialNumber, const std::wstring& product,
@@ -187,6 +200,12 @@ void failOpens(const std::wstring& reason) {
     World& w = world();
     std::lock_guard lock(w.mutex);
     w.openFailure = reason;
+}
+
+void failOpensOfAnOpenNode(const std::wstring& reason) {
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    w.openNodeFailure = reason;
 }
 
 void sendInput(const std::vector<std::uint8_t>& report) {
@@ -324,11 +343,15 @@ hid_device* HID_API_EXPORT hid_open_path(const char* path) {
         w.globalError = w.openFailure.empty() ? L"No such device" : w.openFailure;
         return nullptr;
     }
+    if (!w.openNodeFailure.empty() && isOpen(w, path)) {
+        w.globalError = w.openNodeFailure;
+        return nullptr;
+    }
     ++w.openHandles;
     auto* device = new hid_device_;
     device->path = path;
     device->node = openIfFifo(path);
-    if (device->node >= 0) w.nodes.push_back(device->node);
+    w.handles.push_back(device);
     return device;
 }
 
@@ -386,10 +409,8 @@ void HID_API_EXPORT hid_close(hid_device* dev) {
         std::lock_guard lock(w.mutex);
         if (dev->callsRunning != 0) ++w.closesDuringCalls;
         --w.openHandles;
-        if (dev->node >= 0) {
-            std::erase(w.nodes, dev->node);
-            ::close(dev->node);
-        }
+        std::erase(w.handles, dev);
+        if (dev->node >= 0) ::close(dev->node);
     }
     std::free(dev->lastError);
     delete dev;

@@ -26,15 +26,19 @@ struct Interface {
 inline constexpr Interface JOYSTICK{0, 0x01, 0x04};
 
 // A device that hid_enumerate lists under the adapter's ids from now on, with these strings
-// (none when empty). When `path` names a FIFO, hid_open_path opens it, as hidapi's hidraw backend
-// opens the device node, and keeps the descriptor until hid_close: it is readable while an input
-// report or an unplug waits for the handle's reader.
+// (none when empty). It opens as often as asked, as a hidraw node does, each time on a handle of
+// its own. When `path` names a FIFO, hid_open_path opens it, as hidapi's hidraw backend opens the
+// device node, and keeps the descriptor until hid_close: the node is readable while an input
+// report or an unplug waits for a reader, however many handles have it open.
 void plugIn(const std::string& path, const std::wstring& serialNumber = {},
             const std::wstring& product = {}, Interface interface = {});
 // The device stops being listed, and every read on its open handles fails from now on.
 void unplug(const std::string& path);
 // hid_open_path fails, with this reason in hid_error(NULL); empty: opens work again.
 void failOpens(const std::wstring& reason);
+// hid_open_path of a node that a handle has open fails, with this reason in hid_error(NULL), as
+// on a platform that opens a device for one handle alone; empty: such opens work again.
+void failOpensOfAnOpenNode(const std::wstring& reason);
 // An input report as the device sends it (no report-id byte), for the next read of any handle.
 void sendInput(const std::vector<std::uint8_t>& report);
 // hid_write reports one byte fewer than it was given.
@@ -58,6 +62,7 @@ int writesRunning();
 void failReads(bool fail);
 
 std::vector<std::vector<std::uint8_t>> writes();
+// Handles opened and not yet closed, on every node: a node open twice counts twice.
 int openHandles();
 // Calls on one handle that ran at the same time, and handles closed while a call was running.
 int overlappingCalls();
