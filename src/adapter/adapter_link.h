@@ -3,8 +3,8 @@
 // adapter. It owns the decoded adapter state, the report sender, the connection supervision and
 // the reply intake; callers read the state and hear the replies through signals. The window
 // drives the watchdog and keep-alive ticks with timers of its own; a command starts the link's
-// keep-alive. GUI thread only; the device's I/O thread reaches it only through the
-// intake's queued posts.
+// keep-alive. GUI thread only; the device's threads reach it only through the intake's and the
+// connection's queued posts.
 
 #include <QObject>
 #include <QTimer>

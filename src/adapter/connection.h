@@ -1,9 +1,9 @@
 #pragma once
 // Finds the adapter, opens it, notices when it is unplugged and opens it again when it is back,
 // driven by the watchdog (500 ms) and keep-alive (5000 ms) ticks. It sends the read-backs of a
-// connection and watches when a read is answered. GUI thread only. Sends go to the open device's
-// I/O thread, whose reports of each send come back to the GUI thread; a send that has not
-// returned when its handle closes counts as failed.
+// connection and watches when a read is answered. GUI thread only. Sends go to the open device,
+// whose reports of each send come back to the GUI thread, maybe after the reply they asked for; a
+// send that has not returned when its handle closes counts as failed.
 
 #include <QObject>
 #include <cstdint>

@@ -63,7 +63,9 @@ public:
     // sends it after those handed over before and then calls `done` with whether the platform took
     // it. Returns at once. False, and `done` never called, when the device cannot take a report:
     // not open, gone or closing. A send queued when the device goes is reported false. A send
-    // that has not returned when close() returns is never reported.
+    // that has not returned when close() returns is never reported. The input report that
+    // answers a send may reach the callback before `done` is called: the reader and the writer
+    // run apart.
     virtual bool send(std::span<const std::uint8_t> report, SendDone done) = 0;
     // Stops the device's threads, which release the handles. Returns within CLOSE_WAIT_MS
     // whatever the device does: a thread held in a send past that is left to end, and release its

@@ -41,7 +41,7 @@ InputReportCallback ReplyIntake::callback() {
     return [this](std::span<const std::uint8_t> report) { enqueue(report); };
 }
 
-// Runs on the device's I/O thread. The HID layer's buffer is only valid during the callback, and
+// Runs on the device's reader thread. The HID layer's buffer is only valid during the callback, and
 // nothing here may touch state of the GUI thread: the bytes are copied, and only the posted
 // event reaches into Qt.
 void ReplyIntake::enqueue(std::span<const std::uint8_t> report) {

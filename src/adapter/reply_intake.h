@@ -1,5 +1,5 @@
 #pragma once
-// Receives the adapter's input reports. The device's I/O thread only copies each report
+// Receives the adapter's input reports. The device's reader thread only copies each report
 // into a queue; the GUI thread takes what is queued in batches and handles the reports one by
 // one with commonSampleHandler, in the order they came, and the echoes of a batch leave for
 // standard output together, with one write.

@@ -1,10 +1,10 @@
 #pragma once
-// Keeps the signals that ask a program to stop (SIGINT, SIGTERM, SIGHUP) off a device's I/O thread.
-// A thread inherits the signal mask of the thread that starts it, so the I/O thread is started
-// while one of these lives: the signals then always reach the GUI thread, where the program
-// decides what they do, and never end the I/O thread's wait for the device early (hidapi takes
-// an interrupted wait for a lost device). POSIX; elsewhere it does nothing. One thread: the one
-// that makes it.
+// Keeps the signals that ask a program to stop (SIGINT, SIGTERM, SIGHUP) off a device's threads.
+// A thread inherits the signal mask of the thread that starts it, so the reader and the writer
+// are started while one of these lives: the signals then always reach the GUI thread, where the
+// program decides what they do, and never end a device thread's wait for the device early
+// (hidapi takes an interrupted wait for a lost device). POSIX; elsewhere it does nothing. One
+// thread: the one that makes it.
 
 #if defined(__unix__)
 #include <pthread.h>

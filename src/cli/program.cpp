@@ -66,7 +66,7 @@ int runShifterctlProgram(HidAccess& hid, ClosedStreams closed) {
     environment.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
     environment.progressOnTerminal = environment.errIsTerminal && ::isatty(STDOUT_FILENO) == 1;
     // The trace's own writer, made when the first line comes: a stalled standard error never
-    // holds the device's I/O thread.
+    // holds the device's reader or writer.
     std::once_flag traceStarted;
     std::optional<DiagnosticWriter> traceWriter;
     environment.traceSink = [&](std::string_view line) {

@@ -10,7 +10,7 @@
 //   standard error and in the report file beside the snapshot, and the exit code the program
 //   gave for that.
 // - While a command listens for the stop request (monitor), a signal asks it to end. Device
-//   writes run on the device's I/O thread, so the GUI thread is always there to hear it.
+//   writes run on the device's own threads, so the GUI thread is always there to hear it.
 // - Otherwise a signal ends the program as it always would.
 // In every case a temporary file that a TemporaryFileGuard names is removed first.
 // SIGPIPE is ignored: a reader that has gone makes a write to its stream fail, which ends no

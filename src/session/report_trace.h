@@ -5,7 +5,7 @@
 //   [   1.204311] sent     0 10 2 188 1 44
 //   [   1.209874] received 0 15 18 2 38 2 0 0 64
 // The lines go to a sink that may be called from any thread: sends are traced on the GUI thread,
-// receptions on the device's I/O thread.
+// receptions on the device's reader thread, and sends that failed on the thread that made them.
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // The HID access layer as a session's adapter link uses it: the devices of the layer underneath,
 // with the outcome of the first send kept and each report traced when asked. Used on one thread,
-// like the layer it wraps; the I/O threads record the first send's outcome.
+// like the layer it wraps; the devices' threads that make the sends record the first one's outcome.
 
 #include <atomic>
 #include <memory>

@@ -199,7 +199,7 @@ public:
 
 private:
     // A read that waits for the adapter to be unplugged, looking every millisecond whether the
-    // close has asked the I/O thread to stop; from then on a thread of its own unplugs the
+    // close has asked the reader to stop; from then on a thread of its own unplugs the
     // adapter. Whether the unplug came during the close is seen, not assumed: the close is still
     // waiting for this thread when its read ends.
     int holdUntilUnplugged() {

@@ -100,8 +100,8 @@ public:
     // 64 that the kernel keeps, each built when it is read.
     void startPositionStream(std::chrono::microseconds interval);
     void stopPositionStream();
-    // Returns once the first reading handle's I/O thread waits in a read that only a report, a
-    // wake or a close ends, as it does with no stream; false if it did not within `timeout`.
+    // Returns once the first reading handle's reader waits in a read that only a report, a wake
+    // or a close ends, as it does with no stream; false if it did not within `timeout`.
     bool waitForReadWithoutLimit(std::chrono::milliseconds timeout);
 
     std::vector<ReceivedReport> received() const;

@@ -42,6 +42,17 @@ struct Link {
     void tick() { api.commonCheckConnection(); }
     // Done when the identity reply has been handled and no report is waiting to go out.
     bool settled() const { return api.identityReplied() && !api.isBusy(); }
+    // With the adapter's answers held (SimulatedAdapter::holdAnswers): lets them come once the
+    // read-back behind the identity request has begun (its first report has reached the adapter).
+    // The identity reply then starts one more read-back; handled before the news that the
+    // identity request's send returned, which the device's writer reports on a thread of its own,
+    // it would find that read-back not begun and take its place. False if it did not begin.
+    [[nodiscard]] bool answerOnceTheReadBackHasBegun() {
+        const bool begun =
+            QTest::qWaitFor([this] { return adapter().received().size() >= 2; }, SETTLE_TIMEOUT_MS);
+        adapter().releaseAnswers();
+        return begun;
+    }
 
     SimulatedHidAccess hid;
     RecordingStatusDisplay status;
@@ -135,11 +146,13 @@ void AdapterLinkTest::connectingSendsIdentityAndReadBackThenOneMore() {
                               .model = MODEL_G29});
     QSignalSpy models(&link.api, &AdapterLink::modelReported);
 
+    link.adapter().holdAnswers();
     link.tick();
     if (keepAliveDuringSequence) link.api.sendMaintenanceMode();
+    QVERIFY(link.answerOnceTheReadBackHasBegun());
     // The identity request and the read-back's first report go out back to back.
-    QTRY_COMPARE(reportTexts(link.adapter().received()).mid(0, 2),
-                 QStringList({IDENTITY, MAINTENANCE}));
+    QCOMPARE(reportTexts(link.adapter().received()).mid(0, 2),
+             QStringList({IDENTITY, MAINTENANCE}));
     QTRY_VERIFY_WITH_TIMEOUT(link.settled(), SETTLE_TIMEOUT_MS);
 
     const std::vector<ReceivedReport> received = link.adapter().received();
@@ -547,7 +560,7 @@ void AdapterLinkTest::aSlowAdapterNeverHoldsTheGuiThread_data() {
 }
 
 // While a send is out, the GUI thread runs its timers and hands on replies; closing the link does
-// not wait for the send: the I/O thread is left to end, and release the handle, once the send
+// not wait for the send: the writer is left to end, and release the handles, once the send
 // returns (here on the unplug).
 void AdapterLinkTest::aSlowAdapterNeverHoldsTheGuiThread() {
     QFETCH(bool, held);
@@ -595,7 +608,9 @@ void AdapterLinkTest::readsThatFailAfterOpeningPileUpNothing() {
 
     link.adapter().setReadsFail(false);
     link.adapter().clearReceived();
+    link.adapter().holdAnswers();
     link.tick();
+    QVERIFY(link.answerOnceTheReadBackHasBegun());
     QTRY_VERIFY_WITH_TIMEOUT(link.settled(), SETTLE_TIMEOUT_MS);
     QCOMPARE(reportTexts(link.adapter().received()), QStringList{IDENTITY} + READ_BACK + READ_BACK);
 }
@@ -606,11 +621,13 @@ void AdapterLinkTest::readsThatFailAfterOpeningPileUpNothing() {
 void AdapterLinkTest::aReadReplacedBeforeItBeganIsNotWaitedFor() {
     Link link;
     link.adapter().holdSends();
+    link.adapter().holdAnswers();
     link.tick();
     QTRY_COMPARE(link.adapter().sendsWaiting(), 1);
     link.api.sender().run(link.api.watchedReadBack());
     QVERIFY(!link.api.readsAnswered());
     link.adapter().releaseSends();
+    QVERIFY(link.answerOnceTheReadBackHasBegun());
     QTRY_VERIFY_WITH_TIMEOUT(link.api.readsAnswered() && link.settled(), SETTLE_TIMEOUT_MS);
     QCOMPARE(reportTexts(link.adapter().received()), QStringList{IDENTITY} + READ_BACK + READ_BACK);
 }

@@ -80,11 +80,17 @@ void WindowConnectionTest::cleanupTestCase() {
 }
 
 // The window's own watchdog timer, as it was built, finds the adapter on its own within 500 ms.
+// The adapter answers once the connection's read-back has begun: an identity reply handled before
+// the news that the identity request's send returned (the device reports the two on threads of
+// their own) would find that read-back not begun and take its place, reading back once.
 void WindowConnectionTest::watchdogConnectsAndReadsBackOnceMore() {
     WindowUnderTest test;
     QSignalSpy modelReplies(test.window->link.get(), &AdapterLink::modelReported);
+    test.adapter().holdAnswers();
     test.window->timer2->start();
     QVERIFY(test.adapter().received().empty());
+    QTRY_VERIFY(test.adapter().received().size() >= 2);
+    test.adapter().releaseAnswers();
     // The model reply ends each read-back.
     QTRY_COMPARE_WITH_TIMEOUT(modelReplies.size(), 2, SETTLE_TIMEOUT_MS);
     QVERIFY(!test.window->link->isBusy());

@@ -1,5 +1,5 @@
-// The live view on the real window: marker, history and trace, the indicators, and the line
-// values the adapter reports back.
+// The live view on the real window: marker, history and trace, the indicators, the line values
+// the adapter reports back, and the stick shown live while a send waits in the adapter.
 
 #include <QPainter>
 #include <QToolTip>
@@ -318,6 +318,8 @@ private slots:
     void gearIndicator();
     void buttonAndHatIndicators_data();
     void buttonAndHatIndicators();
+    void liveViewMovesWhileASendIsHeld_data();
+    void liveViewMovesWhileASendIsHeld();
     void readBackValuesMoveLinesAndSendNothing();
     void appliesOnlyTheFlaggedValues_data();
     void appliesOnlyTheFlaggedValues();
@@ -430,6 +432,53 @@ void TestWindowLiveView::buttonAndHatIndicators() {
     window.DVPupdate_plot_data();
     QCOMPARE(litIndicators(window.buttonsButtons, DARK), litButtons);
     QCOMPARE(litArrow(window), arrow);
+}
+
+void TestWindowLiveView::liveViewMovesWhileASendIsHeld_data() {
+    QTest::addColumn<bool>("writeBack");  // or the connection's identity request and read-back
+    QTest::newRow("a drop's write-back held") << true;
+    QTest::newRow("the connection's requests held") << false;
+}
+
+// The adapter holds the send that is out while the stick moves to gear 3 with button 1 pressed:
+// the position reports keep coming, so the ticks show the stick where it went and light its gear
+// and button, with the send still held. Once released, the sends go on to their end.
+void TestWindowLiveView::liveViewMovesWhileASendIsHeld() {
+    QFETCH(bool, writeBack);
+    WindowUnderTest test;
+    MyWidget& window = *test.window;
+    SimulatedAdapter& adapter = test.adapter();
+    adapter.startPositionStream(std::chrono::milliseconds(10));
+    if (writeBack) {
+        QVERIFY(test.connectAndSettle());
+        adapter.holdSends();
+        LimitLine* const left = window.lines[Line::Left];
+        left->setPosition(250);
+        emit left->dragFinished(left);
+    } else {
+        adapter.holdSends();
+        window.commonCheckConnection();
+        QVERIFY(window.link->isConnected());
+    }
+    QTRY_COMPARE(adapter.sendsWaiting(), 1);
+
+    adapter.setStick(640, 720);
+    adapter.setGearAndButtons(4, 128, 0);
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            window.DVPupdate_plot_data();
+            return window.positionHistory.xAxis.back() == 640 &&
+                   window.positionHistory.yAxis.back() == 720 &&
+                   litIndicators(window.gearButtons, BRIGHT) == QList<int>{3} &&
+                   litIndicators(window.buttonsButtons, DARK) == QList<int>{1};
+        },
+        10'000);
+    const int sendsHeld = adapter.sendsWaiting();
+    adapter.releaseSends();
+    QVERIFY(shown);
+    QCOMPARE(sendsHeld, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.link->isBusy(), 10'000);
+    adapter.stopPositionStream();
 }
 
 // Stored values come back through the read-back of the connection; the next tick moves the lines

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     SimulatedHidAccess hid;
     const QMultiMap<QString, SlowReport> slow = slowReports();
     QMap<QString, int> arrivals;
-    // Runs on the device's I/O thread as the write begins; the write then takes that long.
+    // Runs on the device's writer thread as the write begins; the write then takes that long.
     hid.adapter().setSendDelay([&](const protocol::OutputReport& report) {
         const QString text = reportText(report);
         const QByteArray line = "adapter received " + text.toLatin1() + '\n';

@@ -1,7 +1,7 @@
 #pragma once
-// One send through a device's I/O thread, waited for: for tests of a device on its own, where no
-// link carries the send's report back to the GUI thread. False when the device does not take the
-// report, or when the send has not returned within five seconds.
+// One send through a device's thread that sends, waited for: for tests of a device on its own,
+// where no link carries the send's report back to the GUI thread. False when the device does not
+// take the report, or when the send has not returned within five seconds.
 
 #include <chrono>
 #include <future>

@@ -2,7 +2,6 @@
 // The real main window over simulated adapters, with its timers stopped so that a test runs the
 // live-view tick, the watchdog and the keep-alive itself, when it wants them.
 
-#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -23,17 +22,17 @@ struct WindowUnderTest {
 
     SimulatedAdapter& adapter() { return hid->adapter(); }
 
-    // Connects the first adapter and waits until both read-back sequences of the connection have
-    // gone out and the model reply that ends each has been handled: after it no reply is still on
-    // its way from the reader thread. Then forgets what the adapter received.
+    // Connects the first adapter and waits until the read-backs of the connection have gone out
+    // and the model reply that ends each has been handled: after it no reply is still on its way
+    // from the reader thread. There are two, unless the identity reply came before the first had
+    // begun and took its place. Then forgets what the adapter received.
     [[nodiscard]] bool connectAndSettle() {
-        QSignalSpy modelReplies(window->link.get(), &AdapterLink::modelReported);
         window->commonCheckConnection();
         if (!window->link->isConnected()) return false;
         const bool settled = QTest::qWaitFor(
             [&] {
                 return window->link->identityReplied() && !window->link->isBusy() &&
-                       modelReplies.size() == 2;
+                       window->link->readsAnswered();
             },
             10'000);
         adapter().clearReceived();
