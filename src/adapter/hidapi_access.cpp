@@ -240,8 +240,9 @@ std::unique_ptr<HidapiHandle> openReading(const std::shared_ptr<OpenNode>& node,
 }
 
 // Whether the platform gives the device a second handle, for its writes. hidraw opens a node as
-// often as asked, each open with a report queue of its own. hidapi's other backends are left with
-// one handle: on macOS hidapi opens a device for one handle alone.
+// often as asked, each open with a report queue of its own: the writing handle's, never read,
+// fills up to the kernel's 64 reports and is then passed over. hidapi's other backends are left
+// with one handle: on macOS hidapi opens a device for one handle alone.
 constexpr bool SECOND_HANDLE =
 #ifdef __linux__
     true;

@@ -55,8 +55,8 @@ struct ReadingHidDevice::Io {
         return readerHasOtherWorkLocked();
     }
 
-    // The sending thread (the writer, or the reader without one): waits for the next send, or for
-    // the close. A send whose turn comes after a stop is never made.
+    // Writer: waits for the next send, or for the close. A send whose turn comes after the close
+    // has begun is never made.
     std::optional<QueuedSend> nextSend() {
         std::unique_lock lock(mutex);
         wake.wait(lock, [this] { return stopping || !sends.empty(); });

@@ -17,7 +17,14 @@
 // One thread where the platform gives one handle: it reads and, between two reads, makes the
 // sends handed to it, so that a slow write stops the reads until it returns.
 //
-// Either way the owning thread (the GUI thread) never waits for the device.
+// Either way the owning thread (the GUI thread) never waits for the device: close() stops the
+// threads and joins those that end within CLOSE_WAIT_MS; one held in a send past that is left to
+// end by itself, releasing its handle once the send returns. Each thread releases its own handle
+// as it ends; a backend whose handles must not close apart (hidapi's, as closing either lets go of
+// the adapter's lock) has them share what they hold, which goes with the last of them.
+//
+// The reader and the writer run apart, so the input report that answers a send may reach the
+// callback before the send's report.
 //
 // What an idle device costs: a handle whose read a close (and, on one thread, a send) can wake is
 // read without a time-out, so that a device that sends nothing wakes the reader not at all; any
