@@ -53,7 +53,6 @@ struct World {
     bool holdNextRead = false;
     bool readHeld = false;
     int writesStarted = 0;
-    int openHandles = 0;
     // The open handles, each once.
     std::vector<const hid_device*> handles;
     int overlaps = 0;
@@ -169,7 +168,6 @@ void reset() {
     w.holdNextRead = false;
     w.readHeld = false;
     w.writesStarted = 0;
-    w.openHandles = 0;
     w.overlaps = 0;
     w.closesDuringCalls = 0;
     w.handles.clear();
@@ -277,7 +275,9 @@ std::vector<std::vector<std::uint8_t>> writes() {
 }
 
 int openHandles() {
-    return countOf(&World::openHandles);
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    return static_cast<int>(w.handles.size());
 }
 
 int overlappingCalls() {
@@ -347,7 +347,6 @@ hid_device* HID_API_EXPORT hid_open_path(const char* path) {
         w.globalError = w.openNodeFailure;
         return nullptr;
     }
-    ++w.openHandles;
     auto* device = new hid_device_;
     device->path = path;
     device->node = openIfFifo(path);
@@ -408,7 +407,6 @@ void HID_API_EXPORT hid_close(hid_device* dev) {
     {
         std::lock_guard lock(w.mutex);
         if (dev->callsRunning != 0) ++w.closesDuringCalls;
-        --w.openHandles;
         std::erase(w.handles, dev);
         if (dev->node >= 0) ::close(dev->node);
     }
