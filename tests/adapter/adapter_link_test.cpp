@@ -2,6 +2,7 @@
 // the simulated adapter, with replies crossing threads as they do in the program.
 
 #include "adapter/adapter_link.h"
+#include "adapter/reading_device.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -544,6 +545,9 @@ void AdapterLinkTest::plugUnplugSoakLeavesNothingBehind() {
         QVERIFY(!link.api.isConnected());
     }
     QTRY_VERIFY(!link.api.isBusy());
+    // On a loaded machine a close may leave a thread that has not ended within its wait to
+    // release its handle by itself.
+    QVERIFY(waitUntilEveryDeviceIsReleased(std::chrono::seconds(10)));
 
     const HandleCounts counts = link.adapter().handleCounts();
     QCOMPARE(counts.opened, cycles);
