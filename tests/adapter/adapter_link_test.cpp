@@ -2,7 +2,6 @@
 // the simulated adapter, with replies crossing threads as they do in the program.
 
 #include "adapter/adapter_link.h"
-#include "adapter/reading_device.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +16,7 @@
 
 #include "adapter/diagnostics.h"
 #include "adapter/open_failure.h"
+#include "adapter/reading_device.h"
 #include "adapter/requests.h"
 #include "device_send.h"
 #include "diagnostic_capture.h"
